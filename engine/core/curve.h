@@ -1,0 +1,34 @@
+#pragma once
+// Keyframed response curves, evaluated as a curve editor draws them: cubic Hermite
+// segments between keys, each key with its own in and out tangent (slopes in value per
+// unit of time). Outside the first and last key the curve holds the end values.
+
+#include <vector>
+
+namespace eng {
+
+struct Keyframe {
+    float time = 0.0f;
+    float value = 0.0f;
+    float inTangent = 0.0f;
+    float outTangent = 0.0f;
+};
+
+class Curve {
+public:
+    Curve() = default;
+    explicit Curve(std::vector<Keyframe> keys);  // sorts the keys by time
+
+    float evaluate(float time) const;
+    const std::vector<Keyframe>& keys() const { return keys_; }
+    bool empty() const { return keys_.empty(); }
+
+    // A straight line from (t0, v0) to (t1, v1), tangents matching its slope.
+    static Curve linear(float t0, float v0, float t1, float v1);
+    static Curve constant(float value);
+
+private:
+    std::vector<Keyframe> keys_;
+};
+
+}  // namespace eng

@@ -1,0 +1,166 @@
+#include "engine/core/game_object.h"
+
+#include <algorithm>
+
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+
+namespace eng {
+
+GameObject::GameObject(World& world, std::string name) : world_(&world), name_(std::move(name)) {}
+
+GameObject::~GameObject() = default;
+
+void GameObject::set_active(bool active) {
+    if (activeSelf_ == active) return;
+    activeSelf_ = active;
+    world_->refresh_hierarchy(*this);
+}
+
+Component* GameObject::attach(std::unique_ptr<Component> component, uint32_t calls) {
+    Component* c = component.get();
+    c->owner_ = this;
+    c->calls_ = calls;
+    components_.push_back(std::move(component));
+    world_->attach(*c);
+    return c;
+}
+
+void GameObject::set_parent(GameObject* parent, bool keepWorldPose) {
+    if (parent == parent_) return;
+    if (parent && (parent == this || parent->is_descendant_of(*this))) {
+        log("'{}' cannot become a child of its own descendant '{}'", name_, parent->name_);
+        return;
+    }
+    const Vec3 worldPosition = position();
+    const Quat worldRotation = rotation();
+    const Vec3 worldScale = lossy_scale();
+    const std::optional<Vec3> worldEuler =
+        keepWorldPose && localEuler_ && !parent_ ? localEuler_ : std::nullopt;
+
+    auto& oldSiblings = parent_ ? parent_->children_ : world_->roots_;
+    std::erase(oldSiblings, this);
+    parent_ = parent;
+    (parent_ ? parent_->children_ : world_->roots_).push_back(this);
+
+    if (keepWorldPose) {
+        set_position(worldPosition);
+        set_rotation(worldRotation);
+        const Vec3 parentScale = parent_ ? parent_->lossy_scale() : Vec3(1.0f);
+        localScale_ = worldScale / glm::max(parentScale, Vec3(1e-12f));
+        // A root keeps the Euler angles it was given, also after a round trip through a parent.
+        if (!parent_ && worldEuler) localEuler_ = worldEuler;
+    }
+    world_->refresh_hierarchy(*this);
+}
+
+GameObject* GameObject::find(std::string_view path) const {
+    const GameObject* current = this;
+    while (!path.empty()) {
+        const size_t slash = path.find('/');
+        const std::string_view head = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+        if (head.empty() || head == ".") continue;
+        const GameObject* next = nullptr;
+        for (const GameObject* child : current->children_) {
+            if (!child->destroyed_ && child->name_ == head) {
+                next = child;
+                break;
+            }
+        }
+        if (!next) return nullptr;
+        current = next;
+    }
+    return const_cast<GameObject*>(current);
+}
+
+std::string GameObject::path() const {
+    return parent_ ? parent_->path() + "/" + name_ : name_;
+}
+
+bool GameObject::is_descendant_of(const GameObject& ancestor) const {
+    for (const GameObject* o = parent_; o; o = o->parent_)
+        if (o == &ancestor) return true;
+    return false;
+}
+
+void GameObject::set_local_position(const Vec3& p) { localPosition_ = p; }
+
+void GameObject::set_local_rotation(const Quat& q) {
+    localRotation_ = glm::normalize(q);
+    localEuler_.reset();
+}
+
+Vec3 GameObject::local_euler_angles() const {
+    return localEuler_ ? *localEuler_ : rotation_to_euler(localRotation_);
+}
+
+void GameObject::set_local_euler_angles(const Vec3& e) {
+    localRotation_ = euler_to_rotation(e);
+    localEuler_ = e;
+}
+
+Vec3 GameObject::position() const {
+    return parent_ ? parent_->transform_point(localPosition_) : localPosition_;
+}
+
+void GameObject::set_position(const Vec3& p) {
+    localPosition_ = parent_ ? parent_->inverse_transform_point(p) : p;
+}
+
+Quat GameObject::rotation() const {
+    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+}
+
+void GameObject::set_rotation(const Quat& q) {
+    set_local_rotation(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+}
+
+Vec3 GameObject::euler_angles() const {
+    if (!parent_) return local_euler_angles();
+    return rotation_to_euler(rotation());
+}
+
+void GameObject::set_euler_angles(const Vec3& e) {
+    if (!parent_) {
+        set_local_euler_angles(e);
+        return;
+    }
+    set_rotation(euler_to_rotation(e));
+}
+
+Vec3 GameObject::lossy_scale() const {
+    return parent_ ? parent_->lossy_scale() * localScale_ : localScale_;
+}
+
+void GameObject::set_position_and_rotation(const Vec3& p, const Quat& q) {
+    set_position(p);
+    set_rotation(q);
+}
+
+void GameObject::look_along(const Vec3& direction, const Vec3& up) {
+    set_rotation(look_rotation(direction, up));
+}
+
+Vec3 GameObject::transform_point(const Vec3& local) const {
+    return position() + rotation() * (lossy_scale() * local);
+}
+
+Vec3 GameObject::inverse_transform_point(const Vec3& world) const {
+    const Vec3 scale = lossy_scale();
+    const Vec3 safe = {scale.x != 0 ? scale.x : 1.0f, scale.y != 0 ? scale.y : 1.0f,
+                       scale.z != 0 ? scale.z : 1.0f};
+    return (glm::inverse(rotation()) * (world - position())) / safe;
+}
+
+Mat4 GameObject::local_to_world() const {
+    Mat4 m = glm::mat4_cast(rotation());
+    const Vec3 s = lossy_scale();
+    m[0] *= s.x;
+    m[1] *= s.y;
+    m[2] *= s.z;
+    m[3] = Vec4(position(), 1.0f);
+    return m;
+}
+
+}  // namespace eng

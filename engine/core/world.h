@@ -1,0 +1,163 @@
+#pragma once
+// The world: every scene object, the frame loop, the clocks, routines and destruction.
+//
+// One frame (see frame()):
+//  1. the caller has filled input()
+//  2. clocks advance (unscaled time capped at 1/3 s; scaled = unscaled x time scale)
+//  3. pending starts
+//  4. physics steps: while the accumulator holds a fixed step: pending starts, every
+//     fixed_update, then each System's fixed_step (the physics world steps and reports
+//     contacts). Time scale 0 runs no step.
+//  5. pending starts, every update
+//  6. routines waiting for the next frame or a timed wait that elapsed resume
+//  7. every late_update
+//  8. delayed destructions fall due; destroyed objects and components are freed; a
+//     requested scene load replaces the scene
+//  9. each System renders; end-of-frame waits resume
+//
+// Destroying marks at once: no further calls, handles read none, physics bodies leave the
+// physics world. Memory goes at step 8, so pointers held inside the current call stay valid.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/application.h"
+#include "engine/core/game_object.h"
+#include "engine/core/input_state.h"
+#include "engine/core/time.h"
+
+namespace eng {
+
+// Engine modules hooked into the frame: the physics world, the renderer.
+class System {
+public:
+    virtual ~System() = default;
+    virtual void fixed_step(float /*step*/) {}
+    virtual void render() {}
+};
+
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // Objects. With deferCreatedCalls, components added to the object (and to children made
+    // under it) get their created calls only when finish_construction runs on the tree.
+    GameObject* create_object(std::string name, GameObject* parent = nullptr,
+                              bool deferCreatedCalls = false);
+    // Runs the created and enabled calls of a tree built with deferred calls, in hierarchy order.
+    void finish_construction(GameObject& root);
+
+    void destroy(GameObject* object, float delaySeconds = 0.0f);
+    void destroy(Component* component, float delaySeconds = 0.0f);
+    // Destroys every object now and frees them (a scene being replaced).
+    void clear();
+
+    const std::vector<GameObject*>& roots() const { return roots_; }
+    // The object at a path of names from the scene root ("Planets/Earth"); none if destroyed.
+    GameObject* find(std::string_view path) const;
+    // Every live component of type T in the scene, in hierarchy order.
+    template <class T>
+    std::vector<T*> find_components(bool includeInactive = false) const;
+
+    // One whole frame; unscaledDelta is the real time since the last frame.
+    void frame(float unscaledDelta);
+
+    // The application went to the background (true) or came back (false); it quits.
+    void application_pause(bool paused);
+    void application_quit();
+
+    // Calls on_collision_enter / on_trigger_enter of the object's components.
+    void dispatch_collision(GameObject& target, const Collision& collision);
+    void dispatch_trigger(GameObject& target, Collider& other);
+
+    void start_routine(Component& owner, Routine routine);
+    void stop_routines(const Component& owner);
+
+    Time& time() { return time_; }
+    const Time& time() const { return time_; }
+    InputState& input() { return input_; }
+    const InputState& input() const { return input_; }
+    Application& app() { return app_; }
+
+    // Scene in play, and loading another one at the end of this frame.
+    const std::string& scene_name() const { return sceneName_; }
+    void set_scene_name(std::string name) { sceneName_ = std::move(name); }
+    // `scene` is a scene name or a build index written in decimal.
+    void request_scene_load(std::string scene) { pendingScene_ = std::move(scene); }
+    using SceneLoader = std::function<void(World&, const std::string&)>;
+    void set_scene_loader(SceneLoader loader) { sceneLoader_ = std::move(loader); }
+
+    void add_system(System* system) { systems_.push_back(system); }
+    void remove_system(System* system);
+
+    // Typed services (the physics world, the renderer, the content library) for components.
+    template <class T>
+    void provide(T* service) {
+        auto id = service_id<T>();
+        if (services_.size() <= id) services_.resize(id + 1, nullptr);
+        services_[id] = service;
+    }
+    template <class T>
+    T* service() const {
+        auto id = service_id<T>();
+        return id < services_.size() ? static_cast<T*>(services_[id]) : nullptr;
+    }
+
+private:
+    friend class GameObject;
+    friend class Component;
+    struct RoutineEntry;
+    struct DelayedDestroy;
+
+    void attach(Component& component);
+    void refresh_component(Component& component);
+    void refresh_hierarchy(GameObject& object);
+    void mark_destroyed(GameObject& object);
+    void mark_destroyed(Component& component);
+    void run_pending_starts();
+    void run_call(int bit);
+    void resume_routines(bool endOfFrame);
+    void schedule(RoutineEntry& entry);
+    void flush_destroyed();
+    void process_delayed_destroys();
+    void for_each_component(const std::function<void(Component&)>& visit) const;
+
+    static size_t next_service_id();
+    template <class T>
+    static size_t service_id() {
+        static const size_t id = next_service_id();
+        return id;
+    }
+
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<GameObject*> roots_;
+    std::vector<Component*> callLists_[kCallListCount];
+    std::vector<Component*> pendingStarts_;
+    std::vector<GameObject*> destroyedObjects_;
+    std::vector<GameObject*> objectsWithDestroyedComponents_;
+    std::vector<RoutineEntry> routines_;
+    std::vector<DelayedDestroy> delayed_;
+    std::vector<System*> systems_;
+    std::vector<void*> services_;
+    Time time_;
+    InputState input_;
+    Application app_;
+    std::string sceneName_;
+    std::string pendingScene_;
+    SceneLoader sceneLoader_;
+    bool anyDestroyed_ = false;
+};
+
+template <class T>
+std::vector<T*> World::find_components(bool includeInactive) const {
+    std::vector<T*> out;
+    for (GameObject* root : roots_) root->get_components_in_children(out, includeInactive);
+    return out;
+}
+
+}  // namespace eng
