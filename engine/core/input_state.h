@@ -11,6 +11,14 @@ namespace eng {
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
+// Finger ids: touch-screen fingers are numbered from 0 (each new finger takes the lowest
+// free number); the desktop mouse is offered as the touch kMouseFingerId and the mouse wheel
+// as a short two-finger pinch of kPinchFingerIdA and kPinchFingerIdB around the cursor;
+// scripted taps use ids from 1000 up. -1 is never a finger.
+constexpr int kMouseFingerId = 500;
+constexpr int kPinchFingerIdA = 501;
+constexpr int kPinchFingerIdB = 502;
+
 struct Touch {
     int fingerId = 0;
     Vec2 position{0.0f};       // pixels, origin at the bottom-left of the screen

@@ -199,6 +199,7 @@ void World::frame(float unscaledDelta) {
     time_.time_ += time_.delta_;
     time_.unscaledTime_ += dt;
     ++time_.frameCount_;
+    for (System* s : systems_) s->begin_frame();
 
     run_pending_starts();
 

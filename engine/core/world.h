@@ -3,7 +3,8 @@
 //
 // One frame (see frame()):
 //  1. the caller has filled input()
-//  2. clocks advance (unscaled time capped at 1/3 s; scaled = unscaled x time scale)
+//  2. clocks advance (unscaled time capped at 1/3 s; scaled = unscaled x time scale), then
+//     each System's begin_frame
 //  3. pending starts
 //  4. physics steps: while the accumulator holds a fixed step: pending starts, every
 //     fixed_update, then each System's fixed_step (the physics world steps and reports
@@ -30,10 +31,13 @@
 
 namespace eng {
 
-// Engine modules hooked into the frame: the physics world, the renderer.
+// Engine modules hooked into the frame: the physics world, the renderer, the UI.
 class System {
 public:
     virtual ~System() = default;
+    // Right after the clocks advance, before any component call of the frame (the UI turns
+    // this frame's touches into widget events here).
+    virtual void begin_frame() {}
     virtual void fixed_step(float /*step*/) {}
     virtual void render() {}
 };
