@@ -1,0 +1,136 @@
+#pragma once
+// How scene-file values become field values. Included by registry.h.
+
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace eng {
+
+std::string json_type_name(const Json& j);
+std::string demangled_name(const std::type_info& type);
+// Resolves a reference path in ctx, or explains why not.
+std::string resolve_object(const std::string& path, LoadContext& ctx, GameObject*& out);
+const Template* find_template(const std::string& name, LoadContext& ctx, std::string& error);
+
+template <>
+struct FieldCodec<bool> {
+    static std::string read(const Json& j, bool& out, LoadContext&) {
+        if (!j.is_boolean()) return "expected true or false, found " + json_type_name(j);
+        out = j.get<bool>();
+        return {};
+    }
+};
+
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+    static std::string read(const Json& j, T& out, LoadContext&) {
+        if (!j.is_number_integer()) return "expected a whole number, found " + json_type_name(j);
+        out = static_cast<T>(j.get<long long>());
+        return {};
+    }
+};
+
+template <>
+struct FieldCodec<float> {
+    static std::string read(const Json& j, float& out, LoadContext&) {
+        if (!j.is_number()) return "expected a number, found " + json_type_name(j);
+        const double v = j.get<double>();
+        if (!std::isfinite(v)) return "expected a finite number";
+        out = static_cast<float>(v);
+        return {};
+    }
+};
+
+template <>
+struct FieldCodec<std::string> {
+    static std::string read(const Json& j, std::string& out, LoadContext&) {
+        if (!j.is_string()) return "expected a string, found " + json_type_name(j);
+        out = j.get<std::string>();
+        return {};
+    }
+};
+
+// Vectors are arrays of numbers: [x, y], [x, y, z], [r, g, b, a].
+std::string read_floats(const Json& j, float* out, int count);
+
+template <>
+struct FieldCodec<Vec2> {
+    static std::string read(const Json& j, Vec2& out, LoadContext&) { return read_floats(j, &out.x, 2); }
+};
+template <>
+struct FieldCodec<Vec3> {
+    static std::string read(const Json& j, Vec3& out, LoadContext&) { return read_floats(j, &out.x, 3); }
+};
+template <>
+struct FieldCodec<Vec4> {
+    static std::string read(const Json& j, Vec4& out, LoadContext&) { return read_floats(j, &out.x, 4); }
+};
+
+// Curves: {"keys": [{"time": t, "value": v, "in": slope, "out": slope}, ...]}.
+template <>
+struct FieldCodec<Curve> {
+    static std::string read(const Json& j, Curve& out, LoadContext& ctx);
+};
+
+template <class T>
+struct FieldCodec<std::vector<T>> {
+    static std::string read(const Json& j, std::vector<T>& out, LoadContext& ctx) {
+        if (!j.is_array()) return "expected an array, found " + json_type_name(j);
+        out.assign(j.size(), T{});
+        for (size_t i = 0; i < j.size(); ++i) {
+            std::string error = FieldCodec<T>::read(j[i], out[i], ctx);
+            if (!error.empty()) return "element " + std::to_string(i) + ": " + error;
+        }
+        return {};
+    }
+};
+
+// A reference by object path; null or "" is none. Resolved once the whole file is built,
+// so the field must stay where it is until then (fields of components do).
+template <>
+struct FieldCodec<Ref<GameObject>> {
+    static std::string read(const Json& j, Ref<GameObject>& out, LoadContext& ctx);
+};
+
+template <class T>
+struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
+    static std::string read(const Json& j, Ref<T>& out, LoadContext& ctx) {
+        if (j.is_null() || (j.is_string() && j.get<std::string>().empty())) {
+            out.reset();
+            return {};
+        }
+        if (!j.is_string()) return "expected an object path, found " + json_type_name(j);
+        const std::string path = j.get<std::string>();
+        Ref<T>* target = &out;
+        LoadContext* c = &ctx;
+        ctx.deferred.push_back([path, target, c]() -> std::string {
+            GameObject* o = nullptr;
+            std::string error = resolve_object(path, *c, o);
+            if (!error.empty()) return error;
+            T* component = o->get_component<T>();
+            if (!component) return "object '" + path + "' has no " + demangled_name(typeid(T));
+            target->reset(component);
+            return {};
+        });
+        return {};
+    }
+};
+
+// A template by name ("Sat_A" is content/templates/Sat_A.json); null or "" is none.
+template <>
+struct FieldCodec<const Template*> {
+    static std::string read(const Json& j, const Template*& out, LoadContext& ctx);
+};
+
+struct EventBinding;
+// Event bindings: [{"target": "path", "component": "Type", "op": "Name", "arg": value}] or
+// with "widget": true to pass the widget that fired the event.
+template <>
+struct FieldCodec<std::vector<EventBinding>> {
+    static std::string read(const Json& j, std::vector<EventBinding>& out, LoadContext& ctx);
+};
+
+}  // namespace eng

@@ -1,0 +1,395 @@
+#include "engine/io/content.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+
+namespace eng {
+
+bool read_text_file(const std::string& path, std::string& out, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot be read (" + std::strerror(errno) + ")";
+        return false;
+    }
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    out = buffer.str();
+    return true;
+}
+
+namespace {
+
+// Parses a JSON file; the error names the file and, for syntax errors, the byte offset.
+bool read_json_file(const std::string& path, Json& out, std::string& error) {
+    std::string text;
+    if (!read_text_file(path, text, error)) return false;
+    out = Json::parse(text, nullptr, false);
+    if (out.is_discarded()) {
+        // nlohmann reports where the text goes wrong only through its exception: parse once
+        // more to get it for the message.
+        try {
+            const Json again = Json::parse(text);
+        } catch (const Json::parse_error& e) {
+            error = path + ": not valid JSON (" + e.what() + ")";
+            return false;
+        }
+        error = path + ": not valid JSON";
+        return false;
+    }
+    return true;
+}
+
+std::string check_format(const Json& doc, const std::string& file) {
+    if (!doc.is_object()) return file + ": expected a JSON object at the top";
+    if (!doc.contains("format") || !doc["format"].is_number_integer())
+        return file + ": missing \"format\" (this build reads format " + std::to_string(kContentFormat) + ")";
+    const long long format = doc["format"].get<long long>();
+    if (format != kContentFormat)
+        return file + ": format " + std::to_string(format) + " is not readable by this build (it reads " +
+               std::to_string(kContentFormat) + ")";
+    return {};
+}
+
+class DescParser {
+public:
+    DescParser(const std::string& file, const ComponentRegistry& registry)
+        : file_(file), registry_(registry) {}
+
+    // Parses an object and its children; `parentPath` is for messages.
+    bool parse(const Json& j, const std::string& parentPath, ObjectDesc& out, std::string& error) {
+        if (!j.is_object()) {
+            error = file_ + ": object under '" + parentPath + "' is not a JSON object";
+            return false;
+        }
+        if (!j.contains("name") || !j["name"].is_string() || j["name"].get<std::string>().empty()) {
+            error = file_ + ": object under '" + parentPath + "' needs a \"name\"";
+            return false;
+        }
+        out.name = j["name"].get<std::string>();
+        const std::string path = parentPath.empty() ? out.name : parentPath + "/" + out.name;
+        LoadContext ctx;
+        ctx.file = file_;
+        ctx.objectPath = path;
+        auto fail = [&](const std::string& field, const std::string& why) {
+            ctx.field = field;
+            error = ctx.where() + ": " + why;
+            return false;
+        };
+        for (const auto& [key, value] : j.items()) {
+            std::string why;
+            if (key == "name") continue;
+            if (key == "active") why = read_field(value, out.active, ctx);
+            else if (key == "layer") {
+                why = read_field(value, out.layer, ctx);
+                if (why.empty() && (out.layer < 0 || out.layer > 31)) why = "a layer is 0 to 31";
+            } else if (key == "position") why = read_field(value, out.position, ctx);
+            else if (key == "euler") why = read_field(value, out.euler, ctx);
+            else if (key == "scale") why = read_field(value, out.scale, ctx);
+            else if (key == "components" || key == "children") {
+                if (!value.is_array()) why = "expected an array";
+            } else why = "unknown field";
+            if (!why.empty()) return fail(key, why);
+        }
+        if (j.contains("components")) {
+            for (const Json& c : j["components"]) {
+                if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+                    return fail("components", "each component needs a \"type\"");
+                const std::string typeName = c["type"].get<std::string>();
+                const ComponentType* type = registry_.find(typeName);
+                if (!type) return fail(typeName, "unknown component type '" + typeName + "'");
+                ObjectDesc::ComponentDesc desc;
+                desc.type = type;
+                for (const auto& [key, value] : c.items()) {
+                    if (key == "type") continue;
+                    if (key == "enabled") {
+                        if (!value.is_boolean()) return fail(typeName + ".enabled", "expected true or false");
+                        desc.enabled = value.get<bool>();
+                        continue;
+                    }
+                    if (!type->field(key)) return fail(typeName + "." + key, "unknown field");
+                    desc.fields[key] = value;
+                }
+                out.components.push_back(std::move(desc));
+            }
+        }
+        if (j.contains("children")) {
+            for (const Json& child : j["children"]) {
+                out.children.emplace_back();
+                if (!parse(child, path, out.children.back(), error)) return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    const std::string& file_;
+    const ComponentRegistry& registry_;
+};
+
+}  // namespace
+
+// Deferred references keep the object and field they were read for, so that a path to
+// nothing is reported where it was written.
+namespace {
+struct PlacedDeferred {
+    std::string where;
+    std::function<std::string()> resolve;
+};
+
+bool build_tree(const ObjectDesc& desc, World& world, GameObject* parent, LoadContext& ctx,
+                std::vector<PlacedDeferred>& placed, const std::string& parentPath, std::string& error);
+
+bool build_tree(const ObjectDesc& desc, World& world, GameObject* parent, LoadContext& ctx,
+                std::vector<PlacedDeferred>& placed, const std::string& parentPath, std::string& error) {
+    GameObject* o = world.create_object(desc.name, parent, true);
+    o->set_active(desc.active);
+    o->set_layer(desc.layer);
+    o->set_local_position(desc.position);
+    o->set_local_euler_angles(desc.euler);
+    o->set_local_scale(desc.scale);
+    const std::string path = parentPath.empty() ? desc.name : parentPath + "/" + desc.name;
+    for (const ObjectDesc::ComponentDesc& c : desc.components) {
+        Component* component = c.type->create(*o);
+        component->set_enabled(c.enabled);
+        for (const auto& [key, value] : c.fields.items()) {
+            ctx.objectPath = path;
+            ctx.field = c.type->name + "." + key;
+            const size_t before = ctx.deferred.size();
+            std::string why = c.type->field(key)->read(*component, value, ctx);
+            if (!why.empty()) {
+                error = ctx.where() + ": " + why;
+                return false;
+            }
+            for (size_t i = before; i < ctx.deferred.size(); ++i)
+                placed.push_back({ctx.where(), std::move(ctx.deferred[i])});
+            ctx.deferred.resize(before);
+        }
+    }
+    for (const ObjectDesc& child : desc.children)
+        if (!build_tree(child, world, o, ctx, placed, path, error)) return false;
+    return true;
+}
+
+bool resolve_all(std::vector<PlacedDeferred>& placed, std::string& error) {
+    for (PlacedDeferred& p : placed) {
+        std::string why = p.resolve();
+        if (!why.empty()) {
+            error = p.where + ": " + why;
+            return false;
+        }
+    }
+    return true;
+}
+}  // namespace
+
+ContentLibrary::ContentLibrary(std::string root, ComponentRegistry& registry)
+    : root_(std::move(root)), registry_(registry) {}
+
+const Template* ContentLibrary::get_template(const std::string& name, std::string& error) {
+    if (auto it = templates_.find(name); it != templates_.end()) return it->second.get();
+    if (name.empty() || name.find("..") != std::string::npos || name.front() == '/') {
+        error = "template name '" + name + "' is not a plain name below templates/";
+        return nullptr;
+    }
+    if (std::find(inProgress_.begin(), inProgress_.end(), name) != inProgress_.end()) {
+        error = "template '" + name + "' refers to itself";
+        return nullptr;
+    }
+    const std::string file = path("templates/" + name + ".json");
+    Json doc;
+    if (!read_json_file(file, doc, error)) return nullptr;
+    if (std::string why = check_format(doc, file); !why.empty()) {
+        error = why;
+        return nullptr;
+    }
+    for (const auto& [key, value] : doc.items()) {
+        if (key != "format" && key != "root") {
+            error = file + ": unknown top-level member \"" + key + "\"";
+            return nullptr;
+        }
+    }
+    if (!doc.contains("root")) {
+        error = file + ": missing \"root\" object";
+        return nullptr;
+    }
+    auto tmpl = std::make_unique<Template>();
+    tmpl->name = name;
+    tmpl->file = file;
+    tmpl->library = this;
+    DescParser parser(file, registry_);
+    if (!parser.parse(doc["root"], "", tmpl->root, error)) return nullptr;
+
+    // Build it once in a scratch world without running any component, so that every value
+    // and reference is checked now rather than when the game first spawns it.
+    inProgress_.push_back(name);
+    {
+        World scratch;
+        LoadContext ctx;
+        ctx.file = file;
+        ctx.world = &scratch;
+        ctx.content = this;
+        std::vector<PlacedDeferred> placed;
+        GameObject* root = nullptr;
+        bool ok = build_tree(tmpl->root, scratch, nullptr, ctx, placed, "", error);
+        if (ok) {
+            root = scratch.roots().front();
+            ctx.root = root;
+            ok = resolve_all(placed, error);
+        }
+        inProgress_.pop_back();
+        if (!ok) return nullptr;
+    }
+    const Template* result = tmpl.get();
+    templates_[name] = std::move(tmpl);
+    return result;
+}
+
+std::optional<SceneDesc> ContentLibrary::read_scene(const std::string& name, std::string& error) {
+    if (name.empty() || name.find("..") != std::string::npos || name.front() == '/') {
+        error = "scene name '" + name + "' is not a plain name below scenes/";
+        return std::nullopt;
+    }
+    const std::string file = path("scenes/" + name + ".json");
+    Json doc;
+    if (!read_json_file(file, doc, error)) return std::nullopt;
+    if (std::string why = check_format(doc, file); !why.empty()) {
+        error = why;
+        return std::nullopt;
+    }
+    SceneDesc scene;
+    scene.name = name;
+    scene.file = file;
+    for (const auto& [key, value] : doc.items()) {
+        if (key == "format") continue;
+        if (key == "settings") {
+            if (!value.is_object()) {
+                error = file + ": \"settings\" must be an object";
+                return std::nullopt;
+            }
+            scene.settings = value;
+        } else if (key == "objects") {
+            if (!value.is_array()) {
+                error = file + ": \"objects\" must be an array";
+                return std::nullopt;
+            }
+        } else {
+            error = file + ": unknown top-level member \"" + key + "\"";
+            return std::nullopt;
+        }
+    }
+    DescParser parser(file, registry_);
+    if (doc.contains("objects")) {
+        for (const Json& o : doc["objects"]) {
+            scene.objects.emplace_back();
+            if (!parser.parse(o, "", scene.objects.back(), error)) return std::nullopt;
+        }
+    }
+    return scene;
+}
+
+bool ContentLibrary::load_build_list(std::string& error) {
+    const std::string file = path("build.json");
+    Json doc;
+    if (!read_json_file(file, doc, error)) return false;
+    if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array()) {
+        error = file + ": expected {\"scenes\": [names...]}";
+        return false;
+    }
+    buildList_.clear();
+    for (const Json& s : doc["scenes"]) {
+        if (!s.is_string()) {
+            error = file + ": scene names must be strings";
+            return false;
+        }
+        buildList_.push_back(s.get<std::string>());
+    }
+    return true;
+}
+
+std::string ContentLibrary::scene_name(const std::string& nameOrIndex) const {
+    if (!nameOrIndex.empty() &&
+        std::all_of(nameOrIndex.begin(), nameOrIndex.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        const size_t index = std::stoul(nameOrIndex);
+        return index < buildList_.size() ? buildList_[index] : std::string{};
+    }
+    return nameOrIndex;
+}
+
+GameObject* instantiate(const Template& tmpl, World& world, const Vec3& position, const Quat& rotation,
+                        GameObject* parent) {
+    LoadContext ctx;
+    ctx.file = tmpl.file;
+    ctx.world = &world;
+    ctx.content = tmpl.library;
+    std::vector<PlacedDeferred> placed;
+    std::string error;
+    if (!build_tree(tmpl.root, world, parent, ctx, placed, "", error)) {
+        log("{}", error);
+        return nullptr;
+    }
+    GameObject* root = parent ? parent->children().back() : world.roots().back();
+    ctx.root = root;
+    if (!resolve_all(placed, error)) {
+        log("{}", error);
+        world.destroy(root);
+        return nullptr;
+    }
+    root->set_position(position);
+    root->set_rotation(rotation);
+    world.finish_construction(*root);
+    return root;
+}
+
+GameObject* instantiate(const Template& tmpl, World& world) {
+    return instantiate(tmpl, world, tmpl.root.position, euler_to_rotation(tmpl.root.euler));
+}
+
+bool load_scene(World& world, ContentLibrary& content, const std::string& nameOrIndex,
+                std::string& error) {
+    const std::string name = content.scene_name(nameOrIndex);
+    if (name.empty()) {
+        error = "no scene at build index " + nameOrIndex;
+        return false;
+    }
+    std::optional<SceneDesc> scene = content.read_scene(name, error);
+    if (!scene) return false;
+    world.clear();
+    world.set_scene_name(name);
+
+    if (scene->settings.contains("fixed_step")) {
+        const Json& s = scene->settings["fixed_step"];
+        if (!s.is_number() || !(s.get<double>() > 0.0)) {
+            error = scene->file + ": settings.fixed_step must be a positive number";
+            return false;
+        }
+        world.time().set_fixed_step(s.get<float>());
+    }
+
+    LoadContext ctx;
+    ctx.file = scene->file;
+    ctx.world = &world;
+    ctx.content = &content;
+    std::vector<PlacedDeferred> placed;
+    for (const ObjectDesc& o : scene->objects) {
+        if (!build_tree(o, world, nullptr, ctx, placed, "", error)) {
+            world.clear();
+            return false;
+        }
+    }
+    if (!resolve_all(placed, error)) {
+        world.clear();
+        return false;
+    }
+    // Created calls of the whole scene, in hierarchy order, before any first frame.
+    const std::vector<GameObject*> roots = world.roots();
+    for (GameObject* root : roots) world.finish_construction(*root);
+    return true;
+}
+
+}  // namespace eng

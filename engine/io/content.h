@@ -1,0 +1,103 @@
+#pragma once
+// Content files: scenes, templates and the build list, read from the content folder.
+//
+// Scene file:    {"format": 1, "settings": {...}, "objects": [object, ...]}
+// Template file: {"format": 1, "root": object}
+// Object:        {"name": "Earth", "active": true, "layer": 15, "position": [x, y, z],
+//                 "euler": [x, y, z], "scale": [x, y, z],
+//                 "components": [{"type": "Planet_Gravity_CS", "enabled": true, "Name": ...}],
+//                 "children": [object, ...]}
+// Reference paths in a scene run from the scene root ("Planets/Earth"); in a template from
+// the template's root object ("" or "." is the root itself, "Body/Mesh" below it).
+//
+// A file that cannot be used fails as a whole, with a message naming the file, the object
+// and the field.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/io/registry.h"
+
+namespace eng {
+
+constexpr int kContentFormat = 1;
+
+struct ObjectDesc {
+    std::string name;
+    bool active = true;
+    int layer = 0;
+    Vec3 position{0.0f};
+    Vec3 euler{0.0f};
+    Vec3 scale{1.0f};
+    struct ComponentDesc {
+        const ComponentType* type = nullptr;
+        bool enabled = true;
+        Json fields = Json::object();
+    };
+    std::vector<ComponentDesc> components;
+    std::vector<ObjectDesc> children;
+};
+
+// A compiled template: checked once when loaded, then built as often as asked.
+class Template {
+public:
+    std::string name;
+    std::string file;
+    ContentLibrary* library = nullptr;
+    ObjectDesc root;
+};
+
+struct SceneDesc {
+    std::string name;
+    std::string file;
+    Json settings = Json::object();
+    std::vector<ObjectDesc> objects;
+};
+
+class ContentLibrary {
+public:
+    explicit ContentLibrary(std::string root, ComponentRegistry& registry = ComponentRegistry::global());
+
+    const std::string& root() const { return root_; }
+    ComponentRegistry& registry() const { return registry_; }
+
+    // A template by name, compiled and checked on first use, then kept for the process.
+    const Template* get_template(const std::string& name, std::string& error);
+    // A scene file, parsed and checked (not built).
+    std::optional<SceneDesc> read_scene(const std::string& name, std::string& error);
+
+    // The build list: scene names in build order (0 the loader, 1 the menu, then the stages).
+    const std::vector<std::string>& build_list() const { return buildList_; }
+    bool load_build_list(std::string& error);
+    // A scene name, or a build index written in decimal, to a scene name; "" if unknown.
+    std::string scene_name(const std::string& nameOrIndex) const;
+
+    // A path below the content root.
+    std::string path(const std::string& relative) const { return root_ + "/" + relative; }
+
+private:
+    std::string root_;
+    ComponentRegistry& registry_;
+    std::map<std::string, std::unique_ptr<Template>, std::less<>> templates_;
+    std::vector<std::string> inProgress_;
+    std::vector<std::string> buildList_;
+};
+
+// Reads a whole file; false with an error text if it cannot be read.
+bool read_text_file(const std::string& path, std::string& out, std::string& error);
+
+// Builds a template's tree in the world at a position and rotation (under `parent` if given).
+// Created calls run at once; before-first-frame calls come later, after the caller has set
+// fields. Returns none if a reference in it could not be resolved (logged).
+GameObject* instantiate(const Template& tmpl, World& world, const Vec3& position,
+                        const Quat& rotation, GameObject* parent = nullptr);
+GameObject* instantiate(const Template& tmpl, World& world);  // at the template's own pose
+
+// Replaces the world's scene with a scene file's objects. On failure the world is left empty
+// and `error` says what is wrong where.
+bool load_scene(World& world, ContentLibrary& content, const std::string& name, std::string& error);
+
+}  // namespace eng

@@ -1,0 +1,175 @@
+#pragma once
+// The component registry: every component type a scene file may name, with its scene
+// fields and its bindable operations, each listed once in the type's `describe`:
+//
+//   template <class D> static void describe(D& d) {
+//       d.field("Rotation_Speed", &Planet_Rotation_CS::Rotation_Speed);
+//       d.op("Switch_Light", &Light_Control_CS::Switch_Light);
+//   }
+//
+// Field types are read from JSON by FieldCodec<T>; a module adds a specialisation for a
+// type of its own (a clip, a font). References (Ref<T>, Template) resolve in a second pass,
+// after every object of the file exists.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "engine/core/curve.h"
+#include "engine/core/game_object.h"
+
+namespace eng {
+
+using Json = nlohmann::json;
+class ContentLibrary;
+class Template;
+
+// Where a value being read sits, for error messages, and what it may refer to.
+struct LoadContext {
+    std::string file;        // content file being read
+    std::string objectPath;  // object being built
+    std::string field;       // "Component.field"
+    World* world = nullptr;
+    GameObject* root = nullptr;      // paths resolve from here (nullptr: from the scene root)
+    ContentLibrary* content = nullptr;
+    // Reference resolutions run after the whole tree is built.
+    std::vector<std::function<std::string()>> deferred;
+
+    std::string where() const;  // "file: object 'path', field 'Component.field'"
+    GameObject* resolve_path(const std::string& path) const;
+};
+
+// The argument a bound operation is called with.
+using OpArg = std::variant<std::monostate, bool, int, float, std::string, Component*>;
+
+struct FieldInfo {
+    std::string name;
+    // Reads the value into the component; returns an error text, empty on success.
+    std::function<std::string(Component&, const Json&, LoadContext&)> read;
+};
+
+struct OpInfo {
+    std::string name;
+    enum class Arg { None, Bool, Int, Float, String, Widget } arg = Arg::None;
+    std::function<void(Component&, const OpArg&)> invoke;
+};
+
+struct ComponentType {
+    std::string name;
+    std::function<Component*(GameObject&)> create;
+    std::function<Component*(GameObject&)> find;  // the first component of this type on the object
+    std::vector<FieldInfo> fields;
+    std::vector<OpInfo> ops;
+
+    const FieldInfo* field(std::string_view n) const;
+    const OpInfo* op(std::string_view n) const;
+};
+
+// Value codecs. Specialise for new field types.
+template <class T, class Enable = void>
+struct FieldCodec;
+
+// Reads a field of type T; returns an error text, empty on success.
+template <class T>
+std::string read_field(const Json& j, T& out, LoadContext& ctx) {
+    return FieldCodec<T>::read(j, out, ctx);
+}
+
+class ComponentRegistry {
+public:
+    template <class T>
+    void add(const std::string& name);
+
+    const ComponentType* find(std::string_view name) const;
+    // The registered type of a live component (by its dynamic type), or none.
+    const ComponentType* type_of(const Component& component) const;
+
+    static ComponentRegistry& global();
+
+private:
+    std::map<std::string, std::unique_ptr<ComponentType>, std::less<>> types_;
+    std::vector<std::pair<const std::type_info*, const ComponentType*>> byTypeInfo_;
+};
+
+template <class T>
+class TypeBuilder {
+public:
+    explicit TypeBuilder(ComponentType& type) : type_(type) {}
+
+    template <class V>
+    TypeBuilder& field(const char* name, V T::*member) {
+        type_.fields.push_back({name, [member](Component& c, const Json& j, LoadContext& ctx) {
+                                    return read_field(j, static_cast<T&>(c).*member, ctx);
+                                }});
+        return *this;
+    }
+
+    TypeBuilder& op(const char* name, void (T::*fn)()) {
+        type_.ops.push_back({name, OpInfo::Arg::None,
+                             [fn](Component& c, const OpArg&) { (static_cast<T&>(c).*fn)(); }});
+        return *this;
+    }
+    TypeBuilder& op(const char* name, void (T::*fn)(bool)) {
+        return add_op(name, OpInfo::Arg::Bool, fn);
+    }
+    TypeBuilder& op(const char* name, void (T::*fn)(int)) {
+        return add_op(name, OpInfo::Arg::Int, fn);
+    }
+    TypeBuilder& op(const char* name, void (T::*fn)(float)) {
+        return add_op(name, OpInfo::Arg::Float, fn);
+    }
+    TypeBuilder& op(const char* name, void (T::*fn)(std::string)) {
+        return add_op(name, OpInfo::Arg::String, fn);
+    }
+    // An operation that takes the widget that fired the event (a slider, a toggle).
+    template <class W>
+    TypeBuilder& op(const char* name, void (T::*fn)(W*)) {
+        type_.ops.push_back({name, OpInfo::Arg::Widget, [fn](Component& c, const OpArg& a) {
+                                 Component* const* w = std::get_if<Component*>(&a);
+                                 W* widget = w ? dynamic_cast<W*>(*w) : nullptr;
+                                 if (widget) (static_cast<T&>(c).*fn)(widget);
+                             }});
+        return *this;
+    }
+
+private:
+    template <class A>
+    TypeBuilder& add_op(const char* name, OpInfo::Arg kind, void (T::*fn)(A)) {
+        type_.ops.push_back({name, kind, [fn](Component& c, const OpArg& a) {
+                                 if (const A* v = std::get_if<A>(&a)) (static_cast<T&>(c).*fn)(*v);
+                             }});
+        return *this;
+    }
+    ComponentType& type_;
+};
+
+template <class T>
+void ComponentRegistry::add(const std::string& name) {
+    auto type = std::make_unique<ComponentType>();
+    type->name = name;
+    type->create = [](GameObject& o) -> Component* { return o.add_component<T>(); };
+    type->find = [](GameObject& o) -> Component* { return o.get_component<T>(); };
+    TypeBuilder<T> builder(*type);
+    if constexpr (requires { T::describe(builder); }) T::describe(builder);
+    byTypeInfo_.push_back({&typeid(T), type.get()});
+    types_[name] = std::move(type);
+}
+
+// A bound event: an operation of a component, called with a constant or with the widget.
+struct EventBinding {
+    Ref<Component> target;
+    const OpInfo* op = nullptr;
+    OpArg arg;
+    bool passWidget = false;
+    void invoke(Component* widget) const;
+};
+using EventBindings = std::vector<EventBinding>;
+void invoke_all(const EventBindings& bindings, Component* widget);
+
+}  // namespace eng
+
+#include "engine/io/codecs.h"

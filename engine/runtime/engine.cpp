@@ -1,0 +1,61 @@
+#include "engine/runtime/engine.h"
+
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/physics/physics_registry.h"
+#include "engine/runtime/layers.h"
+#ifdef ORBIT_HAVE_RENDER
+#include "engine/render/render_registry.h"
+#endif
+#ifdef ORBIT_HAVE_UI
+#include "engine/ui/ui_registry.h"
+#endif
+#ifdef ORBIT_HAVE_AUDIO
+#include "engine/audio/audio_registry.h"
+#endif
+
+namespace eng {
+
+void register_engine_components(ComponentRegistry& registry) {
+    if (registry.find("RigidBody")) return;  // already done
+    register_physics_components(registry);
+#ifdef ORBIT_HAVE_RENDER
+    register_render_components(registry);
+#endif
+#ifdef ORBIT_HAVE_UI
+    register_ui_components(registry);
+#endif
+#ifdef ORBIT_HAVE_AUDIO
+    register_audio_components(registry);
+#endif
+}
+
+Engine::Engine(EngineConfig config)
+    : config_(std::move(config)), physics_(world_), content_(config_.contentRoot) {
+    Random::seed(config_.seed);
+    world_.add_system(&physics_);
+    world_.provide<PhysicsWorld>(&physics_);
+    world_.provide<ContentLibrary>(&content_);
+    world_.set_scene_loader([this](World&, const std::string& scene) {
+        std::string error;
+        if (!load_scene(scene, error)) log("{}", error);
+    });
+    std::string error;
+    if (!content_.load_build_list(error)) log("{}", error);
+    std::array<uint32_t, 32> matrix;
+    if (load_layer_matrix(content_.path("physics_layers.json"), matrix, error))
+        physics_.set_collision_matrix(matrix);
+    else
+        log("{}", error);
+}
+
+Engine::~Engine() {
+    world_.clear();
+    world_.remove_system(&physics_);
+}
+
+bool Engine::load_scene(const std::string& nameOrIndex, std::string& error) {
+    return eng::load_scene(world_, content_, nameOrIndex, error);
+}
+
+}  // namespace eng

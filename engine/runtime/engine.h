@@ -1,0 +1,53 @@
+#pragma once
+// The engine put together: a world with its physics, the content library and the component
+// registry, and the running of frames headless or presented. The executable and the tests
+// both use this, so a test plays a stage exactly as the game does.
+
+#include <memory>
+#include <string>
+
+#include "engine/core/world.h"
+#include "engine/io/content.h"
+#include "engine/physics/physics.h"
+
+namespace eng {
+
+struct EngineConfig {
+    std::string contentRoot;  // folder holding build.json, scenes/, templates/
+    bool headless = true;     // no window, no renderer, dummy sound
+    uint64_t seed = 0;
+};
+
+class Engine {
+public:
+    explicit Engine(EngineConfig config);
+    ~Engine();
+
+    World& world() { return world_; }
+    PhysicsWorld& physics() { return physics_; }
+    ContentLibrary& content() { return content_; }
+    const EngineConfig& config() const { return config_; }
+
+    // Loads a scene (name or build index) in place of the current one; false with an error
+    // that names file, object and field.
+    bool load_scene(const std::string& nameOrIndex, std::string& error);
+
+    // One frame of the given real length.
+    void frame(float unscaledDelta) { world_.frame(unscaledDelta); }
+
+    // Called when the application goes to the background (true) or comes back (false), and
+    // once when it quits.
+    void application_pause(bool paused) { world_.application_pause(paused); }
+    void application_quit() { world_.application_quit(); }
+
+private:
+    EngineConfig config_;
+    World world_;
+    PhysicsWorld physics_;
+    ContentLibrary content_;
+};
+
+// Registers every engine component type (physics, render, ui, audio) with the registry.
+void register_engine_components(ComponentRegistry& registry);
+
+}  // namespace eng

@@ -1,0 +1,156 @@
+// The planets' gravity fields pulling bodies, built in code on a headless engine.
+
+#include <gtest/gtest.h>
+
+#include "Scripts/Game_Controller_CS.h"
+#include "Scripts/Planet_Gravity_CS.h"
+#include "engine/physics/physics.h"
+#include "tests/support/headless_engine.h"
+
+namespace {
+
+// Strength 1 at the centre falling linearly to 0 at the edge of the field.
+constexpr const char* kLinearCurve =
+    R"({"keys": [{"time": 0, "value": 1, "in": -1, "out": -1}, {"time": 1, "value": 0, "in": -1, "out": -1}]})";
+constexpr float kStep = 0.02f;
+
+struct GravityTest : ::testing::Test {
+    test::HeadlessEngine headless;
+    eng::World& world = headless.world();
+
+    void SetUp() override {
+        world.time().set_fixed_step(kStep);
+        world.create_object("Controller")->add_component<Game_Controller_CS>();
+    }
+
+    Planet_Gravity_CS* planet(const std::string& name, eng::Vec3 at, float acceleration = 7.0f,
+                              float reach = 300.0f, const char* curve = kLinearCurve) {
+        eng::GameObject* o = world.create_object(name);
+        o->set_position(at);
+        o->set_layer(15);
+        o->add_component<eng::SphereCollider>()->radius = 20.0f;
+        auto* p = o->add_component<Planet_Gravity_CS>();
+        p->Planet_Transform = o;
+        p->Name = name;
+        test::set_field(*p, "gravityAcceleration", std::to_string(acceleration));
+        test::set_field(*p, "gravityRadius", std::to_string(reach));
+        test::set_field(*p, "forceCurve", curve);
+        return p;
+    }
+
+    eng::RigidBody* body(eng::Vec3 at, float mass = 1.0f, eng::Vec3 velocity = eng::Vec3(0.0f)) {
+        eng::GameObject* o = world.create_object("Body");
+        o->set_position(at);
+        o->set_layer(11);
+        auto* rb = o->add_component<eng::RigidBody>();
+        rb->mass = mass;
+        o->add_component<eng::SphereCollider>()->radius = 0.5f;
+        rb->set_velocity(velocity);
+        return rb;
+    }
+
+    // One frame of exactly one physics step.
+    void step() { headless.frames(1, kStep); }
+};
+
+// Velocity gained in one step from a field of the linear curve at distance r.
+float pull(float r, float acceleration = 7.0f, float reach = 300.0f) {
+    return (1.0f - r * r / (reach * reach)) * acceleration * kStep;
+}
+
+TEST_F(GravityTest, BodyAcceleratesTowardTheCentreWithTheCurvesStrength) {
+    planet("Aqua", {0, 0, 0});
+    eng::RigidBody* rb = body({100, 0, 0});
+    step();
+    EXPECT_NEAR(rb->velocity().x, -pull(100), 1e-4f);
+    EXPECT_NEAR(rb->velocity().y, 0.0f, 1e-6f);
+}
+
+TEST_F(GravityTest, OverlappingFieldsAddUp) {
+    planet("Aqua", {0, 0, 0});
+    planet("Ember", {300, 0, 0}, 5.0f, 150.0f);
+    eng::RigidBody* rb = body({200, 0, 0});
+    step();
+    EXPECT_NEAR(rb->velocity().x, -pull(200) + pull(100, 5.0f, 150.0f), 1e-4f);
+}
+
+TEST_F(GravityTest, SameAccelerationForDifferentMasses) {
+    planet("Aqua", {0, 0, 0});
+    eng::RigidBody* light = body({0, 100, 0}, 1.0f);
+    eng::RigidBody* heavy = body({0, 100, 5}, 50.0f);
+    step();
+    EXPECT_NEAR(light->velocity().y, heavy->velocity().y, 1e-3f);
+    EXPECT_LT(light->velocity().y, 0.0f);
+}
+
+TEST_F(GravityTest, NoPullAtTheCentreOrOutsideEveryField) {
+    planet("Aqua", {0, 0, 0});
+    eng::RigidBody* centre = body({0, 0, 0});
+    eng::RigidBody* far = body({0, 0, 400}, 1.0f, {0, 0, 3});
+    for (int i = 0; i < 5; ++i) step();
+    EXPECT_EQ(centre->velocity(), eng::Vec3(0.0f));
+    EXPECT_NEAR(far->velocity().z, 3.0f, 1e-5f) << "engine gravity is off: the body coasts";
+    EXPECT_NEAR(far->velocity().y, 0.0f, 1e-6f);
+}
+
+TEST_F(GravityTest, PausedGameAndMidpointPullNothing) {
+    Planet_Gravity_CS* midpoint = planet("Mid", {0, 0, 0});
+    midpoint->Is_Midpoint = true;
+    eng::RigidBody* rb = body({50, 0, 0});
+    step();
+    EXPECT_EQ(rb->velocity(), eng::Vec3(0.0f));
+
+    midpoint->Is_Midpoint = false;
+    Game_Controller_CS::Instance->Pause(true);
+    // Even with steps forced through (time scale back up), the paused flag stops the pull.
+    world.time().set_time_scale(1.0f);
+    step();
+    EXPECT_EQ(rb->velocity(), eng::Vec3(0.0f));
+    Game_Controller_CS::Instance->Pause(false);
+    step();
+    EXPECT_LT(rb->velocity().x, 0.0f);
+}
+
+TEST_F(GravityTest, MultiplierScalesReachAndStrength) {
+    Planet_Gravity_CS* p = planet("Aqua", {0, 0, 0});
+    eng::RigidBody* rb = body({100, 0, 0});
+    step();  // start has run
+    p->Initialize_Gravity(0.0f);
+    rb->set_velocity(eng::Vec3(0.0f));
+    step();
+    EXPECT_EQ(rb->velocity(), eng::Vec3(0.0f));
+    p->Initialize_Gravity(2.0f);
+    EXPECT_FLOAT_EQ(p->current_gravity_radius(), 600.0f);
+    EXPECT_FLOAT_EQ(p->current_gravity_acceleration(), 14.0f);
+    step();
+    EXPECT_NEAR(rb->velocity().x, -pull(100, 14.0f, 600.0f), 1e-4f);
+}
+
+TEST_F(GravityTest, PullIsPerColliderAndReachesABodyByItsCollider) {
+    // Strength 1 at the centre easing to 0.5 at the edge.
+    const char* floorCurve = R"({"keys": [{"time": 0, "value": 1}, {"time": 1, "value": 0.5}]})";
+    const eng::Curve curve({{0, 1, 0, 0}, {1, 0.5f, 0, 0}});
+    planet("Aqua", {0, 0, 0}, 7.0f, 300.0f, floorCurve);
+    // Two colliders, both inside: pulled twice.
+    eng::RigidBody* twin = body({0, 100, 0});
+    eng::GameObject* extra = world.create_object("Extra", &twin->game_object());
+    extra->add_component<eng::SphereCollider>()->radius = 0.5f;
+    // Centre outside the field, a big collider reaching in: pulled with the curve's far value.
+    eng::RigidBody* reaching = body({0, 0, -305});
+    reaching->game_object().get_component<eng::SphereCollider>()->radius = 10.0f;
+    step();
+    EXPECT_NEAR(twin->velocity().y, -2.0f * curve.evaluate(100.0f * 100.0f / 90000.0f) * 7.0f * kStep, 1e-4f);
+    EXPECT_NEAR(reaching->velocity().z, 0.5f * 7.0f * kStep, 1e-4f);
+}
+
+TEST_F(GravityTest, GetGravityIsTheSquaredPull) {
+    const char* floorCurve = R"({"keys": [{"time": 0, "value": 1}, {"time": 1, "value": 0.5}]})";
+    Planet_Gravity_CS* p = planet("Aqua", {0, 0, 0}, 4.0f, 100.0f, floorCurve);
+    step();
+    EXPECT_FLOAT_EQ(p->Get_Gravity({1000, 0, 0}), 4.0f) << "(0.5 x 4)^2 beyond the field";
+    EXPECT_FLOAT_EQ(p->Get_Gravity({0, 0, 0}), 0.0f);
+    EXPECT_FLOAT_EQ(p->Get_Gravity({0, 0.000001f, 0}), 0.0f);
+    EXPECT_GT(p->Get_Gravity({10, 0, 0}), p->Get_Gravity({90, 0, 0}));
+}
+
+}  // namespace

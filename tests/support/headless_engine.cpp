@@ -1,0 +1,74 @@
+#include "tests/support/headless_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "Scripts/Game_Components.h"
+
+namespace test {
+
+std::string content_root() {
+    if (const char* env = std::getenv("ORBIT_CONTENT_DIR"); env && *env) return env;
+    return ORBIT_CONTENT_DIR;
+}
+
+void prepare_registry() {
+    eng::register_engine_components(eng::ComponentRegistry::global());
+    register_game_components(eng::ComponentRegistry::global());
+    reset_game_statics();
+}
+
+HeadlessEngine::HeadlessEngine(uint64_t seed) {
+    prepare_registry();
+    eng::EngineConfig config;
+    config.contentRoot = content_root();
+    config.headless = true;
+    config.seed = seed;
+    engine_ = std::make_unique<eng::Engine>(config);
+}
+
+void HeadlessEngine::load(const std::string& scene) {
+    std::string error;
+    ASSERT_TRUE(engine_->load_scene(scene, error)) << error;
+}
+
+void HeadlessEngine::frames(int count, float dt) {
+    for (int i = 0; i < count; ++i) {
+        world().input().begin_frame();
+        engine_->frame(dt);
+    }
+}
+
+void set_field(eng::Component& component, const std::string& field, const std::string& json) {
+    const eng::ComponentType* type = eng::ComponentRegistry::global().type_of(component);
+    ASSERT_NE(type, nullptr) << "component type not registered";
+    const eng::FieldInfo* info = type->field(field);
+    ASSERT_NE(info, nullptr) << type->name << " has no field " << field;
+    eng::LoadContext ctx;
+    ctx.file = "test";
+    ctx.world = &component.world();
+    ctx.content = component.world().service<eng::ContentLibrary>();
+    const eng::Json value = eng::Json::parse(json, nullptr, false);
+    ASSERT_FALSE(value.is_discarded()) << json;
+    const std::string error = info->read(component, value, ctx);
+    ASSERT_TRUE(error.empty()) << error;
+    for (auto& resolve : ctx.deferred) {
+        const std::string why = resolve();
+        ASSERT_TRUE(why.empty()) << why;
+    }
+}
+
+LogCapture::LogCapture() {
+    previous_ = eng::set_log_sink([this](std::string_view line) { lines_.emplace_back(line); });
+}
+
+LogCapture::~LogCapture() { eng::set_log_sink(std::move(previous_)); }
+
+bool LogCapture::contains(std::string_view text) const {
+    for (const std::string& line : lines_)
+        if (line.find(text) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace test

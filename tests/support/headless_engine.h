@@ -1,0 +1,55 @@
+#pragma once
+// Test fixtures: a headless engine on the shipped content, frame stepping, and a capture of
+// the engine log.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/runtime/engine.h"
+
+namespace test {
+
+// The content folder of the source tree.
+std::string content_root();
+
+// Registers engine and game components once and resets the game's statics.
+void prepare_registry();
+
+// A headless engine for one test; game statics are reset when it is made.
+class HeadlessEngine {
+public:
+    explicit HeadlessEngine(uint64_t seed = 0);
+    eng::Engine& engine() { return *engine_; }
+    eng::World& world() { return engine_->world(); }
+    eng::PhysicsWorld& physics() { return engine_->physics(); }
+
+    // Loads a shipped scene; fails the test with the loader's message otherwise.
+    void load(const std::string& scene);
+    // Runs frames of `dt` seconds (input cleared at each frame start).
+    void frames(int count, float dt = 1.0f / 60.0f);
+
+private:
+    std::unique_ptr<eng::Engine> engine_;
+};
+
+// Sets a registered component's scene field from JSON text, as a scene file would
+// (references resolve from the scene root). Fails the test on a bad value.
+void set_field(eng::Component& component, const std::string& field, const std::string& json);
+
+// Collects engine log lines while it lives.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    const std::vector<std::string>& lines() const { return lines_; }
+    bool contains(std::string_view text) const;
+
+private:
+    std::vector<std::string> lines_;
+    eng::LogSink previous_;
+};
+
+}  // namespace test
