@@ -1,0 +1,393 @@
+#include "engine/audio/audio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+
+#include "engine/audio/audio_registry.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/io/content.h"
+
+namespace eng {
+
+namespace {
+
+constexpr int kChannels = 64;
+constexpr float kMinDb = -80.0f;
+constexpr float kMaxDb = 20.0f;
+
+struct ChannelInfo {
+    const Mixer* mixer = nullptr;
+    Ref<AudioSource> source;
+    int group = -1;
+    float scale = 1.0f;
+    bool mainClip = false;
+};
+
+// The process's sound device, its channels and its clips. SDL_mixer is process-wide, so is this.
+struct Device {
+    bool tried = false;
+    bool open = false;
+    std::string driver;
+    std::vector<ChannelInfo> channels;
+    std::map<std::string, std::unique_ptr<AudioClip>> clips;
+
+    static bool open_with(const char* driverName) {
+        if (driverName)
+            SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driverName, SDL_HINT_OVERRIDE);
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+            return false;
+        if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return false;
+        }
+        return true;
+    }
+
+    bool ensure(bool headless) {
+        if (tried)
+            return open;
+        tried = true;
+        open = !headless && open_with(nullptr);
+        if (!open) {
+            if (!headless)
+                log("No sound device ({}); sound goes to SDL's dummy driver", SDL_GetError());
+            open = open_with("dummy");
+        }
+        if (!open) {
+            log("Sound is off: even SDL's dummy audio driver did not open ({})", SDL_GetError());
+            return false;
+        }
+        const char* name = SDL_GetCurrentAudioDriver();
+        driver = name ? name : "";
+        Mix_AllocateChannels(kChannels);
+        channels.assign(kChannels, ChannelInfo{});
+        return true;
+    }
+
+    ~Device() {
+        if (!open)
+            return;
+        Mix_HaltChannel(-1);
+        for (auto& [path, clip] : clips) {
+            if (Mix_Chunk* c = clip->loaded_chunk())
+                Mix_FreeChunk(c);
+        }
+        clips.clear();
+        Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+};
+
+Device& device() {
+    static Device d;
+    return d;
+}
+
+int group_index(const std::string& name) {
+    const auto& names = Mixer::group_names();
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name)
+            return static_cast<int>(i);
+    return -1;
+}
+
+}  // namespace
+
+// ---- clips ----
+
+Mix_Chunk* AudioClip::chunk() const {
+    if (chunk_ || failed_ || !device().open)
+        return chunk_;
+    chunk_ = Mix_LoadWAV(path.c_str());
+    if (!chunk_) {
+        failed_ = true;
+        log("Sound '{}' could not be loaded from {} ({})", name, path, Mix_GetError());
+    }
+    return chunk_;
+}
+
+const AudioClip* load_audio_clip(const std::string& path, std::string& error) {
+    Device& d = device();
+    if (auto it = d.clips.find(path); it != d.clips.end())
+        return it->second.get();
+    SDL_AudioSpec spec;
+    Uint8* buffer = nullptr;
+    Uint32 length = 0;
+    if (!SDL_LoadWAV(path.c_str(), &spec, &buffer, &length)) {
+        error = "cannot read sound " + path + " (" + SDL_GetError() + ")";
+        return nullptr;
+    }
+    SDL_FreeWAV(buffer);
+    auto clip = std::make_unique<AudioClip>();
+    const size_t slash = path.find_last_of('/');
+    clip->name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (const size_t dot = clip->name.rfind('.'); dot != std::string::npos)
+        clip->name.resize(dot);
+    clip->path = path;
+    const double bytesPerSecond =
+        static_cast<double>(spec.freq) * spec.channels * (SDL_AUDIO_BITSIZE(spec.format) / 8);
+    clip->length = bytesPerSecond > 0 ? static_cast<float>(length / bytesPerSecond) : 0.0f;
+    return (d.clips[path] = std::move(clip)).get();
+}
+
+// ---- mixer ----
+
+Mixer::Mixer(bool headless) {
+    device().ensure(headless);
+}
+
+Mixer::~Mixer() {
+    Device& d = device();
+    for (int c = 0; c < static_cast<int>(d.channels.size()); ++c) {
+        if (d.channels[c].mixer != this)
+            continue;
+        Mix_HaltChannel(c);
+        d.channels[c] = ChannelInfo{};
+    }
+}
+
+const std::string& Mixer::driver() const {
+    return device().driver;
+}
+
+int Mixer::channel_count() {
+    return device().open ? static_cast<int>(device().channels.size()) : 0;
+}
+
+const std::vector<std::string>& Mixer::group_names() {
+    static const std::vector<std::string> names = {"BGM", "Sound"};
+    return names;
+}
+
+bool Mixer::is_group(const std::string& name) {
+    return group_index(name) >= 0;
+}
+
+bool Mixer::set_float(const std::string& name, float decibels) {
+    const int g = group_index(name);
+    if (g < 0) {
+        log("Mixer: no exposed parameter '{}'", name);
+        return false;
+    }
+    if (!std::isfinite(decibels)) {
+        log("Mixer: refused a non-finite value for '{}'", name);
+        return false;
+    }
+    groupDb_[g] = std::clamp(decibels, kMinDb, kMaxDb);
+    for (int c = 0; c < channel_count(); ++c)
+        apply_channel(c);
+    return true;
+}
+
+bool Mixer::get_float(const std::string& name, float& decibels) const {
+    const int g = group_index(name);
+    if (g < 0)
+        return false;
+    decibels = groupDb_[g];
+    return true;
+}
+
+void Mixer::set_master_volume(float volume) {
+    if (!std::isfinite(volume)) {
+        log("Mixer: refused a non-finite master volume");
+        return;
+    }
+    master_ = std::clamp(volume, 0.0f, 1.0f);
+    for (int c = 0; c < channel_count(); ++c)
+        apply_channel(c);
+}
+
+int Mixer::volume_of(int group, float sourceVolume, float volumeScale) const {
+    float v = master_;
+    if (group >= 0)
+        v *= groupDb_[group] <= kMinDb ? 0.0f : std::pow(10.0f, groupDb_[group] / 20.0f);
+    v *= std::isfinite(sourceVolume) ? std::clamp(sourceVolume, 0.0f, 1.0f) : 0.0f;
+    v *= std::isfinite(volumeScale) ? std::clamp(volumeScale, 0.0f, 1.0f) : 0.0f;
+    return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+}
+
+int Mixer::channel_volume(const std::string& group, float sourceVolume, float volumeScale) const {
+    return volume_of(group_index(group), sourceVolume, volumeScale);
+}
+
+void Mixer::apply_channel(int channel) {
+    ChannelInfo& info = device().channels[channel];
+    if (info.mixer != this)
+        return;
+    const AudioSource* s = info.source.get();
+    if (!s) {
+        Mix_HaltChannel(channel);
+        info = ChannelInfo{};
+        return;
+    }
+    Mix_Volume(channel, volume_of(info.group, s->volume, info.scale));
+}
+
+int Mixer::play(AudioSource& source, const AudioClip& clip, bool loop, float volumeScale,
+                bool mainClip) {
+    Device& d = device();
+    if (!d.open)
+        return -1;
+    Mix_Chunk* chunk = clip.chunk();
+    if (!chunk)
+        return -1;
+    int channel = -1;
+    for (int c = 0; c < static_cast<int>(d.channels.size()); ++c) {
+        if (!Mix_Playing(c)) {
+            channel = c;
+            break;
+        }
+    }
+    if (channel < 0)
+        return -1;  // every channel busy: the sound is dropped
+    ChannelInfo& info = d.channels[channel];
+    info.mixer = this;
+    info.source.reset(&source);
+    info.group = group_index(source.outputGroup);
+    info.scale = volumeScale;
+    info.mainClip = mainClip;
+    apply_channel(channel);  // the volume is right from the first sample
+    if (Mix_PlayChannel(channel, chunk, loop ? -1 : 0) < 0) {
+        info = ChannelInfo{};
+        return -1;
+    }
+    return channel;
+}
+
+void Mixer::stop(const AudioSource& source, bool oneShotsToo) {
+    Device& d = device();
+    for (int c = 0; c < static_cast<int>(d.channels.size()); ++c) {
+        ChannelInfo& info = d.channels[c];
+        if (info.mixer != this || info.source.get() != &source)
+            continue;
+        if (!info.mainClip && !oneShotsToo)
+            continue;
+        Mix_HaltChannel(c);
+        info = ChannelInfo{};
+    }
+}
+
+bool Mixer::is_playing(const AudioSource& source) const {
+    const Device& d = device();
+    for (int c = 0; c < static_cast<int>(d.channels.size()); ++c) {
+        const ChannelInfo& info = d.channels[c];
+        if (info.mixer == this && info.mainClip && info.source.get() == &source && Mix_Playing(c))
+            return true;
+    }
+    return false;
+}
+
+void Mixer::begin_frame() {
+    Device& d = device();
+    for (int c = 0; c < static_cast<int>(d.channels.size()); ++c) {
+        ChannelInfo& info = d.channels[c];
+        if (info.mixer != this)
+            continue;
+        const AudioSource* s = info.source.get();
+        if (!Mix_Playing(c)) {
+            info = ChannelInfo{};
+        } else if (!s || !s->is_active_and_enabled()) {
+            Mix_HaltChannel(c);
+            info = ChannelInfo{};
+        } else {
+            apply_channel(c);
+        }
+    }
+}
+
+// ---- sources ----
+
+Mixer* AudioSource::mixer() const {
+    return world().service<Mixer>();
+}
+
+void AudioSource::play() {
+    Mixer* m = mixer();
+    if (!m)
+        return;
+    m->stop(*this, false);
+    if (clip)
+        m->play(*this, *clip, loop, 1.0f, true);
+}
+
+void AudioSource::stop() {
+    if (Mixer* m = mixer())
+        m->stop(*this, false);
+}
+
+void AudioSource::play_one_shot(const AudioClip* c, float volumeScale) {
+    Mixer* m = mixer();
+    if (m && c)
+        m->play(*this, *c, false, volumeScale, false);
+}
+
+bool AudioSource::is_playing() const {
+    const Mixer* m = mixer();
+    return m && m->is_playing(*this);
+}
+
+void AudioSource::on_enable() {
+    if (!outputGroup.empty() && !Mixer::is_group(outputGroup))
+        log("AudioSource '{}': no mixer group '{}' (BGM or Sound); it plays at the master volume "
+            "only",
+            game_object().path(), outputGroup);
+    if (playOnAwake && clip)
+        play();
+}
+
+void AudioSource::on_disable() {
+    if (Mixer* m = mixer())
+        m->stop(*this, true);
+}
+
+void AudioSource::on_destroy() {
+    if (Mixer* m = mixer())
+        m->stop(*this, true);
+}
+
+// ---- codecs ----
+
+std::string FieldCodec<const AudioClip*>::read(const Json& j, const AudioClip*& out,
+                                               LoadContext& ctx) {
+    if (j.is_null() || (j.is_string() && j.get<std::string>().empty())) {
+        out = nullptr;
+        return {};
+    }
+    if (!j.is_string())
+        return "expected a sound name, found " + json_type_name(j);
+    if (!ctx.content)
+        return "sounds cannot be referenced here";
+    const std::string name = j.get<std::string>();
+    if (name.find("..") != std::string::npos || name.find('/') == 0)
+        return "sound name '" + name + "' must stay inside content/sounds";
+    std::string error;
+    out = load_audio_clip(ctx.content->path("sounds/" + name + ".wav"), error);
+    if (!out)
+        return "sound '" + name + "': " + error;
+    return {};
+}
+
+std::string FieldCodec<Mixer*>::read(const Json& j, Mixer*& out, LoadContext& ctx) {
+    if (j.is_null()) {
+        out = nullptr;
+        return {};
+    }
+    if (!j.is_string() || j.get<std::string>() != "Main")
+        return "expected the mixer \"Main\", found " + json_type_name(j);
+    out = ctx.world ? ctx.world->service<Mixer>() : nullptr;
+    if (!out)
+        return "this world has no mixer";
+    return {};
+}
+
+void register_audio_components(ComponentRegistry& registry) {
+    registry.add<AudioSource>("AudioSource");
+}
+
+}  // namespace eng

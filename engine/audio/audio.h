@@ -1,0 +1,135 @@
+#pragma once
+// Sound over SDL2_mixer: clips, audio sources and the mixer.
+//
+// The sound device opens once per process, on the first Mixer (or the first clip that needs
+// it). Headless runs always use SDL's dummy driver; a presented run falls back to it when no
+// device opens, so nothing fails without sound hardware.
+//
+// Volume of a playing sound = master listener volume (0..1) x its group's volume (from
+// decibels: 0 dB is 1, -80 dB is silent) x the source's volume x the one-shot's scale, set
+// on its SDL_mixer channel (Mix_Volume). SDL_mixer has no group volume, so the mixer keeps a
+// table of which group and which source each channel plays for, and sets every channel of a
+// group when the group's volume or the master volume changes, and each frame.
+
+#include <string>
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/world.h"
+#include "engine/io/registry.h"
+
+struct Mix_Chunk;
+
+namespace eng {
+
+// A sound from content/sounds/NAME.wav, loaded once per process. Scene value: NAME.
+class AudioClip {
+public:
+    std::string name;
+    std::string path;
+    float length = 0.0f;  // seconds
+    // The SDL_mixer chunk, loaded when the device is open (none without a device).
+    Mix_Chunk* chunk() const;
+    Mix_Chunk* loaded_chunk() const { return chunk_; }  // without loading
+
+private:
+    mutable Mix_Chunk* chunk_ = nullptr;
+    mutable bool failed_ = false;
+};
+// The clip in a WAV file (cached); none with an error text when the file is no usable WAV.
+const AudioClip* load_audio_clip(const std::string& path, std::string& error);
+
+class AudioSource;
+
+class Mixer : public System {
+public:
+    // headless: always SDL's dummy driver.
+    explicit Mixer(bool headless = true);
+    ~Mixer() override;
+    Mixer(const Mixer&) = delete;
+    Mixer& operator=(const Mixer&) = delete;
+
+    // The SDL audio driver in use ("dummy" without a device), empty if even that failed.
+    const std::string& driver() const;
+
+    // Exposed parameters: each group's volume in decibels, by the group's name ("BGM",
+    // "Sound"). False for an unknown name or a non-finite value. Values are kept within
+    // [-80, 20] dB.
+    bool set_float(const std::string& name, float decibels);
+    bool get_float(const std::string& name, float& decibels) const;
+
+    // Master listener volume, 0..1 (values outside are clamped, non-finite ones refused).
+    void set_master_volume(float volume);
+    float master_volume() const { return master_; }
+
+    // The groups a source may send to; "" sends to none (master volume only).
+    static const std::vector<std::string>& group_names();
+    static bool is_group(const std::string& name);
+
+    // Plays a clip on a free channel for a source (as its main clip, or as a one-shot); the
+    // channel number, or -1 (no device, no free channel, an unreadable clip).
+    int play(AudioSource& source, const AudioClip& clip, bool loop, float volumeScale,
+             bool mainClip);
+    // Stops the channels of a source: all, or only its main clip (not its one-shots).
+    void stop(const AudioSource& source, bool oneShotsToo);
+    bool is_playing(const AudioSource& source) const;  // its main clip
+
+    // Re-applies every channel's volume; stops channels whose source is gone or inactive.
+    void begin_frame() override;
+
+    // Channel volume (0..128) the mixer sets for a group and source volume now.
+    int channel_volume(const std::string& group, float sourceVolume,
+                       float volumeScale = 1.0f) const;
+
+    // SDL_mixer channels there are (0 without a device).
+    static int channel_count();
+
+private:
+    int volume_of(int group, float sourceVolume, float volumeScale) const;
+    void apply_channel(int channel);
+    float groupDb_[2] = {0.0f, 0.0f};
+    float master_ = 1.0f;
+};
+
+// Plays clips. Without a Mixer in the world it stays silent.
+class AudioSource : public Component {
+public:
+    const AudioClip* clip = nullptr;
+    float volume = 1.0f;
+    bool loop = false;
+    bool playOnAwake = true;
+    std::string outputGroup;  // "BGM", "Sound" or "" (none)
+
+    void play();                                                       // the clip, from the start
+    void stop();                                                       // the clip (one-shots go on)
+    void play_one_shot(const AudioClip* c, float volumeScale = 1.0f);  // over whatever plays
+    bool is_playing() const;
+
+    void on_enable() override;
+    void on_disable() override;
+    void on_destroy() override;
+
+    template <class D>
+    static void describe(D& d) {
+        d.field("clip", &AudioSource::clip);
+        d.field("volume", &AudioSource::volume);
+        d.field("loop", &AudioSource::loop);
+        d.field("playOnAwake", &AudioSource::playOnAwake);
+        d.field("outputGroup", &AudioSource::outputGroup);
+    }
+
+private:
+    Mixer* mixer() const;
+};
+
+// Scene values: a clip by name; a mixer reference ("Main", the world's mixer).
+template <>
+struct FieldCodec<const AudioClip*> {
+    static std::string read(const Json& j, const AudioClip*& out, LoadContext& ctx);
+};
+template <>
+struct FieldCodec<Mixer*> {
+    static std::string read(const Json& j, Mixer*& out, LoadContext& ctx);
+};
+
+}  // namespace eng

@@ -1,0 +1,102 @@
+#pragma once
+// The UI system: turns each frame's touches into widget events, and draws the canvases and
+// the immediate-mode buttons with Dear ImGui once a GL context is there. Everything but the
+// drawing works headless.
+//
+// Events run in begin_frame, before any component's call of the frame, finger by finger in
+// the order of the world's touch list:
+//  - a touch that begins over a control (an object with an enabled Button, Toggle, Slider or
+//    PointerEvents, found from the topmost graphic under the finger up through its parents)
+//    holds it: PointerEvents get onPointerDown, the control is drawn pressed, a slider takes
+//    the finger's position as its value;
+//  - while the finger stays down a held slider follows it, also off the slider;
+//  - when the finger goes up the held control gets onPointerUp wherever the finger is (if the
+//    control is still active), then, if the finger is still over that same control, its
+//    click: Button onClick, Toggle flip.
+// Several fingers hold several controls at once. The wheel-pinch fingers never press controls.
+// Immediate-mode buttons lie above every canvas.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/world.h"
+#include "engine/ui/widgets.h"
+
+namespace eng {
+
+// A rectangle in screen pixels measured from the top-left corner (immediate-mode layout).
+struct GuiRect {
+    float x = 0.0f;
+    float y = 0.0f;
+    float width = 0.0f;
+    float height = 0.0f;
+};
+
+class UiSystem : public System {
+public:
+    explicit UiSystem(World& world);
+    ~UiSystem() override;
+    UiSystem(const UiSystem&) = delete;
+    UiSystem& operator=(const UiSystem&) = delete;
+
+    void begin_frame() override;
+    void render() override;
+
+    // Drawing starts once this is called with a current GL context ("#version 330 core" on the
+    // desktop, "#version 300 es" for GL ES). False if the GL backend could not start.
+    bool init_graphics(const char* glslVersion = "#version 330 core");
+    void shutdown_graphics();
+    bool graphics_ready() const { return graphicsReady_; }
+
+    // An immediate-mode button for this frame: drawn above every canvas, true in the frame in
+    // which a finger that went down on it goes up on it. Call it every frame it should show
+    // (a button not called in a frame is gone). The label is its identity.
+    bool immediate_button(const std::string& label, const GuiRect& rect);
+
+    // The control a finger going down at this point would hold (none: free screen or a
+    // graphic without a control).
+    GameObject* control_at(Vec2 pixels);
+    // The control a finger holds now, or none.
+    GameObject* held_by(int fingerId) const;
+
+private:
+    struct Item {
+        Graphic* graphic;
+        UiRect rect;              // pixels from the bottom-left
+        float pixelScale = 1.0f;  // pixels per unit of the graphic (text sizes)
+    };
+    struct Hold {
+        Ref<GameObject> control;
+        std::vector<Ref<Selectable>> held;  // drawn pressed until the finger goes up
+        std::string immediate;              // label of a held immediate button, else empty
+    };
+    struct ImmediateButton {
+        std::string label;
+        GuiRect rect;
+        UiRect screen;  // pixels from the bottom-left
+    };
+
+    void collect(std::vector<Item>& items);
+    GameObject* control_at(Vec2 pixels, const std::vector<Item>& items, std::string* immediate);
+    void press(int fingerId, Vec2 position);
+    void drag(int fingerId, Vec2 position);
+    // click: the finger went up normally (not cancelled), so a click may follow.
+    void release(int fingerId, Vec2 position, bool click);
+    void draw(const std::vector<Item>& items);
+
+    World& world_;
+    std::map<int, Hold> holds_;
+    std::vector<ImmediateButton> immediateShown_;  // drawn last frame: what fingers can hit
+    std::vector<ImmediateButton> immediateNow_;    // called this frame
+    std::vector<std::string> immediateClicks_;     // clicked in this frame's begin_frame
+    std::vector<Item> items_;                      // reused
+    bool itemsDirty_ = true;                       // a handler ran since items_ was laid out
+    bool graphicsReady_ = false;
+};
+
+// The world's UI system's immediate_button; false when the world has none.
+bool immediate_button(World& world, const std::string& label, const GuiRect& rect);
+
+}  // namespace eng
