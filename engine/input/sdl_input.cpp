@@ -1,0 +1,401 @@
+#include "engine/input/sdl_input.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+
+namespace eng {
+
+namespace {
+
+constexpr float kPinchStartFraction = 0.2f;  // of the screen width
+constexpr float kPinchStepFraction = 0.02f;  // per wheel step
+
+Touch* find_touch(std::vector<Touch>& touches, int id) {
+    for (Touch& t : touches)
+        if (t.fingerId == id)
+            return &t;
+    return nullptr;
+}
+
+void touch_down(InputState& in, int id, Vec2 p) {
+    auto& touches = in.mutable_touches();
+    if (Touch* t = find_touch(touches, id)) {
+        t->deltaPosition += p - t->position;
+        t->position = p;
+        if (t->phase != TouchPhase::Began)
+            t->phase = TouchPhase::Moved;
+        return;
+    }
+    touches.push_back({id, p, Vec2(0.0f), TouchPhase::Began});
+}
+
+void touch_move(InputState& in, int id, Vec2 p) {
+    Touch* t = find_touch(in.mutable_touches(), id);
+    if (!t || t->phase == TouchPhase::Ended || t->phase == TouchPhase::Canceled)
+        return;
+    if (t->phase != TouchPhase::Began) {
+        t->deltaPosition += p - t->position;
+        t->phase = TouchPhase::Moved;
+    }
+    t->position = p;
+}
+
+// True if the touch ended now; false if it began this frame and must end in the next one.
+bool touch_up(InputState& in, int id) {
+    Touch* t = find_touch(in.mutable_touches(), id);
+    if (!t)
+        return true;
+    if (t->phase == TouchPhase::Began)
+        return false;
+    t->phase = TouchPhase::Ended;
+    return true;
+}
+
+int mouse_key(Uint8 button) {
+    switch (button) {
+        case SDL_BUTTON_LEFT:
+            return keys::Mouse0;
+        case SDL_BUTTON_RIGHT:
+            return keys::Mouse1;
+        case SDL_BUTTON_MIDDLE:
+            return keys::Mouse2;
+        default:
+            return -1;
+    }
+}
+
+std::string trim(std::string s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
+        s.pop_back();
+    size_t i = 0;
+    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i])))
+        ++i;
+    return s.substr(i);
+}
+
+}  // namespace
+
+std::string language_of_locale(const std::string& locale) {
+    std::string code;
+    for (char c : locale) {
+        if (!std::isalpha(static_cast<unsigned char>(c)))
+            break;
+        code += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    static const std::pair<const char*, const char*> names[] = {
+        {"ja", "Japanese"},   {"en", "English"},   {"fr", "French"},     {"de", "German"},
+        {"es", "Spanish"},    {"it", "Italian"},   {"pt", "Portuguese"}, {"ru", "Russian"},
+        {"zh", "Chinese"},    {"ko", "Korean"},    {"nl", "Dutch"},      {"sv", "Swedish"},
+        {"pl", "Polish"},     {"fi", "Finnish"},   {"da", "Danish"},     {"no", "Norwegian"},
+        {"nb", "Norwegian"},  {"tr", "Turkish"},   {"cs", "Czech"},      {"el", "Greek"},
+        {"hu", "Hungarian"},  {"uk", "Ukrainian"}, {"th", "Thai"},       {"vi", "Vietnamese"},
+        {"id", "Indonesian"}, {"ar", "Arabic"},    {"he", "Hebrew"},     {"ro", "Romanian"},
+    };
+    for (const auto& [c, name] : names)
+        if (code == c)
+            return name;
+    if (code == "c" || code == "posix")
+        return "English";  // the plain C locale
+    return "Unknown";
+}
+
+std::string detect_system_language() {
+    if (SDL_Locale* locales = SDL_GetPreferredLocales()) {
+        std::string first = locales[0].language ? locales[0].language : "";
+        SDL_free(locales);
+        if (!first.empty())
+            return language_of_locale(first);
+    }
+    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"})
+        if (const char* v = std::getenv(var); v && *v)
+            return language_of_locale(v);
+    return "English";
+}
+
+std::string detect_device_model() {
+    if (const char* env = std::getenv("ORBIT_DEVICE_MODEL"); env && *env)
+        return env;
+    std::ifstream f("/sys/devices/virtual/dmi/id/product_name");
+    std::string name;
+    if (f && std::getline(f, name)) {
+        name = trim(name);
+        if (!name.empty())
+            return name;
+    }
+    return "Linux PC";
+}
+
+int key_code_of_sdl(int32_t key) {
+    if (key >= 'a' && key <= 'z')
+        return key;
+    if (key >= '0' && key <= '9')
+        return key;
+    switch (key) {
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK:
+            return keys::Escape;
+        case SDLK_SPACE:
+            return 32;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return 13;
+        case SDLK_BACKSPACE:
+            return 8;
+        case SDLK_TAB:
+            return 9;
+        default:
+            return -1;
+    }
+}
+
+SdlInput::SdlInput(SDL_Window* window) : window_(window) {
+    // Touches are touches and the mouse is the mouse: no events made up from one another.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+}
+
+int SdlInput::finger_number(int64_t touch, int64_t finger, bool create) {
+    for (const Finger& f : fingers_)
+        if (f.touch == touch && f.finger == finger && !f.released)
+            return f.id;
+    if (!create)
+        return -1;
+    int id = 0;
+    while (
+        std::any_of(fingers_.begin(), fingers_.end(), [id](const Finger& f) { return f.id == id; }))
+        ++id;
+    fingers_.push_back({touch, finger, id, false});
+    return id;
+}
+
+Vec2 SdlInput::window_to_pixels(float x, float y, const World& world) const {
+    const InputState& in = world.input();
+    float sx = 1.0f, sy = 1.0f;
+    if (window_) {
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        if (ww > 0 && wh > 0) {
+            sx = static_cast<float>(in.screen_width) / static_cast<float>(ww);
+            sy = static_cast<float>(in.screen_height) / static_cast<float>(wh);
+        }
+    }
+    return {x * sx, static_cast<float>(in.screen_height) - y * sy};
+}
+
+void SdlInput::update_screen(World& world) {
+    if (!window_)
+        return;
+    int w = 0, h = 0;
+    SDL_GetWindowSizeInPixels(window_, &w, &h);
+    if (w <= 0 || h <= 0)
+        SDL_GetWindowSize(window_, &w, &h);
+    if (w > 0 && h > 0) {
+        world.input().screen_width = w;
+        world.input().screen_height = h;
+    }
+}
+
+void SdlInput::set_paused(World& world, bool paused) {
+    if (paused == paused_)
+        return;
+    paused_ = paused;
+    if (paused) {
+        // Fingers and buttons held while the application leaves are let go.
+        for (Touch& t : world.input().mutable_touches())
+            if (t.phase != TouchPhase::Ended)
+                t.phase = TouchPhase::Canceled;
+        for (Finger& f : fingers_)
+            f.released = true;
+        pendingUps_.clear();
+        mouseHeld_ = false;
+        pinchActive_ = false;
+        pinchCarry_ = wheelPending_ = 0.0f;
+    }
+    world.application_pause(paused);
+}
+
+void SdlInput::pump(World& world) {
+    InputState& in = world.input();
+    if (!started_) {
+        started_ = true;
+        in.device_model = detect_device_model();
+        in.system_language = detect_system_language();
+    }
+    in.begin_frame();
+    std::erase_if(fingers_, [](const Finger& f) { return f.released; });
+    update_screen(world);
+    const std::vector<int> ups = std::exchange(pendingUps_, {});
+    for (int id : ups) {
+        touch_up(in, id);
+        for (Finger& f : fingers_)
+            if (f.id == id)
+                f.released = true;
+    }
+
+    SDL_Event e;
+    while (SDL_PollEvent(&e))
+        handle(e, world);
+    finish_pinch(world);
+}
+
+void SdlInput::finish_pinch(World& world) {
+    InputState& in = world.input();
+    const float w = static_cast<float>(std::max(in.screen_width, 1));
+    const bool wheel = wheelPending_ != 0.0f;
+    bool began = false;
+    if (wheel) {
+        if (!pinchActive_) {
+            pinchActive_ = true;
+            began = true;
+            pinchSpread_ = kPinchStartFraction * w;
+            pinchCentre_ = cursor_;
+            const Vec2 half(pinchSpread_ * 0.5f, 0.0f);
+            in.mutable_touches().push_back(
+                {kPinchFingerIdA, pinchCentre_ - half, Vec2(0.0f), TouchPhase::Began});
+            in.mutable_touches().push_back(
+                {kPinchFingerIdB, pinchCentre_ + half, Vec2(0.0f), TouchPhase::Began});
+        }
+        pinchCarry_ += wheelPending_;
+        wheelPending_ = 0.0f;
+    }
+    if (!pinchActive_ || began)
+        return;
+    if (pinchCarry_ != 0.0f) {
+        // Away from the player spreads the fingers (zoom in), toward closes them.
+        pinchSpread_ = std::max(10.0f, pinchSpread_ + pinchCarry_ * kPinchStepFraction * w);
+        pinchCarry_ = 0.0f;
+        const Vec2 half(pinchSpread_ * 0.5f, 0.0f);
+        touch_move(in, kPinchFingerIdA, pinchCentre_ - half);
+        touch_move(in, kPinchFingerIdB, pinchCentre_ + half);
+    } else if (!wheel) {
+        touch_up(in, kPinchFingerIdA);
+        touch_up(in, kPinchFingerIdB);
+        pinchActive_ = false;
+    }
+}
+
+void SdlInput::handle(const SDL_Event& e, World& world) {
+    InputState& in = world.input();
+    const float w = static_cast<float>(in.screen_width);
+    const float h = static_cast<float>(in.screen_height);
+    switch (e.type) {
+        case SDL_FINGERDOWN: {
+            const int id = finger_number(e.tfinger.touchId, e.tfinger.fingerId, true);
+            touch_down(in, id, {e.tfinger.x * w, (1.0f - e.tfinger.y) * h});
+            break;
+        }
+        case SDL_FINGERMOTION: {
+            const int id = finger_number(e.tfinger.touchId, e.tfinger.fingerId, false);
+            if (id >= 0)
+                touch_move(in, id, {e.tfinger.x * w, (1.0f - e.tfinger.y) * h});
+            break;
+        }
+        case SDL_FINGERUP: {
+            const int id = finger_number(e.tfinger.touchId, e.tfinger.fingerId, false);
+            if (id < 0)
+                break;
+            touch_move(in, id, {e.tfinger.x * w, (1.0f - e.tfinger.y) * h});
+            if (!touch_up(in, id)) {
+                pendingUps_.push_back(id);  // its number stays taken until that frame
+                break;
+            }
+            for (Finger& f : fingers_)
+                if (f.id == id)
+                    f.released = true;
+            break;
+        }
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID)
+                break;
+            cursor_ = window_to_pixels(static_cast<float>(e.motion.x),
+                                       static_cast<float>(e.motion.y), world);
+            if (mouseHeld_)
+                touch_move(in, kMouseFingerId, cursor_);
+            break;
+        case SDL_MOUSEBUTTONDOWN: {
+            if (e.button.which == SDL_TOUCH_MOUSEID)
+                break;
+            cursor_ = window_to_pixels(static_cast<float>(e.button.x),
+                                       static_cast<float>(e.button.y), world);
+            if (const int key = mouse_key(e.button.button); key >= 0)
+                in.press_key(key);
+            if (e.button.button == SDL_BUTTON_LEFT && !mouseHeld_) {
+                mouseHeld_ = true;
+                std::erase(pendingUps_, kMouseFingerId);
+                touch_down(in, kMouseFingerId, cursor_);
+            }
+            break;
+        }
+        case SDL_MOUSEBUTTONUP: {
+            if (e.button.which == SDL_TOUCH_MOUSEID)
+                break;
+            cursor_ = window_to_pixels(static_cast<float>(e.button.x),
+                                       static_cast<float>(e.button.y), world);
+            if (const int key = mouse_key(e.button.button); key >= 0)
+                in.release_key(key);
+            if (e.button.button == SDL_BUTTON_LEFT && mouseHeld_) {
+                mouseHeld_ = false;
+                touch_move(in, kMouseFingerId, cursor_);
+                if (!touch_up(in, kMouseFingerId))
+                    pendingUps_.push_back(kMouseFingerId);
+            }
+            break;
+        }
+        case SDL_MOUSEWHEEL: {
+            if (e.wheel.which == SDL_TOUCH_MOUSEID)
+                break;
+            float steps =
+                e.wheel.preciseY != 0.0f ? e.wheel.preciseY : static_cast<float>(e.wheel.y);
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
+                steps = -steps;
+            in.add_scroll(steps);
+            wheelPending_ += steps;
+            break;
+        }
+        case SDL_KEYDOWN:
+            if (e.key.repeat)
+                break;
+            if (const int code = key_code_of_sdl(e.key.keysym.sym); code >= 0)
+                in.press_key(code);
+            break;
+        case SDL_KEYUP:
+            if (const int code = key_code_of_sdl(e.key.keysym.sym); code >= 0)
+                in.release_key(code);
+            break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_RESIZED:
+                    update_screen(world);
+                    break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    set_paused(world, true);
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                    set_paused(world, false);
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            set_paused(world, true);
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            set_paused(world, false);
+            break;
+        case SDL_QUIT:
+        case SDL_APP_TERMINATING:
+            world.app().quit();
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace eng

@@ -1,0 +1,81 @@
+#pragma once
+// The platform's input: SDL events into the world's InputState, once per frame.
+//
+// - Touch-screen fingers become touches numbered from 0 (a new finger takes the lowest free
+//   number), positions in pixels from the bottom-left of the window's drawable area.
+// - The mouse is offered as one touch, kMouseFingerId, while its left button is held; mouse
+//   buttons are also keys (left 323, right 324, middle 325). Mouse events that SDL makes up
+//   from touches are ignored.
+// - The wheel becomes a short pinch of the two fingers kPinchFingerIdA/B around the cursor:
+//   they go down 20% of the screen width apart, spread by 2% of the width per step away from
+//   the player (closer per step toward), and lift a frame after the wheel stops. It is also
+//   counted in InputState::scroll().
+// - Keys: letters as their lower-case ASCII code, digits, Escape 27 (the phone's back key
+//   too), space, return, backspace and tab as their ASCII codes; auto-repeat is ignored.
+// - A finger that goes down and up between two frames is seen as Began in one frame and
+//   Ended in the next, so nothing misses the press.
+// - Minimising the window or the application going to the background calls
+//   application_pause(true) on the world (once), restoring it application_pause(false); held
+//   touches are cancelled. A quit request sets app().quit().
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/world.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace eng {
+
+class SdlInput {
+public:
+    // window: where touches and the mouse are measured (none: the input's screen size).
+    explicit SdlInput(SDL_Window* window = nullptr);
+
+    // Starts the input's frame (InputState::begin_frame) and reads every waiting SDL event.
+    void pump(World& world);
+
+    // One event, for pump and for tests.
+    void handle(const SDL_Event& event, World& world);
+
+private:
+    struct Finger {
+        int64_t touch = 0;
+        int64_t finger = 0;
+        int id = 0;
+        bool released = false;  // its touch ended this frame; the number is free next frame
+    };
+    int finger_number(int64_t touch, int64_t finger, bool create);
+    Vec2 window_to_pixels(float x, float y, const World& world) const;
+    void update_screen(World& world);
+    void set_paused(World& world, bool paused);
+    void finish_pinch(World& world);
+
+    SDL_Window* window_;
+    std::vector<Finger> fingers_;
+    std::vector<int> pendingUps_;  // went down and up within one frame: up in the next
+    Vec2 cursor_{0.0f};
+    bool mouseHeld_ = false;
+    bool paused_ = false;
+    bool started_ = false;
+    float wheelPending_ = 0.0f;
+    float pinchCarry_ = 0.0f;
+    float pinchSpread_ = 0.0f;
+    Vec2 pinchCentre_{0.0f};
+    bool pinchActive_ = false;
+};
+
+// Language name of a locale ("ja_JP.UTF-8" or "ja" gives "Japanese", "en_GB" "English");
+// "Unknown" for one it does not know.
+std::string language_of_locale(const std::string& locale);
+// The system's language from SDL's preferred locales, else LC_ALL, LC_MESSAGES, LANG.
+std::string detect_system_language();
+// A model name for the machine: $ORBIT_DEVICE_MODEL if set, else the firmware's product name,
+// else "Linux PC".
+std::string detect_device_model();
+// Our key code for an SDL key code, -1 for keys the game has no code for.
+int key_code_of_sdl(int32_t sdlKey);
+
+}  // namespace eng
