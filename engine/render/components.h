@@ -1,0 +1,145 @@
+#pragma once
+// What the renderer draws, as components on scene objects. None of these needs GL: game code
+// uses them the same way in headless runs, where nothing is drawn.
+//
+// An object's forward axis (+Z) is the direction a camera looks and a directional light shines;
+// +Y is up, +X right.
+
+#include <string>
+
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
+#include "engine/render/mesh.h"
+
+namespace eng {
+
+class Renderer;
+
+namespace detail {
+template <class T>
+struct RenderList;
+// Tells the world's renderer, if it has one, that a drawable became active or stopped being so.
+template <class T>
+void track_render(T& component, bool active);
+}  // namespace detail
+
+// Base of every drawable: it tells the world's renderer when it becomes active and when it
+// stops being so, so the renderer never walks the scene to find what to draw.
+template <class Self>
+class Drawable : public Component {
+public:
+    void on_enable() override { detail::track_render(static_cast<Self&>(*this), true); }
+    void on_disable() override { detail::track_render(static_cast<Self&>(*this), false); }
+
+private:
+    template <class>
+    friend struct detail::RenderList;
+    int renderSlot_ = -1;
+};
+
+// A perspective camera at its object's position looking along the object's forward axis.
+class Camera : public Drawable<Camera> {
+public:
+    float fieldOfView = 60.0f;  // vertical, degrees
+    float nearClipPlane = 0.3f;
+    float farClipPlane = 1000.0f;
+    Vec4 backgroundColor{0.01f, 0.012f, 0.025f, 1.0f};
+    bool starfield = true;  // draw the star sky behind everything
+    int depth = 0;          // of several enabled cameras, the one with the highest depth renders
+
+    // Screen size in pixels: the window's when a renderer runs, else the input state's.
+    Vec2 screen_size() const;
+    // x and y in pixels from the bottom-left of the screen; z is the distance in front of the
+    // camera along its forward axis, negative for a point behind it (whose x and y are then
+    // mirrored, as a projection does). Never NaN for finite input.
+    Vec3 world_to_screen_point(const Vec3& worldPoint) const;
+    // World to camera space: +Z ahead, +Y up, +X right.
+    Mat4 view_matrix() const;
+    // Camera space to GL clip space for a width / height ratio.
+    Mat4 projection_matrix(float aspect) const;
+
+    // The enabled camera with the highest depth (the first in the scene on a tie), or none.
+    static Camera* main(const World& world);
+
+    template <class D>
+    static void describe(D& d) {
+        d.field("fieldOfView", &Camera::fieldOfView);
+        d.field("nearClipPlane", &Camera::nearClipPlane);
+        d.field("farClipPlane", &Camera::farClipPlane);
+        d.field("backgroundColor", &Camera::backgroundColor);
+        d.field("starfield", &Camera::starfield);
+        d.field("depth", &Camera::depth);
+    }
+};
+
+// Draws one of the procedural meshes with its object's transform. Disable the component to
+// hide the mesh.
+class MeshRenderer : public Drawable<MeshRenderer> {
+public:
+    MeshShape mesh = MeshShape::Sphere;
+    Vec4 color{1.0f};     // albedo; the texture, if any, is multiplied by it
+    Vec4 emission{0.0f};  // rgb added after lighting (feeds bloom); alpha unused
+    std::string texture;  // PNG file below the content folder; "" for none
+
+    template <class D>
+    static void describe(D& d) {
+        d.field("mesh", &MeshRenderer::mesh);
+        d.field("color", &MeshRenderer::color);
+        d.field("emission", &MeshRenderer::emission);
+        d.field("texture", &MeshRenderer::texture);
+    }
+};
+
+enum class LightType { Directional, Point };
+
+// A directional light shines along its object's forward axis (the brightest enabled one is
+// the sun); a point light lights what lies within `range` of it. Disabling switches it off.
+class Light : public Drawable<Light> {
+public:
+    LightType type = LightType::Point;
+    Vec4 color{1.0f};
+    float intensity = 1.0f;
+    float range = 10.0f;  // point lights only
+
+    template <class D>
+    static void describe(D& d) {
+        d.field("type", &Light::type);
+        d.field("color", &Light::color);
+        d.field("intensity", &Light::intensity);
+        d.field("range", &Light::range);
+    }
+};
+
+// Screen-space flare sprites on the line from the flare's object (on screen) through the
+// centre of the screen. Intensity 0 draws nothing; 1 is the authored look; larger is brighter
+// and bigger. The game fades it (say, while a planet hides the sun).
+class LensFlare : public Drawable<LensFlare> {
+public:
+    float intensity = 1.0f;
+    Vec4 color{1.0f, 0.95f, 0.85f, 1.0f};
+    float size = 1.0f;  // scale of every sprite; 1 makes the main glow a fifth of the screen high
+
+    template <class D>
+    static void describe(D& d) {
+        d.field("intensity", &LensFlare::intensity);
+        d.field("color", &LensFlare::color);
+        d.field("size", &LensFlare::size);
+    }
+};
+
+// Post effects of the scene. The first active volume applies.
+class PostVolume : public Drawable<PostVolume> {
+public:
+    bool bloomActive = true;
+    float bloomThreshold = 0.8f;  // brightness (0..1) above which a pixel glows
+    float bloomIntensity = 1.0f;
+
+    template <class D>
+    static void describe(D& d) {
+        d.field("bloomActive", &PostVolume::bloomActive);
+        d.field("bloomThreshold", &PostVolume::bloomThreshold);
+        d.field("bloomIntensity", &PostVolume::bloomIntensity);
+    }
+};
+
+}  // namespace eng

@@ -1,0 +1,121 @@
+#include "engine/render/particles.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/world.h"
+
+namespace eng {
+namespace {
+constexpr int kParticleHardLimit = 100000;
+uint32_t gSystemsMade = 0;
+}  // namespace
+
+float ParticleSystem::next_random() {
+    // xorshift32: a private stream, so effects never disturb the game's own random draws.
+    if (randomState_ == 0)
+        randomState_ = 0x9E3779B9u * (++gSystemsMade) | 1u;
+    randomState_ ^= randomState_ << 13;
+    randomState_ ^= randomState_ >> 17;
+    randomState_ ^= randomState_ << 5;
+    return static_cast<float>(randomState_ >> 8) * (1.0f / 16777216.0f);
+}
+
+void ParticleSystem::awake() {
+    if (playOnAwake)
+        play();
+}
+
+void ParticleSystem::play() {
+    emitting_ = true;
+    burstPending_ = true;
+    cycleTime_ = 0.0f;
+    rateCarry_ = 0.0f;
+}
+
+void ParticleSystem::stop() {
+    emitting_ = false;
+    burstPending_ = false;
+}
+
+void ParticleSystem::clear() {
+    stop();
+    particles_.clear();
+}
+
+void ParticleSystem::emit(int count) {
+    const int limit = std::clamp(maxParticles, 0, kParticleHardLimit);
+    count = std::min(count, limit - particle_count());
+    if (count <= 0 || !(startLifetime > 0.0f))
+        return;
+    const Vec3 origin = game_object().position();
+    if (!is_finite(origin))
+        return;
+    for (int i = 0; i < count; ++i) {
+        // A uniform direction on the sphere.
+        const float z = 2.0f * next_random() - 1.0f;
+        const float a = 2.0f * kPi * next_random();
+        const float r = std::sqrt(std::max(0.0f, 1.0f - z * z));
+        const Vec3 dir{r * std::cos(a), r * std::sin(a), z};
+        const float variation = std::clamp(speedVariation, 0.0f, 1.0f);
+        const float speed = startSpeed * (1.0f - variation * next_random());
+        const float along = shapeRadius > 0.0f ? shapeRadius * std::cbrt(next_random()) : 0.0f;
+        particles_.push_back({origin + dir * along, dir * speed, 0.0f, startLifetime});
+    }
+}
+
+void ParticleSystem::update() {
+    const float dt = world().time().delta();
+    if (dt > 0.0f)
+        step(dt);
+}
+
+void ParticleSystem::step(float dt) {
+    const float keep = std::clamp(1.0f - drag * dt, 0.0f, 1.0f);
+    for (size_t i = 0; i < particles_.size();) {
+        Particle& p = particles_[i];
+        p.age += dt;
+        if (p.age >= p.lifetime) {
+            p = particles_.back();
+            particles_.pop_back();
+            continue;
+        }
+        p.velocity.y -= gravity * dt;
+        p.velocity *= keep;
+        p.position += p.velocity * dt;
+        ++i;
+    }
+    if (!emitting_)
+        return;
+    if (burstPending_) {
+        burstPending_ = false;
+        emit(burstCount);
+    }
+    if (rateOverTime > 0.0f) {
+        rateCarry_ += rateOverTime * dt;
+        const float whole = std::floor(rateCarry_);
+        rateCarry_ -= whole;
+        emit(static_cast<int>(std::min(whole, static_cast<float>(kParticleHardLimit))));
+    }
+    cycleTime_ += dt;
+    if (cycleTime_ >= duration) {
+        if (looping) {
+            // One new cycle per frame at most, whatever the duration.
+            cycleTime_ = duration > 0.0f ? std::fmod(cycleTime_, duration) : 0.0f;
+            burstPending_ = true;
+        } else {
+            emitting_ = false;
+        }
+    }
+}
+
+float ParticleSystem::size_at(float life) const {
+    life = std::clamp(life, 0.0f, 1.0f);
+    return startSize * (sizeOverLifetime.empty() ? 1.0f : sizeOverLifetime.evaluate(life));
+}
+
+Vec4 ParticleSystem::color_at(float life) const {
+    return glm::mix(startColor, endColor, std::clamp(life, 0.0f, 1.0f));
+}
+
+}  // namespace eng

@@ -1,0 +1,43 @@
+#include "engine/render/render_registry.h"
+
+#include "engine/render/particles.h"
+#include "engine/render/trail.h"
+
+namespace eng {
+
+std::string FieldCodec<MeshShape>::read(const Json& j, MeshShape& out, LoadContext&) {
+    if (!j.is_string())
+        return "expected a mesh name, found " + json_type_name(j);
+    const std::string name = j.get<std::string>();
+    if (auto shape = mesh_shape_from_name(name)) {
+        out = *shape;
+        return {};
+    }
+    return "unknown mesh '" + name + "' (sphere, box, cylinder, cone or rock)";
+}
+
+std::string FieldCodec<LightType>::read(const Json& j, LightType& out, LoadContext&) {
+    if (!j.is_string())
+        return "expected a light type, found " + json_type_name(j);
+    const std::string name = j.get<std::string>();
+    if (name == "directional") {
+        out = LightType::Directional;
+    } else if (name == "point") {
+        out = LightType::Point;
+    } else {
+        return "unknown light type '" + name + "' (directional or point)";
+    }
+    return {};
+}
+
+void register_render_components(ComponentRegistry& registry) {
+    registry.add<Camera>("Camera");
+    registry.add<MeshRenderer>("MeshRenderer");
+    registry.add<Light>("Light");
+    registry.add<TrailRenderer>("TrailRenderer");
+    registry.add<ParticleSystem>("ParticleSystem");
+    registry.add<LensFlare>("LensFlare");
+    registry.add<PostVolume>("PostVolume");
+}
+
+}  // namespace eng

@@ -1,0 +1,24 @@
+#pragma once
+// Scene-file registration of the render components: "Camera", "MeshRenderer", "Light",
+// "TrailRenderer", "ParticleSystem", "LensFlare", "PostVolume", with their fields under the
+// names their members have. Meshes and light types are written as strings
+// ("sphere", "box", "cylinder", "cone", "rock"; "directional", "point").
+
+#include "engine/io/registry.h"
+#include "engine/render/components.h"
+
+namespace eng {
+
+template <>
+struct FieldCodec<MeshShape> {
+    static std::string read(const Json& j, MeshShape& out, LoadContext& ctx);
+};
+
+template <>
+struct FieldCodec<LightType> {
+    static std::string read(const Json& j, LightType& out, LoadContext& ctx);
+};
+
+void register_render_components(ComponentRegistry& registry);
+
+}  // namespace eng

@@ -1,0 +1,26 @@
+#pragma once
+// The render pipeline's settings: one per world, read and written by game code in presented and
+// headless runs alike (headless runs keep the values without drawing anything). The renderer
+// reads them every frame, so a change shows in the next picture.
+
+namespace eng {
+
+struct RenderSettings {
+    // Fraction of the window's size the scene is drawn at, then scaled up to the window.
+    // Values are clamped to [0.5, 1] when used; a non-finite value counts as 1.
+    float renderScale = 1.0f;
+    // Bloom is drawn only when this is on and the scene's post volume has bloom active.
+    bool bloom = true;
+    // Multisample anti-aliasing of the scene: 1 (off), 2, 4 or 8 samples (clamped to what the
+    // GL offers). Costly on a software rasteriser, hence off by default.
+    int antiAliasing = 1;
+    // Kept for the game to read and set; this renderer draws no shadows, so they have no
+    // effect on the picture.
+    float shadowDistance = 50.0f;
+    bool mainLightShadows = true;
+
+    float effective_render_scale() const;
+    int effective_samples() const;  // 1, 2, 4 or 8
+};
+
+}  // namespace eng

@@ -1,0 +1,108 @@
+#pragma once
+// The renderer: draws the world's scene every frame from its main camera (see Camera::main).
+//
+// One frame (render(), called by the world after its updates):
+//  1. the scene at render scale into an offscreen target: star sky, opaque meshes (instanced,
+//     a level of detail per size on screen, culled to the view), trails, particles, flares
+//  2. post: bloom at half and quarter resolution when on, then one pass that scales the
+//     scene up to the window and adds the bloom
+//  3. overlays (the UI) in window pixels, in their order
+//  4. captures requested so far are written as PNG files
+// present() then writes captures requested after render() (end-of-frame routines) and shows
+// the picture.
+//
+// Lighting: the brightest enabled directional light is the sun (Lambert plus a little
+// specular), plus the ambient colour, plus up to eight point lights nearest the camera.
+// No shadows are drawn.
+//
+// The renderer provides itself to the world (world.service<Renderer>()) and, unless the world
+// already has one, a RenderSettings service. GL stays inside this module: this header
+// needs none.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/world.h"
+#include "engine/render/components.h"
+#include "engine/render/render_settings.h"
+
+namespace eng {
+
+class Window;
+class TrailRenderer;
+class ParticleSystem;
+
+struct RendererConfig {
+    std::string contentRoot;  // textures are read below it
+    Vec3 ambient{0.06f, 0.065f, 0.08f};
+};
+
+// What the last frame cost, for tests, the bench and budgets.
+struct RenderStats {
+    int internalWidth = 0;  // size of the scene target (window size x render scale)
+    int internalHeight = 0;
+    int triangles = 0;  // every triangle submitted: meshes, trails, particles, flares
+    int meshTriangles = 0;
+    int trailTriangles = 0;
+    int meshesDrawn = 0;  // mesh renderers that passed culling
+    int meshesCulled = 0;
+    int particles = 0;
+    int drawCalls = 0;
+    float postPasses = 0.0f;  // post-effect pixels written, in full-window-sized passes
+    bool bloom = false;
+};
+
+class Renderer : public System {
+public:
+    // The window's context must be current. The renderer adds itself to the world's systems.
+    Renderer(World& world, Window& window, RendererConfig config = {});
+    ~Renderer() override;
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // False when the GL could not set up the renderer (logged); it then draws black frames.
+    bool ok() const;
+
+    void render() override;
+    // Writes captures requested since render() and swaps the window's buffers.
+    void present();
+
+    // Saves the next finished frame (with overlays) as a PNG file, making missing folders.
+    // Failures are logged.
+    void request_capture(std::string path);
+
+    // A drawing pass after the scene and its post effects, in window pixels (width, height),
+    // with the window's framebuffer bound, depth test off and blending on. Lower order draws
+    // first. Returns an id for remove_overlay.
+    int add_overlay(std::function<void(int width, int height)> draw, int order = 0);
+    void remove_overlay(int id);
+
+    // The window's drawable size in pixels: the screen the game sees.
+    int screen_width() const;
+    int screen_height() const;
+
+    // The enabled camera with the highest depth, or none.
+    Camera* main_camera() const;
+    RenderSettings& settings();
+    const RenderStats& stats() const;
+    World& world() const;
+    Window& window() const;
+
+    // Reads back the finished picture (RGBA, rows bottom-up) of the window's framebuffer.
+    bool read_pixels(std::vector<unsigned char>& rgba, int& width, int& height) const;
+
+    // Called by the drawable components (see detail::track_render).
+    struct Impl;
+    Impl& impl() { return *impl_; }
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// Saves the next frame as a PNG when a renderer runs; a headless world has nothing to
+// capture and logs that it skipped the shot.
+void request_screen_capture(World& world, std::string path);
+
+}  // namespace eng

@@ -1,0 +1,187 @@
+#pragma once
+// Shader sources of the renderer. Each starts with "#version 330 core" and keeps to what
+// OpenGL ES 3.0 also accepts (no implicit int-to-float conversions, explicit locations only
+// for vertex inputs and fragment outputs, no uniform blocks), so gl::make_program can swap
+// the first line for an ES context.
+
+namespace eng::shaders {
+
+// Lit meshes, one instance per body: model matrix, normal matrix, colour, emission.
+inline constexpr const char* kMeshVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUV;
+layout(location = 3) in vec4 iModel0;
+layout(location = 4) in vec4 iModel1;
+layout(location = 5) in vec4 iModel2;
+layout(location = 6) in vec4 iModel3;
+layout(location = 7) in vec3 iNormal0;
+layout(location = 8) in vec3 iNormal1;
+layout(location = 9) in vec3 iNormal2;
+layout(location = 10) in vec4 iColor;
+layout(location = 11) in vec4 iEmission;
+uniform mat4 uViewProj;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUV;
+out vec4 vColor;
+out vec3 vEmission;
+void main() {
+    vec4 world = mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPosition, 1.0);
+    vWorld = world.xyz;
+    vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
+    vUV = aUV;
+    vColor = iColor;
+    vEmission = iEmission.rgb;
+    gl_Position = uViewProj * world;
+}
+)";
+
+inline constexpr const char* kMeshFragment = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUV;
+in vec4 vColor;
+in vec3 vEmission;
+uniform vec3 uCameraPosition;
+uniform vec3 uSunDirection;  // the way the sun's light travels
+uniform vec3 uSunColor;      // colour x intensity; black without a sun
+uniform vec3 uAmbient;
+uniform int uPointCount;
+uniform vec4 uPointPositionRange[8];
+uniform vec3 uPointColor[8];
+uniform sampler2D uTexture;
+uniform float uUseTexture;
+layout(location = 0) out vec4 fragColor;
+void main() {
+    vec3 n = normalize(vNormal);
+    vec4 albedo = vColor;
+    if (uUseTexture > 0.5) albedo *= texture(uTexture, vUV);
+    vec3 toSun = -uSunDirection;
+    float diffuse = max(dot(n, toSun), 0.0);
+    vec3 toEye = normalize(uCameraPosition - vWorld);
+    float specular = 0.0;
+    if (diffuse > 0.0) specular = pow(max(dot(n, normalize(toSun + toEye)), 0.0), 32.0) * 0.25;
+    vec3 light = uAmbient + uSunColor * diffuse;
+    for (int i = 0; i < 8; ++i) {
+        if (i >= uPointCount) break;
+        vec3 d = uPointPositionRange[i].xyz - vWorld;
+        float range = uPointPositionRange[i].w;
+        float dist = length(d);
+        float fall = clamp(1.0 - (dist * dist) / (range * range), 0.0, 1.0);
+        light += uPointColor[i] * max(dot(n, d / max(dist, 0.0001)), 0.0) * fall * fall;
+    }
+    fragColor = vec4(albedo.rgb * light + uSunColor * specular + vEmission, 1.0);
+}
+)";
+
+// Star sky: points on the unit sphere, seen with the camera's rotation only.
+inline constexpr const char* kSkyVertex = R"(#version 330 core
+layout(location = 0) in vec4 aStar;   // direction, brightness
+layout(location = 1) in vec3 aColor;
+uniform mat4 uViewProjRotation;
+uniform float uPointSize;
+out vec3 vColor;
+void main() {
+    vec4 p = uViewProjRotation * vec4(aStar.xyz, 1.0);
+    gl_Position = vec4(p.xy, 0.0, p.w);
+    gl_PointSize = uPointSize * (0.6 + aStar.w);
+    vColor = aColor * aStar.w;
+}
+)";
+
+inline constexpr const char* kSkyFragment = R"(#version 330 core
+in vec3 vColor;
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = vec4(vColor, 1.0); }
+)";
+
+// Unlit, textured and coloured: trails, particles and flare sprites.
+inline constexpr const char* kSpriteVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aUV;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uTransform;
+out vec2 vUV;
+out vec4 vColor;
+void main() {
+    vUV = aUV;
+    vColor = aColor;
+    gl_Position = uTransform * vec4(aPosition, 1.0);
+}
+)";
+
+inline constexpr const char* kSpriteFragment = R"(#version 330 core
+in vec2 vUV;
+in vec4 vColor;
+uniform sampler2D uTexture;
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = texture(uTexture, vUV) * vColor; }
+)";
+
+// A triangle that covers the whole target; vUV runs 0..1 across it.
+inline constexpr const char* kFullscreenVertex = R"(#version 330 core
+out vec2 vUV;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vUV = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// Four bilinear taps (a 4x4 box) down to half size; with a threshold >= 0 only what is
+// brighter than it is kept, scaled so that full white keeps all of itself.
+inline constexpr const char* kDownsampleFragment = R"(#version 330 core
+in vec2 vUV;
+uniform sampler2D uTexture;
+uniform vec2 uTexel;  // one texel of the source
+uniform float uThreshold;
+layout(location = 0) out vec4 fragColor;
+void main() {
+    vec3 c = texture(uTexture, vUV + uTexel * vec2(-1.0, -1.0)).rgb;
+    c += texture(uTexture, vUV + uTexel * vec2(1.0, -1.0)).rgb;
+    c += texture(uTexture, vUV + uTexel * vec2(-1.0, 1.0)).rgb;
+    c += texture(uTexture, vUV + uTexel * vec2(1.0, 1.0)).rgb;
+    c *= 0.25;
+    if (uThreshold >= 0.0) {
+        float bright = max(c.r, max(c.g, c.b));
+        float k = clamp((bright - uThreshold) / max(1.0 - uThreshold, 0.05), 0.0, 1.0);
+        c *= k;
+    }
+    fragColor = vec4(c, 1.0);
+}
+)";
+
+// Nine-tap Gaussian along one axis, in five bilinear samples.
+inline constexpr const char* kBlurFragment = R"(#version 330 core
+in vec2 vUV;
+uniform sampler2D uTexture;
+uniform vec2 uStep;  // one texel along the blur axis
+layout(location = 0) out vec4 fragColor;
+void main() {
+    vec3 c = texture(uTexture, vUV).rgb * 0.2270270270;
+    c += (texture(uTexture, vUV + uStep * 1.3846153846).rgb +
+          texture(uTexture, vUV - uStep * 1.3846153846).rgb) * 0.3162162162;
+    c += (texture(uTexture, vUV + uStep * 3.2307692308).rgb +
+          texture(uTexture, vUV - uStep * 3.2307692308).rgb) * 0.0702702703;
+    fragColor = vec4(c, 1.0);
+}
+)";
+
+// The scene scaled to the window, plus the two bloom levels.
+inline constexpr const char* kCompositeFragment = R"(#version 330 core
+in vec2 vUV;
+uniform sampler2D uScene;
+uniform sampler2D uBloomNear;
+uniform sampler2D uBloomFar;
+uniform float uBloom;  // 0 when bloom is off
+layout(location = 0) out vec4 fragColor;
+void main() {
+    vec3 c = texture(uScene, vUV).rgb;
+    if (uBloom > 0.0)
+        c += uBloom * (texture(uBloomNear, vUV).rgb * 0.7 + texture(uBloomFar, vUV).rgb * 0.9);
+    fragColor = vec4(c, 1.0);
+}
+)";
+
+}  // namespace eng::shaders

@@ -1,0 +1,58 @@
+#include "engine/render/trail.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/world.h"
+
+namespace eng {
+
+void TrailRenderer::set_time(float seconds) {
+    time_ = std::isfinite(seconds) ? seconds : 0.0f;
+    if (time_ <= 0.0f)
+        clear();
+}
+
+float TrailRenderer::width_at(float along) const {
+    along = std::clamp(along, 0.0f, 1.0f);
+    if (!widthCurve.empty())
+        return widthCurve.evaluate(along) * widthMultiplier;
+    return startWidth + (endWidth - startWidth) * along;
+}
+
+Vec4 TrailRenderer::color_at(float along) const {
+    return glm::mix(startColor, endColor, std::clamp(along, 0.0f, 1.0f));
+}
+
+void TrailRenderer::late_update() {
+    if (!(time_ > 0.0f)) {
+        clear();
+        return;
+    }
+    const float now = world().time().time();
+    while (first_ < points_.size() && now - points_[first_].birth > time_)
+        ++first_;
+    // Drop the aged-out front now and then rather than shifting the array every frame.
+    if (first_ == points_.size()) {
+        clear();
+    } else if (first_ > 32 && first_ * 2 > points_.size()) {
+        points_.erase(points_.begin(), points_.begin() + static_cast<std::ptrdiff_t>(first_));
+        first_ = 0;
+    }
+    if (!emitting)
+        return;
+    const Vec3 position = game_object().position();
+    if (!is_finite(position))
+        return;
+    if (first_ < points_.size()) {
+        const Vec3 last = points_.back().position;
+        const float minDistance = std::max(minVertexDistance, 0.0f);
+        if (glm::dot(position - last, position - last) < minDistance * minDistance)
+            return;
+        if (minDistance == 0.0f && position == last)
+            return;
+    }
+    points_.push_back({position, now});
+}
+
+}  // namespace eng
