@@ -80,6 +80,7 @@ TEST_F(LifecycleTest, ObjectCreatedMidFrameStartsBeforeItsFirstUpdate) {
         eng::GameObject* child = self.world().create_object("Child");
         child->add_component<Recorder>();
     };
+    take();
     world.frame(0.0f);
     // The child is created during the spawner's update: created at once, started and updated
     // only from the next frame on (its start comes before any of its per-frame calls).

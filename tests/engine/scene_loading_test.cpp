@@ -33,7 +33,9 @@ struct SceneFiles : ::testing::Test {
         std::string error;
         const bool ok = eng::load_scene(world, content, "s", error);
         EXPECT_EQ(ok, error.empty());
-        if (!ok) EXPECT_TRUE(world.roots().empty()) << "a failed load leaves nothing behind";
+        if (!ok) {
+            EXPECT_TRUE(world.roots().empty()) << "a failed load leaves nothing behind";
+        }
         return error;
     }
 };

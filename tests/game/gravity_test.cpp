@@ -138,6 +138,9 @@ TEST_F(GravityTest, PullIsPerColliderAndReachesABodyByItsCollider) {
     // Centre outside the field, a big collider reaching in: pulled with the curve's far value.
     eng::RigidBody* reaching = body({0, 0, -305});
     reaching->game_object().get_component<eng::SphereCollider>()->radius = 10.0f;
+    step();  // the physics world takes up the new shapes in this step
+    twin->set_velocity(eng::Vec3(0.0f));
+    reaching->set_velocity(eng::Vec3(0.0f));
     step();
     EXPECT_NEAR(twin->velocity().y, -2.0f * curve.evaluate(100.0f * 100.0f / 90000.0f) * 7.0f * kStep, 1e-4f);
     EXPECT_NEAR(reaching->velocity().z, 0.5f * 7.0f * kStep, 1e-4f);

@@ -47,7 +47,9 @@ TEST(Sandbox, BodiesMoveAsTheFieldsSay) {
         const float r = glm::length(orbiter->position());
         minRadius = std::min(minRadius, r);
         maxRadius = std::max(maxRadius, r);
-        if (i == 60) EXPECT_LT(faller->position().y, 79.0f) << "the faller drops toward Aqua";
+        if (i == 60) {
+            EXPECT_LT(faller->position().y, 79.0f) << "the faller drops toward Aqua";
+        }
     }
     EXPECT_GT(minRadius, 55.0f) << "the orbiter stays on its circle";
     EXPECT_LT(maxRadius, 65.0f);
