@@ -2,15 +2,24 @@
 // Rigid-body physics over Bullet. Nothing here exposes a Bullet type.
 //
 // A RigidBody on an object, together with the enabled colliders on that object and on its
-// descendants (down to the next RigidBody), forms one compound body. Colliders with no
-// RigidBody above them are static; a static collider moved by game code (a turning planet)
-// is moved in the physics world before the next step.
+// descendants (down to the next RigidBody), forms one body. Colliders with no RigidBody
+// above them are static.
 //
-// Each fixed step: scene poses changed by game code are pushed to the physics world, one
-// Bullet step of exactly the fixed step runs, body poses are written back to their objects,
-// then new contacts (pairs touching now that did not touch in the last step, points at
-// distance <= 0) are reported once to components on both objects, and triggers report the
-// non-trigger colliders entering them. Forces added before the step act during it.
+// What game code changes in the scene (an object moved or re-parented, a collider's fields,
+// an object's scale or layer, a body's fields) reaches the physics world before every step,
+// and before the first query after each step and each frame start. A body whose object was
+// moved is teleported; a static collider whose object moved (a turning planet) goes along.
+//
+// Each fixed step: scene poses changed by game code are pushed to the physics world (a body
+// whose object was moved is teleported), one Bullet step of exactly the fixed step runs,
+// body poses are written back to their objects, then new contacts (pairs touching now that
+// did not touch in the last step, points at distance <= 0) are reported once to components
+// on both sides, and triggers report the non-trigger colliders entering them. Forces added
+// before the step act during it and are then cleared.
+//
+// Units: lengths in scene units, times in seconds, angles of angular velocities in radians.
+// Everything runs on the main thread. Adding, enabling, disabling and destroying colliders
+// and bodies take effect at once, also from inside a contact callback.
 
 #include <array>
 #include <cstdint>
@@ -26,6 +35,10 @@ namespace eng {
 
 class RigidBody;
 class PhysicsWorld;
+namespace physics_detail {
+struct ColliderRecord;
+struct BodyRecord;
+}  // namespace physics_detail
 
 enum class ForceMode {
     Force,           // mass x length / s^2, over the step
@@ -34,13 +47,21 @@ enum class ForceMode {
     VelocityChange,  // length / s, at once, whatever the mass
 };
 
-// Base of every collider shape.
+// Base of every collider shape. Shapes follow the lossy scale of the collider's object:
+// a sphere's radius by the largest axis scale, a box per axis, a capsule's radius by the
+// larger of the two cross axes and its height by its own axis, hull points per axis.
 class Collider : public Component {
 public:
+    enum class Kind { Sphere, Box, Capsule, Convex };
+
+    ~Collider() override;
+
     bool isTrigger = false;
     Vec3 center{0.0f};  // offset in the collider object's local frame
 
-    // The body this collider belongs to (the nearest RigidBody on this object or above), or none.
+    Kind kind() const { return kind_; }
+    // The body this collider belongs to (the nearest RigidBody on this object or above),
+    // or none. Constant time for a collider in the physics world.
     RigidBody* attached_rigidbody() const;
 
     void awake() override;
@@ -48,79 +69,113 @@ public:
     void on_disable() override;
     void on_destroy() override;
 
-    // Internal: one shape per collider, owned by the physics world's implementation.
-    struct ShapeData;
-    ShapeData* shape_data() const { return shape_.get(); }
-
 protected:
-    virtual ShapeData* make_shape() const = 0;
+    explicit Collider(Kind kind) : kind_(kind) {}
+    // Scene fields shared by every shape, for the shapes' describe functions.
+    template <class T, class D>
+    static void describe_common(D& d) {
+        d.field("isTrigger", static_cast<bool T::*>(&Collider::isTrigger));
+        d.field("center", static_cast<Vec3 T::*>(&Collider::center));
+    }
+
+private:
     friend class PhysicsWorld;
-    struct ShapeDeleter {
-        void operator()(ShapeData*) const;
-    };
-    std::unique_ptr<ShapeData, ShapeDeleter> shape_;
+    const Kind kind_;
     PhysicsWorld* physics_ = nullptr;
-    RigidBody* body_ = nullptr;  // set while registered with a body
-    int index_ = -1;             // index in the physics world's collider table
+    physics_detail::ColliderRecord* record_ = nullptr;
 };
 
 class SphereCollider : public Collider {
 public:
+    SphereCollider() : Collider(Kind::Sphere) {}
     float radius = 0.5f;
 
-protected:
-    ShapeData* make_shape() const override;
+    template <class D>
+    static void describe(D& d) {
+        describe_common<SphereCollider>(d);
+        d.field("radius", &SphereCollider::radius);
+    }
 };
 
 class BoxCollider : public Collider {
 public:
-    Vec3 size{1.0f};
+    BoxCollider() : Collider(Kind::Box) {}
+    Vec3 size{1.0f};  // full edge lengths
 
-protected:
-    ShapeData* make_shape() const override;
+    template <class D>
+    static void describe(D& d) {
+        describe_common<BoxCollider>(d);
+        d.field("size", &BoxCollider::size);
+    }
 };
 
 class CapsuleCollider : public Collider {
 public:
+    CapsuleCollider() : Collider(Kind::Capsule) {}
     float radius = 0.5f;
-    float height = 2.0f;  // end to end, along `direction`
+    float height = 2.0f;  // end to end, along `direction`; never less than the diameter
     int direction = 1;    // 0 = x, 1 = y, 2 = z
 
-protected:
-    ShapeData* make_shape() const override;
+    template <class D>
+    static void describe(D& d) {
+        describe_common<CapsuleCollider>(d);
+        d.field("radius", &CapsuleCollider::radius);
+        d.field("height", &CapsuleCollider::height);
+        d.field("direction", &CapsuleCollider::direction);
+    }
 };
 
-// A convex hull of points given in the collider object's local frame.
+// A convex hull of points given in the collider object's local frame (at least one point).
 class ConvexCollider : public Collider {
 public:
+    ConvexCollider() : Collider(Kind::Convex) {}
     std::vector<Vec3> points;
 
-protected:
-    ShapeData* make_shape() const override;
+    template <class D>
+    static void describe(D& d) {
+        describe_common<ConvexCollider>(d);
+        d.field("points", &ConvexCollider::points);
+    }
 };
 
+// A simulated body. Its centre of mass is its object's origin. Bodies never fall asleep.
+// A body with one collider centred on its own object uses continuous collision detection
+// when it moves more than its inner radius in one step. A disabled RigidBody takes its
+// colliders out of the world with it; destroying it leaves them static (or to the next
+// body above).
 class RigidBody : public Component {
 public:
-    float mass = 1.0f;
-    float drag = 0.0f;          // linear damping per second
-    float angularDrag = 0.05f;  // angular damping per second
-    bool isKinematic = false;
+    ~RigidBody() override;
 
+    float mass = 1.0f;          // must be > 0; a non-positive or non-finite mass counts as 1e-7
+    float drag = 0.0f;          // linear: each step v *= 1 / (1 + drag x step)
+    float angularDrag = 0.05f;  // angular, the same way
+    bool isKinematic = false;   // moved by game code only; pushes dynamic bodies
+
+    // Before the body is in the world (scene fields, or set before the object is active)
+    // these read and write the velocities the body will start with.
     Vec3 velocity() const;
     void set_velocity(const Vec3& v);
     Vec3 angular_velocity() const;  // radians per second
     void set_angular_velocity(const Vec3& w);
-    // World position and rotation of the body (its object's pose).
+    // World position and rotation of the body: its object's pose.
     Vec3 position() const;
     Quat rotation() const;
 
+    // Non-finite arguments are refused with one log line; nothing reaches the simulation.
+    // Forces act on a body in the world only; kinematic bodies ignore them.
     void add_force(const Vec3& force, ForceMode mode = ForceMode::Force);
     void add_torque(const Vec3& torque, ForceMode mode = ForceMode::Force);
-    // A push away from `explosionCenter`, falling off linearly to none at `radius`; with an
-    // upwards modifier the push is computed from a centre moved down by that much.
+    // A push along the line from the explosion centre to the body's position, of strength
+    // `force` x (1 - distance / radius), none at `radius` and beyond (radius 0: no falloff).
+    // With an upwards modifier the direction is taken from a centre moved down (along -y)
+    // by that much; the distance is always measured from `explosionCenter`. A body exactly
+    // at the centre gets no push.
     void add_explosion_force(float force, const Vec3& explosionCenter, float radius,
                              float upwardsModifier = 0.0f, ForceMode mode = ForceMode::Force);
-    // Turns the body to `rotation` during the next step (a kinematic-style move).
+    // Moves the body to the pose at the next step: a teleport for a dynamic body (velocity
+    // kept), a swept move for a kinematic one (it pushes what it meets). The object follows
+    // after the step.
     void move_rotation(const Quat& rotation);
     void move_position(const Vec3& position);
 
@@ -129,25 +184,34 @@ public:
     void on_disable() override;
     void on_destroy() override;
 
-    struct BodyData;
-    BodyData* body_data() const { return body_.get(); }
+    template <class D>
+    static void describe(D& d) {
+        d.field("mass", &RigidBody::mass);
+        d.field("drag", &RigidBody::drag);
+        d.field("angularDrag", &RigidBody::angularDrag);
+        d.field("isKinematic", &RigidBody::isKinematic);
+        d.field("velocity", &RigidBody::startVelocity_);
+        d.field("angularVelocity", &RigidBody::startAngularVelocity_);
+    }
 
 private:
     friend class PhysicsWorld;
-    struct BodyDeleter {
-        void operator()(BodyData*) const;
-    };
-    std::unique_ptr<BodyData, BodyDeleter> body_;
     PhysicsWorld* physics_ = nullptr;
+    physics_detail::BodyRecord* record_ = nullptr;
+    Vec3 startVelocity_{0.0f};
+    Vec3 startAngularVelocity_{0.0f};
 };
 
+// What a component's on_collision_enter receives. Pointers stay valid for the whole frame,
+// even if the other side is destroyed by an earlier callback of the same step.
 struct Collision {
     GameObject* gameObject = nullptr;  // the other body's object, or the other collider's object
     Collider* collider = nullptr;      // the other collider
     RigidBody* rigidbody = nullptr;    // the other body, none for static colliders
-    Collider* thisCollider = nullptr;
-    Vec3 point{0.0f};
-    Vec3 normal{0.0f};
+    Collider* thisCollider = nullptr;  // the collider of the receiving side
+    Vec3 point{0.0f};                  // a touching point, between the two surfaces
+    Vec3 normal{0.0f};                 // unit, from the other side toward this one
+    // This side's velocity minus the other's, at their centres, from before the step.
     Vec3 relativeVelocity{0.0f};
 };
 
@@ -155,26 +219,47 @@ struct RaycastHit {
     Collider* collider = nullptr;
     Vec3 point{0.0f};
     Vec3 normal{0.0f};
-    float distance = 0.0f;
+    float distance = 0.0f;  // from the start of the cast
+};
+
+struct PhysicsSettings {
+    enum class Broadphase {
+        AxisSweep,  // sorted axes bounded by the play area: the fastest at every body count
+                    // measured
+        Tree,       // Bullet's dynamic bounding-volume tree: unbounded
+    };
+    Broadphase broadphase = Broadphase::AxisSweep;
+    // Half the edge of the cube the axis sweep covers, centred on the origin. Objects outside
+    // still collide, but slowly.
+    float worldHalfExtent = 1000.0f;
+    // Most objects the axis sweep holds at once (bodies plus static colliders plus triggers on
+    // bodies); more are refused with a log line.
+    int maxObjects = 65536;
 };
 
 class PhysicsWorld : public System {
 public:
-    explicit PhysicsWorld(World& world);
+    // Joins the world's systems and registers as its PhysicsWorld service; leaves on
+    // destruction (components still alive then are let go of).
+    explicit PhysicsWorld(World& world, PhysicsSettings settings = {});
     ~PhysicsWorld() override;
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
-    void set_gravity(const Vec3& g);  // reaches every existing body
+    void set_gravity(const Vec3& g);  // reaches every existing body; non-finite is refused
     Vec3 gravity() const;
 
     // Which layers collide: 32 masks, bit b of entry a set when layer a touches layer b.
+    // A body collides by its own object's layer; a static collider (or a trigger on a body)
+    // by its collider's object's layer. Every layer touches every other by default.
     void set_collision_matrix(const std::array<uint32_t, 32>& matrix);
     bool layers_collide(int a, int b) const;
     // Whether queries return trigger colliders (true by default).
     bool queriesHitTriggers = true;
 
-    // Every collider overlapping the sphere, on a layer in `layerMask`; compound children
-    // come out one by one. `out` is cleared first and reused: no allocation once it is large
-    // enough. Returns the count.
+    // Every collider overlapping the sphere, on a layer in `layerMask` (the collider's own
+    // object's layer); the colliders of one body come out one by one. `out` is cleared first
+    // and reused: no allocation once it is large enough. Returns the count.
     int overlap_sphere(const Vec3& center, float radius, uint32_t layerMask,
                        std::vector<Collider*>& out);
     // The first collider on a layer in `layerMask` crossed by the segment start -> end.
@@ -183,14 +268,21 @@ public:
     bool raycast(const Vec3& origin, const Vec3& direction, float maxDistance, uint32_t layerMask,
                  RaycastHit* hit = nullptr);
 
+    void begin_frame() override;
     void fixed_step(float step) override;
 
-    int body_count() const;
+    int body_count() const;      // bodies in the world
+    int collider_count() const;  // enabled colliders in the world
+    const PhysicsSettings& settings() const { return settings_; }
 
     struct Impl;
     Impl& impl() { return *impl_; }
 
 private:
+    friend class Collider;
+    friend class RigidBody;
+    World& world_;
+    PhysicsSettings settings_;
     std::unique_ptr<Impl> impl_;
 };
 

@@ -33,8 +33,7 @@ void register_engine_components(ComponentRegistry& registry) {
 Engine::Engine(EngineConfig config)
     : config_(std::move(config)), physics_(world_), content_(config_.contentRoot) {
     Random::seed(config_.seed);
-    world_.add_system(&physics_);
-    world_.provide<PhysicsWorld>(&physics_);
+    // The physics world joined the world's systems and services when it was made.
     world_.provide<ContentLibrary>(&content_);
     world_.set_scene_loader([this](World&, const std::string& scene) {
         std::string error;
