@@ -1,8 +1,28 @@
 #include "Scripts/Game_Components.h"
 
+#include "Scripts/Break_Object_CS.h"
+#include "Scripts/Damage_Control_Scripts/Damage_Control_Center_CS.h"
+#include "Scripts/Damage_Control_Scripts/Damage_Control_Child_Debris_CS.h"
+#include "Scripts/Debris_Booster_Control_CS.h"
+#include "Scripts/Debris_ID_CS.h"
+#include "Scripts/Debris_Launcher_CS.h"
+#include "Scripts/Debris_Launcher_Manager_CS.h"
+#include "Scripts/Debris_Manager_CS.h"
+#include "Scripts/Debris_Rocket_Control_CS.h"
+#include "Scripts/Debris_Rotation_Control_CS.h"
+#include "Scripts/Eight_Motion_CS.h"
 #include "Scripts/Game_Controller_CS.h"
 #include "Scripts/General_Settings_CS.h"
+#include "Scripts/Lens_Flare_Control_CS.h"
+#include "Scripts/Light_Control_CS.h"
+#include "Scripts/MainBody_Setting_CS.h"
+#include "Scripts/Particle_Control_CS.h"
 #include "Scripts/Planet_Gravity_CS.h"
+#include "Scripts/Planet_Manager_CS.h"
+#include "Scripts/Planet_Rotation_CS.h"
+#include "Scripts/Planet_Velocity_Exam_CS.h"
+#include "Scripts/Trail_Control_CS.h"
+#include "Scripts/UI_Log_Control_CS.h"
 #include "engine/io/registry.h"
 #include "engine/runtime/dump.h"
 
@@ -10,6 +30,26 @@ void register_game_components(eng::ComponentRegistry& registry) {
     if (registry.find("Game_Controller_CS")) return;
     registry.add<Game_Controller_CS>("Game_Controller_CS");
     registry.add<Planet_Gravity_CS>("Planet_Gravity_CS");
+    registry.add<Planet_Manager_CS>("Planet_Manager_CS");
+    registry.add<Planet_Rotation_CS>("Planet_Rotation_CS");
+    registry.add<Eight_Motion_CS>("Eight_Motion_CS");
+    registry.add<Planet_Velocity_Exam_CS>("Planet_Velocity_Exam_CS");
+    registry.add<Light_Control_CS>("Light_Control_CS");
+    registry.add<Lens_Flare_Control_CS>("Lens_Flare_Control_CS");
+    registry.add<UI_Log_Control_CS>("UI_Log_Control_CS");
+    registry.add<Debris_ID_CS>("Debris_ID_CS");
+    registry.add<Debris_Manager_CS>("Debris_Manager_CS");
+    registry.add<Debris_Launcher_CS>("Debris_Launcher_CS");
+    registry.add<Debris_Launcher_Manager_CS>("Debris_Launcher_Manager_CS");
+    registry.add<MainBody_Setting_CS>("MainBody_Setting_CS");
+    registry.add<Debris_Booster_Control_CS>("Debris_Booster_Control_CS");
+    registry.add<Debris_Rotation_Control_CS>("Debris_Rotation_Control_CS");
+    registry.add<Debris_Rocket_Control_CS>("Debris_Rocket_Control_CS");
+    registry.add<Damage_Control_Center_CS>("Damage_Control_Center_CS");
+    registry.add<Damage_Control_Child_Debris_CS>("Damage_Control_Child_Debris_CS");
+    registry.add<Break_Object_CS>("Break_Object_CS");
+    registry.add<Particle_Control_CS>("Particle_Control_CS");
+    registry.add<Trail_Control_CS>("Trail_Control_CS");
     eng::set_dump_section("paused", [](eng::World&) { return eng::Json(Game_Controller_CS::Is_Paused); });
 }
 
@@ -21,4 +61,11 @@ void reset_game_statics() {
     General_Settings_CS::IsSwitchPlanetMinusButtonPressing = false;
     Game_Controller_CS::Instance = nullptr;
     Game_Controller_CS::Is_Paused = false;
+    Planet_Manager_CS::Selected_Planet_Script = nullptr;
+    Planet_Manager_CS::Closest_Planet_Name.clear();
+    Planet_Manager_CS::Closest_Planet_Position = eng::Vec3(0.0f);
+    Planet_Manager_CS::Closest_Planet_Surface_Dist = 0.0f;
+    Debris_Manager_CS::Instance = nullptr;
+    UI_Log_Control_CS::Instance = nullptr;
+    Light_Control_CS::Instance = nullptr;
 }

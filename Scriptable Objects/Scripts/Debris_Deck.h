@@ -1,0 +1,31 @@
+#pragma once
+// A launch site's deck: which spacecraft templates it launches and how often. Decks are data
+// files, content/decks/NAME.json:
+//   {"format": 1, "debrisProps": [{"Prefab": "Sat_A", "Number": 3}, {"Prefab": "Probe", "Number": 1}]}
+
+#include <string>
+#include <vector>
+
+#include "engine/io/content.h"
+
+struct Debris_Prop {
+    const eng::Template* Prefab = nullptr;
+    int Number = 0;  // tickets in the launcher's bag
+};
+
+class Debris_Deck {
+public:
+    std::string name;
+    std::vector<Debris_Prop> debrisProps;
+
+    // The deck file of that name, read and checked once per process; none with an error.
+    static const Debris_Deck* load(const std::string& name, eng::ContentLibrary& content, std::string& error);
+};
+
+namespace eng {
+// Scene value of a deck field: the deck's name.
+template <>
+struct FieldCodec<const Debris_Deck*> {
+    static std::string read(const Json& j, const Debris_Deck*& out, LoadContext& ctx);
+};
+}  // namespace eng

@@ -1,0 +1,37 @@
+#pragma once
+// The identity of every launched spacecraft and every fragment: its display name, where it
+// is, and whether it is a satellite or debris. It registers the body with the stage's
+// registry before its first frame and unregisters it when the body ends.
+
+#include <string>
+
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
+#include "engine/physics/physics.h"
+
+class Debris_ID_CS : public eng::Component {
+public:
+    std::string Name = "Sat.";
+    eng::Ref<eng::GameObject> Body_Transform;
+    eng::Ref<eng::RigidBody> Body_Rigidbody;
+    float Boost_Period = 0.0f;  // set by the launcher before the body registers
+
+    void Initialize();
+    void Destroyed();
+    bool is_satellite() const { return isSatellite; }
+
+    void start() override { Initialize(); }
+
+    template <class D>
+    static void describe(D& d) {
+        d.field("isSatellite", &Debris_ID_CS::isSatellite);
+        d.field("Name", &Debris_ID_CS::Name);
+        d.field("Body_Transform", &Debris_ID_CS::Body_Transform);
+        d.field("Body_Rigidbody", &Debris_ID_CS::Body_Rigidbody);
+        d.field("Boost_Period", &Debris_ID_CS::Boost_Period);
+    }
+
+private:
+    bool isSatellite = true;
+    bool registered = false;
+};

@@ -1,0 +1,44 @@
+#pragma once
+// Knows the planets of a stage (every Planet_Gravity_CS below it), keeps one selected for the
+// camera and the launchers, and each frame finds the planet closest to the selected body.
+
+#include <string>
+#include <vector>
+
+#include "Scripts/Planet_Gravity_CS.h"
+#include "engine/core/component.h"
+#include "engine/ui/widgets.h"
+
+class Planet_Manager_CS : public eng::Component {
+public:
+    static inline eng::Ref<Planet_Gravity_CS> Selected_Planet_Script;
+    static inline std::string Closest_Planet_Name;
+    static inline eng::Vec3 Closest_Planet_Position{0.0f};
+    static inline float Closest_Planet_Surface_Dist = 0.0f;
+
+    eng::Ref<eng::Text> nameText;
+
+    // Moves the selection by count (+1 next, -1 previous) with wrap-around.
+    void Switch_Planet(int count);
+    void Find_Closest_Planet_By_Distance();
+    // The planet pulling hardest; not used by the stages.
+    void Find_Closest_Planet_By_Gravity();
+
+    void awake() override;
+    void update() override;
+
+    const std::vector<Planet_Gravity_CS*>& planets() const { return planetScripts; }
+    int selected_index() const { return selectedPlanetIndex; }
+
+    template <class D>
+    static void describe(D& d) {
+        d.field("nameText", &Planet_Manager_CS::nameText);
+        d.op("Switch_Planet", &Planet_Manager_CS::Switch_Planet);
+    }
+
+private:
+    bool selected_body_position(eng::Vec3& out) const;
+
+    std::vector<Planet_Gravity_CS*> planetScripts;
+    int selectedPlanetIndex = 0;
+};
