@@ -8,9 +8,14 @@
 #include "engine/render/render_registry.h"
 #endif
 #ifdef ORBIT_HAVE_UI
+#include "engine/input/script.h"
+#include "engine/runtime/dump.h"
 #include "engine/ui/ui_registry.h"
+#include "engine/ui/ui_system.h"
+#include "engine/ui/widgets.h"
 #endif
 #ifdef ORBIT_HAVE_AUDIO
+#include "engine/audio/audio.h"
 #include "engine/audio/audio_registry.h"
 #endif
 
@@ -39,6 +44,23 @@ Engine::Engine(EngineConfig config)
         std::string error;
         if (!load_scene(scene, error)) log("{}", error);
     });
+#ifdef ORBIT_HAVE_UI
+    ui_ = std::make_unique<UiSystem>(world_);
+    world_.add_system(ui_.get());
+    world_.provide<UiSystem>(ui_.get());
+    InputScript::set_tap_locator(
+        [](World& world, const std::string& name, Vec2& centre) { return ui_screen_center(world, name, centre); });
+    set_dump_section("texts", [](World& world) {
+        Json texts = Json::object();
+        for (Text* text : world.find_components<Text>(true)) texts[text->game_object().path()] = text->text;
+        return texts;
+    });
+#endif
+#ifdef ORBIT_HAVE_AUDIO
+    mixer_ = std::make_unique<Mixer>(config_.headless);
+    world_.add_system(mixer_.get());
+    world_.provide<Mixer>(mixer_.get());
+#endif
     std::string error;
     if (!content_.load_build_list(error)) log("{}", error);
     std::array<uint32_t, 32> matrix;
@@ -50,6 +72,8 @@ Engine::Engine(EngineConfig config)
 
 Engine::~Engine() {
     world_.clear();
+    if (ui_) world_.remove_system(ui_.get());
+    if (mixer_) world_.remove_system(mixer_.get());
     world_.remove_system(&physics_);
 }
 

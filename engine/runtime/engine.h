@@ -11,6 +11,11 @@
 #include "engine/physics/physics.h"
 
 namespace eng {
+class UiSystem;
+class Mixer;
+}  // namespace eng
+
+namespace eng {
 
 struct EngineConfig {
     std::string contentRoot;  // folder holding build.json, scenes/, templates/
@@ -26,6 +31,11 @@ public:
     World& world() { return world_; }
     PhysicsWorld& physics() { return physics_; }
     ContentLibrary& content() { return content_; }
+    // The UI (events work headless; drawing starts when a window gives it a GL context) and
+    // the sound mixer (SDL's dummy driver when headless or without a device). None in a build
+    // without those modules.
+    UiSystem* ui() { return ui_.get(); }
+    Mixer* mixer() { return mixer_.get(); }
     const EngineConfig& config() const { return config_; }
 
     // Loads a scene (name or build index) in place of the current one; false with an error
@@ -45,6 +55,8 @@ private:
     World world_;
     PhysicsWorld physics_;
     ContentLibrary content_;
+    std::unique_ptr<UiSystem> ui_;
+    std::unique_ptr<Mixer> mixer_;
 };
 
 // Registers every engine component type (physics, render, ui, audio) with the registry.
