@@ -160,6 +160,16 @@ int Mixer::channel_count() {
     return device().open ? static_cast<int>(device().channels.size()) : 0;
 }
 
+int Mixer::sdl_channel_volume(int channel) {
+    if (!device().open || channel < 0 || channel >= channel_count())
+        return -1;
+    return Mix_Volume(channel, -1);
+}
+
+bool Mixer::channel_playing(int channel) {
+    return device().open && channel >= 0 && channel < channel_count() && Mix_Playing(channel);
+}
+
 const std::vector<std::string>& Mixer::group_names() {
     static const std::vector<std::string> names = {"BGM", "Sound"};
     return names;

@@ -83,6 +83,9 @@ public:
 
     // SDL_mixer channels there are (0 without a device).
     static int channel_count();
+    // The volume SDL_mixer holds for a channel now (0..128), -1 without a device.
+    static int sdl_channel_volume(int channel);
+    static bool channel_playing(int channel);
 
 private:
     int volume_of(int group, float sourceVolume, float volumeScale) const;

@@ -11,6 +11,7 @@
 #include "backends/imgui_impl_opengl3.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/input/script.h"
 #include "engine/ui/font_atlas.h"
 
 namespace eng {
@@ -149,7 +150,10 @@ void draw_text(ImDrawList* dl, const Text& t, const UiRect& r, float pixelScale,
 
 }  // namespace
 
-UiSystem::UiSystem(World& world) : world_(world) {}
+UiSystem::UiSystem(World& world) : world_(world) {
+    // Scripted taps find their control on the canvases.
+    InputScript::set_tap_locator(ui_screen_center);
+}
 
 UiSystem::~UiSystem() {
     shutdown_graphics();
