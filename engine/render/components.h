@@ -103,7 +103,7 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        d.field("type", &Light::type);
+        d.field("lightType", &Light::type);  // "type" names the component in a scene file
         d.field("color", &Light::color);
         d.field("intensity", &Light::intensity);
         d.field("range", &Light::range);

@@ -281,9 +281,9 @@ MeshData generate_mesh(MeshShape shape, int lod) {
         case MeshShape::Box:
             return box();
         case MeshShape::Cylinder:
-            return cylinder(lod == 0 ? 6 : 24);
+            return cylinder(lod == 0 ? 5 : 24);  // 20 or 92 triangles
         case MeshShape::Cone:
-            return cone(lod == 0 ? 6 : 24);
+            return cone(lod == 0 ? 6 : 24);  // 10 or 46 triangles
         case MeshShape::Rock:
             return rock(lod);
     }

@@ -832,7 +832,7 @@ void Renderer::Impl::draw_flares(int width, int height) {
         bool ring;
     };
     static const Element kElements[] = {
-        {0.0f, 0.20f, {1.0f, 1.0f, 1.0f, 0.55f}, false},
+        {0.0f, 0.20f, {1.0f, 1.0f, 1.0f, 0.8f}, false},
         {0.0f, 0.45f, {1.0f, 0.9f, 0.7f, 0.12f}, false},
         {0.35f, 0.05f, {0.6f, 0.8f, 1.0f, 0.18f}, false},
         {0.6f, 0.09f, {0.7f, 1.0f, 0.7f, 0.12f}, true},
@@ -1022,7 +1022,6 @@ void Renderer::render() {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
-        m.write_captures();
         return;
     }
     RenderSettings& settings = m.settings();
@@ -1089,7 +1088,6 @@ void Renderer::render() {
     }
     glBindVertexArray(0);
     glUseProgram(0);
-    m.write_captures();
 }
 
 void Renderer::present() {

@@ -4,12 +4,12 @@
 // One frame (render(), called by the world after its updates):
 //  1. the scene at render scale into an offscreen target: star sky, opaque meshes (instanced,
 //     a level of detail per size on screen, culled to the view), trails, particles, flares
-//  2. post: bloom at half and quarter resolution when on, then one pass that scales the
-//     scene up to the window and adds the bloom
-//  3. overlays (the UI) in window pixels, in their order
-//  4. captures requested so far are written as PNG files
-// present() then writes captures requested after render() (end-of-frame routines) and shows
-// the picture.
+//  2. post: bloom at half, quarter and eighth resolution when on, then one pass that scales
+//     the scene up to the window and adds the bloom
+//  3. overlays in window pixels, in their order (systems added to the world after the
+//     renderer draw after that, in their own render calls: the UI)
+// present(), called by the running loop once the world's frame is over, then writes every
+// capture requested during the frame (updates, end-of-frame routines) and shows the picture.
 //
 // Lighting: the brightest enabled directional light is the sun (Lambert plus a little
 // specular), plus the ambient colour, plus up to eight point lights nearest the camera.
@@ -66,11 +66,11 @@ public:
     bool ok() const;
 
     void render() override;
-    // Writes captures requested since render() and swaps the window's buffers.
+    // Writes the captures requested during this frame and swaps the window's buffers.
     void present();
 
-    // Saves the next finished frame (with overlays) as a PNG file, making missing folders.
-    // Failures are logged.
+    // Saves this frame's finished picture (with overlays and UI) as a PNG file when the frame
+    // is presented, making missing folders. Failures are logged.
     void request_capture(std::string path);
 
     // A drawing pass after the scene and its post effects, in window pixels (width, height),

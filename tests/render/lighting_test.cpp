@@ -138,11 +138,8 @@ TEST(Lighting, GlesShadersDrawTheSamePicture) {
     es.frame();
     es.save("gles");
     ASSERT_EQ(es.pixels().size(), reference.size());
-    int differing = 0;
-    for (size_t i = 0; i < reference.size(); ++i)
-        if (std::abs(int(reference[i]) - int(es.pixels()[i])) > 8)
-            ++differing;
-    EXPECT_LT(differing, static_cast<int>(reference.size() / 200)) << "pixels that differ";
+    EXPECT_LT(es.count_differences(reference), es.width() * es.height() / 100)
+        << "pixels that differ";
     EXPECT_GT(es.pixel(100, 60).sum(), 200) << "the sphere is drawn";
 }
 

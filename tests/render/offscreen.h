@@ -49,6 +49,11 @@ public:
     }
 
     bool ready() const { return renderer_ != nullptr; }
+    // Drops the renderer and makes a new one on the same world and window.
+    void replace_renderer() {
+        renderer_.reset();
+        renderer_ = std::make_unique<eng::Renderer>(*world_, *window_);
+    }
     eng::World& world() { return *world_; }
     eng::Renderer& renderer() { return *renderer_; }
     eng::Window& window() { return *window_; }
@@ -73,6 +78,12 @@ public:
         l->intensity = intensity;
         return l;
     }
+    eng::PostVolume* bloom(float threshold = 0.8f, float intensity = 1.0f) {
+        eng::PostVolume* v = world_->create_object("Post")->add_component<eng::PostVolume>();
+        v->bloomThreshold = threshold;
+        v->bloomIntensity = intensity;
+        return v;
+    }
     eng::MeshRenderer* body(eng::MeshShape shape, const eng::Vec3& position, float size,
                             const eng::Vec4& color = {1, 1, 1, 1}) {
         eng::GameObject* o = world_->create_object("Body");
@@ -84,13 +95,15 @@ public:
         return m;
     }
 
-    // One world frame (which renders) and a read-back of the picture.
+    // One world frame (which renders), a read-back of the picture, then the end of the frame
+    // as the running loop does it (captures written, buffers swapped).
     void frame(float dt = 1.0f / 60.0f) {
         world_->frame(dt);
         int w = 0, h = 0;
         ASSERT_TRUE(renderer_->read_pixels(pixels_, w, h));
         width_ = w;
         height_ = h;
+        renderer_->present();
     }
     // Pixel at (x, y) from the bottom-left, as the game's screen points count.
     Rgb pixel(int x, int y) const {
@@ -114,6 +127,25 @@ public:
         stbi_flip_vertically_on_write(0);
     }
     const std::vector<unsigned char>& pixels() const { return pixels_; }
+    // Pixels whose colour differs by more than `tolerance` in some channel from another picture.
+    int count_differences(const std::vector<unsigned char>& other, int tolerance = 8) const {
+        int n = 0;
+        for (size_t i = 0; i + 3 < pixels_.size() && i + 3 < other.size(); i += 4)
+            for (size_t c = 0; c < 3; ++c)
+                if (std::abs(int(pixels_[i + c]) - int(other[i + c])) > tolerance) {
+                    ++n;
+                    break;
+                }
+        return n;
+    }
+    // Sum of the channels over a rectangle (bottom-left origin).
+    long brightness(int x0, int y0, int x1, int y1) const {
+        long total = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                total += pixel(x, y).sum();
+        return total;
+    }
     int width() const { return width_; }
     int height() const { return height_; }
 

@@ -1,0 +1,113 @@
+// Post effects: bloom on and off, the global switch, render scale and the post budget.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/render/offscreen.h"
+
+namespace {
+
+struct Glow {
+    test::Offscreen view{320, 180};
+    eng::PostVolume* volume = nullptr;
+    Glow() {
+        view.camera({0, 0, -10});
+        eng::MeshRenderer* m = view.body(eng::MeshShape::Sphere, {0, 0, 0}, 2.0f, {0, 0, 0, 1});
+        m->emission = {1, 1, 1, 1};
+        volume = view.bloom(0.8f, 1.0f);
+    }
+    // Light just outside the sphere's outline (the sphere is about 31 pixels across).
+    long halo() const { return view.brightness(178, 80, 190, 100); }
+};
+
+TEST(Bloom, OnAndOffChangeThePicture) {
+    Glow g;
+    ASSERT_TRUE(g.view.ready());
+    g.view.frame();
+    g.view.save("bloom_on");
+    EXPECT_TRUE(g.view.renderer().stats().bloom);
+    const long on = g.halo();
+    const std::vector<unsigned char> withBloom = g.view.pixels();
+
+    g.volume->bloomActive = false;
+    g.view.frame();
+    g.view.save("bloom_off");
+    EXPECT_FALSE(g.view.renderer().stats().bloom);
+    const long off = g.halo();
+    EXPECT_GT(on, off + 12 * 20 * 30) << "a glow around the bright body";
+    EXPECT_GT(g.view.count_differences(withBloom), 300);
+    EXPECT_GT(g.view.pixel(160, 90).sum(), 740) << "the body itself stays white";
+
+    // The pipeline's switch turns bloom off even with the volume's effect active.
+    g.volume->bloomActive = true;
+    g.view.renderer().settings().bloom = false;
+    g.view.frame();
+    EXPECT_FALSE(g.view.renderer().stats().bloom);
+    EXPECT_EQ(g.halo(), off);
+}
+
+TEST(Bloom, StaysWithinTwoFullSizePostPasses) {
+    Glow g;
+    ASSERT_TRUE(g.view.ready());
+    for (float scale : {1.0f, 0.5f}) {
+        g.view.renderer().settings().renderScale = scale;
+        g.view.frame();
+        EXPECT_LE(g.view.renderer().stats().postPasses, 2.0f) << scale;
+        EXPECT_GE(g.view.renderer().stats().postPasses, 1.0f) << scale;
+    }
+}
+
+TEST(RenderScale, SetsTheSceneTargetSize) {
+    struct Case {
+        float scale;
+        int width, height;
+    };
+    const Case cases[] = {{1.0f, 320, 180}, {0.75f, 240, 135}, {0.5f, 160, 90},
+                          {0.2f, 160, 90},  {3.0f, 320, 180},  {std::nanf(""), 320, 180}};
+    Glow g;
+    ASSERT_TRUE(g.view.ready());
+    for (const Case& c : cases) {
+        g.view.renderer().settings().renderScale = c.scale;
+        g.view.frame();
+        const eng::RenderStats& s = g.view.renderer().stats();
+        EXPECT_EQ(s.internalWidth, c.width) << c.scale;
+        EXPECT_EQ(s.internalHeight, c.height) << c.scale;
+        // The picture still fills the window: the body is in the middle at every scale.
+        EXPECT_EQ(g.view.width(), 320);
+        EXPECT_GT(g.view.pixel(160, 90).sum(), 700) << c.scale;
+    }
+}
+
+TEST(AntiAliasing, SamplesSmoothTheEdges) {
+    test::Offscreen view(160, 90);
+    ASSERT_TRUE(view.ready());
+    view.camera({0, 0, -10});
+    eng::MeshRenderer* box = view.body(eng::MeshShape::Box, {0, 0, 0}, 3.0f, {0, 0, 0, 1});
+    box->emission = {1, 1, 1, 1};
+    box->game_object().set_euler_angles({0, 0, 30});  // slanted edges
+    auto partial = [&] {
+        int n = 0;
+        for (int y = 0; y < view.height(); ++y)
+            for (int x = 0; x < view.width(); ++x) {
+                const int v = view.pixel(x, y).g;
+                if (v > 30 && v < 225)
+                    ++n;
+            }
+        return n;
+    };
+    view.frame();
+    const int hard = partial();
+    view.renderer().settings().antiAliasing = 4;
+    view.frame();
+    view.save("msaa4");
+    EXPECT_GT(partial(), hard + 40) << "edge pixels between the body and the sky";
+    // Shadow settings are kept for the game; they change nothing in the picture.
+    const std::vector<unsigned char> before = view.pixels();
+    view.renderer().settings().mainLightShadows = false;
+    view.renderer().settings().shadowDistance = 5.0f;
+    view.frame();
+    EXPECT_EQ(view.count_differences(before, 0), 0);
+}
+
+}  // namespace
