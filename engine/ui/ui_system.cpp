@@ -418,7 +418,8 @@ bool immediate_button(World& world, const std::string& label, const GuiRect& rec
 
 // ---- drawing ----
 
-bool UiSystem::init_graphics(const char* glslVersion) {
+bool UiSystem::init_graphics(const char* glslVersion, bool drawOnRender) {
+    drawOnRender_ = drawOnRender;
     if (graphicsReady_)
         return true;
     if (!g_context) {
@@ -455,6 +456,11 @@ void UiSystem::shutdown_graphics() {
 }
 
 void UiSystem::render() {
+    if (drawOnRender_)
+        draw();
+}
+
+void UiSystem::draw() {
     if (!graphicsReady_)
         return;
     collect(items_);
@@ -482,12 +488,12 @@ void UiSystem::render() {
         g_uploadedGeneration = atlas.generation();
     }
     ImGui::NewFrame();
-    draw(items_);
+    draw_items(items_);
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
 
-void UiSystem::draw(const std::vector<Item>& items) {
+void UiSystem::draw_items(const std::vector<Item>& items) {
     ImDrawList* dl = ImGui::GetBackgroundDrawList();
     const float h = static_cast<float>(world_.input().screen_height);
     for (const Item& item : items) {

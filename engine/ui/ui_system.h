@@ -45,9 +45,17 @@ public:
     void render() override;
 
     // Drawing starts once this is called with a current GL context ("#version 330 core" on the
-    // desktop, "#version 300 es" for GL ES). False if the GL backend could not start.
-    bool init_graphics(const char* glslVersion = "#version 330 core");
+    // desktop, "#version 300 es" for GL ES; Window::glsl_version() says which). With
+    // drawOnRender the UI draws in its own render call, so it must come after the renderer
+    // among the world's systems; without it the caller draws it with draw(), e.g. from a
+    // renderer overlay:  ui.init_graphics(window.glsl_version(), false);
+    //                    renderer.add_overlay([&ui](int, int) { ui.draw(); }, 100);
+    // False if the GL backend could not start.
+    bool init_graphics(const char* glslVersion = "#version 330 core", bool drawOnRender = true);
     void shutdown_graphics();
+    // Draws the canvases, then the immediate-mode buttons, into the bound framebuffer sized as
+    // the input's screen; nothing before init_graphics.
+    void draw();
     bool graphics_ready() const { return graphicsReady_; }
 
     // An immediate-mode button for this frame: drawn above every canvas, true in the frame in
@@ -84,7 +92,7 @@ private:
     void drag(int fingerId, Vec2 position);
     // click: the finger went up normally (not cancelled), so a click may follow.
     void release(int fingerId, Vec2 position, bool click);
-    void draw(const std::vector<Item>& items);
+    void draw_items(const std::vector<Item>& items);
 
     World& world_;
     std::map<int, Hold> holds_;
@@ -94,6 +102,7 @@ private:
     std::vector<Item> items_;                      // reused
     bool itemsDirty_ = true;                       // a handler ran since items_ was laid out
     bool graphicsReady_ = false;
+    bool drawOnRender_ = true;
 };
 
 // The world's UI system's immediate_button; false when the world has none.
