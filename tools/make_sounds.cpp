@@ -31,7 +31,7 @@ Samples silence(double seconds) {
 // Deterministic white noise in [-1, 1].
 class Noise {
 public:
-    double next() { return static_cast<double>(gen_()) / 2147483647.5 - 1.0; }
+    double next() { return static_cast<double>(gen_()) / 1073741824.0 - 1.0; }
 
 private:
     std::minstd_rand gen_{12345};

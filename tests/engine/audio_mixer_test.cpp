@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 #include "engine/audio/audio.h"
 #include "engine/audio/audio_registry.h"
@@ -40,6 +42,42 @@ TEST(AudioClips, TheGameSoundsAreGeneratedAndLoad) {
     std::string error;
     EXPECT_EQ(eng::load_audio_clip(test::content_root() + "/sounds/none.wav", error), nullptr);
     EXPECT_NE(error.find("none.wav"), std::string::npos) << error;
+}
+
+// The samples of one of our 16-bit mono WAV files.
+std::vector<int> samples(const std::string& name) {
+    std::ifstream f(sound(name), std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::vector<int> out;
+    for (size_t i = 44; i + 1 < bytes.size(); i += 2)
+        out.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) |
+                                           (static_cast<uint8_t>(bytes[i + 1]) << 8)));
+    return out;
+}
+
+TEST(AudioClips, TheGeneratedSoundsAreCleanAndTheMusicLoops) {
+    for (const char* name : {"launch", "click", "limit", "random", "open", "bgm"}) {
+        const std::vector<int> s = samples(name);
+        ASSERT_GT(s.size(), 100u) << name;
+        double sum = 0.0;
+        int peak = 0;
+        for (int v : s) {
+            sum += v;
+            peak = std::max(peak, std::abs(v));
+        }
+        EXPECT_LT(std::abs(sum / s.size()), 0.01 * 32767) << name << " is centred on zero";
+        EXPECT_LT(peak, 32000) << name << " does not clip";
+        EXPECT_GT(peak, 8000) << name << " is audible";
+        if (std::string(name) != "bgm") {
+            EXPECT_LT(std::abs(s.back()), 50) << name << " ends in silence, without a click";
+        }
+    }
+    // The music's last sample flows into its first like any two neighbours do.
+    const std::vector<int> bgm = samples("bgm");
+    int largestStep = 0;
+    for (size_t i = 1; i < bgm.size(); ++i)
+        largestStep = std::max(largestStep, std::abs(bgm[i] - bgm[i - 1]));
+    EXPECT_LE(std::abs(bgm.front() - bgm.back()), largestStep);
 }
 
 class MixerTest : public ::testing::Test {
