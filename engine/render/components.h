@@ -80,6 +80,9 @@ public:
     Vec4 color{1.0f};     // albedo; the texture, if any, is multiplied by it
     Vec4 emission{0.0f};  // rgb added after lighting (feeds bloom); alpha unused
     std::string texture;  // PNG file below the content folder; "" for none
+    // Size of the mesh in the object's frame, so a body's mesh can match its collider
+    // without scaling the object (a sphere of radius 20 is meshScale 40).
+    Vec3 meshScale{1.0f};
 
     template <class D>
     static void describe(D& d) {
@@ -87,6 +90,7 @@ public:
         d.field("color", &MeshRenderer::color);
         d.field("emission", &MeshRenderer::emission);
         d.field("texture", &MeshRenderer::texture);
+        d.field("meshScale", &MeshRenderer::meshScale);
     }
 };
 

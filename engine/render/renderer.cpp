@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <glm/ext/matrix_transform.hpp>
 #include <glm/gtc/matrix_inverse.hpp>
 #include <map>
 #include <unordered_map>
@@ -569,7 +570,7 @@ void Renderer::Impl::draw_meshes() {
         b.instances.clear();
     for (MeshRenderer* r : meshes.items) {
         const GameObject& o = r->game_object();
-        const Mat4 model = o.local_to_world();
+        const Mat4 model = glm::scale(o.local_to_world(), r->meshScale);
         const Vec3 position(model[3]);
         if (!is_finite(position))
             continue;

@@ -177,18 +177,4 @@ void Window::refresh_rate(int& numerator, int& denominator) const {
         numerator = mode.refresh_rate;
 }
 
-int Window::add_event_listener(std::function<void(const SDL_Event&)> listener) {
-    listeners_.push_back({nextListener_, std::move(listener)});
-    return nextListener_++;
-}
-
-void Window::remove_event_listener(int id) {
-    std::erase_if(listeners_, [id](const Listener& l) { return l.id == id; });
-}
-
-void Window::dispatch_event(const SDL_Event& event) const {
-    for (const Listener& l : listeners_)
-        l.fn(event);
-}
-
 }  // namespace eng

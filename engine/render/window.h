@@ -7,13 +7,10 @@
 // SDL_VIDEODRIVER=offscreen in the environment); otherwise opening fails with kNoDisplay,
 // so a player who started the game without a display is told so plainly.
 
-#include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 struct SDL_Window;
-union SDL_Event;
 
 namespace eng {
 
@@ -63,11 +60,6 @@ public:
     // The display's refresh rate as a ratio; 60/1 when the display does not say.
     void refresh_rate(int& numerator, int& denominator) const;
 
-    // Events polled by the running loop are shown to these (the UI backend wants them).
-    int add_event_listener(std::function<void(const SDL_Event&)> listener);
-    void remove_event_listener(int id);
-    void dispatch_event(const SDL_Event& event) const;
-
     SDL_Window* sdl_window() const { return window_; }
     void* gl_context() const { return context_; }
 
@@ -78,12 +70,6 @@ private:
     bool offscreen_ = false;
     bool gles_ = false;
     int swapInterval_ = 0;
-    struct Listener {
-        int id;
-        std::function<void(const SDL_Event&)> fn;
-    };
-    std::vector<Listener> listeners_;
-    int nextListener_ = 1;
 };
 
 }  // namespace eng
