@@ -151,7 +151,8 @@ TEST_F(LifecycleTest, DestroyingAComponentInsideUpdateIsSafe) {
     Recorder* second = o->add_component<Recorder>();
     first->tag = "first";
     second->tag = "second";
-    first->onUpdate = [&](Recorder& self) { self.world().destroy(second); };
+    eng::Ref<Recorder> target(second);
+    first->onUpdate = [target](Recorder& self) { self.world().destroy(target.get()); };
     world.frame(0.0f);
     const auto calls = take();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "second:update"), 0);
