@@ -237,8 +237,11 @@ void SdlInput::pump(World& world) {
     }
 
     SDL_Event e;
-    while (SDL_PollEvent(&e))
+    while (SDL_PollEvent(&e)) {
+        if (listener_)
+            listener_(e);
         handle(e, world);
+    }
     finish_pinch(world);
 }
 

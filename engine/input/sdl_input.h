@@ -19,6 +19,7 @@
 //   touches are cancelled. A quit request sets app().quit().
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,11 @@ public:
     // One event, for pump and for tests.
     void handle(const SDL_Event& event, World& world);
 
+    // Every event pump reads is shown to this first (the window's own listeners, say).
+    void set_event_listener(std::function<void(const SDL_Event&)> listener) {
+        listener_ = std::move(listener);
+    }
+
 private:
     struct Finger {
         int64_t touch = 0;
@@ -54,6 +60,7 @@ private:
     void finish_pinch(World& world);
 
     SDL_Window* window_;
+    std::function<void(const SDL_Event&)> listener_;
     std::vector<Finger> fingers_;
     std::vector<int> pendingUps_;  // went down and up within one frame: up in the next
     Vec2 cursor_{0.0f};
