@@ -3,10 +3,13 @@
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
 
-void Break_Object_CS::start() { thisTransform = &game_object(); }
+void Break_Object_CS::start() {
+    thisTransform = &game_object();
+}
 
 void Break_Object_CS::on_trigger_enter(eng::Collider& other) {
-    if (!isLiving || other.isTrigger) return;
+    if (!isLiving || other.isTrigger)
+        return;
     isLiving = false;
     start_routine(Broken());
 }
@@ -14,8 +17,8 @@ void Break_Object_CS::on_trigger_enter(eng::Collider& other) {
 eng::Routine Break_Object_CS::Broken() {
     co_await eng::wait_seconds(lagTime);
     if (brokenPrefab) {
-        eng::GameObject* broken =
-            eng::instantiate(*brokenPrefab, world(), thisTransform->position(), thisTransform->rotation());
+        eng::GameObject* broken = eng::instantiate(
+            *brokenPrefab, world(), thisTransform->position(), thisTransform->rotation());
         if (broken) {
             broken->set_local_scale(thisTransform->local_scale());
             world().destroy(broken, lifeTime);

@@ -11,15 +11,18 @@ void Debris_Booster_Control_CS::fixed_update() {
     }
     eng::GameObject* self = thisTransform.get();
     eng::RigidBody* body = thisRigidbody.get();
-    if (self && body) body->add_force(self->up() * Boost_Force, eng::ForceMode::Force);
+    if (self && body)
+        body->add_force(self->up() * Boost_Force, eng::ForceMode::Force);
     count += world().time().fixed_step();
 }
 
 void Debris_Booster_Control_CS::Boost_Finished() {
-    if (Debris_Rotation_Control_CS* spin = rotationScript.get()) spin->Boost_Finished();
+    if (Debris_Rotation_Control_CS* spin = rotationScript.get())
+        spin->Boost_Finished();
     eng::RigidBody* body = thisRigidbody.get();
     if (Debris_Rocket_Control_CS* rocket = rocketScript.get(); rocket && body)
         rocket->Boost_Finished(body->velocity(), body->position());
-    if (eng::GameObject* exhaust = particleObject.get()) world().destroy(exhaust);
+    if (eng::GameObject* exhaust = particleObject.get())
+        world().destroy(exhaust);
     world().destroy(this);
 }

@@ -4,7 +4,8 @@
 
 void Debris_ID_CS::Initialize() {
     Debris_Manager_CS* registry = Debris_Manager_CS::Instance.get();
-    if (!registry || registered) return;
+    if (!registry || registered)
+        return;
     registered = true;
     registry->Receive_ID_Script(this, isSatellite);
 }
@@ -12,7 +13,8 @@ void Debris_ID_CS::Initialize() {
 void Debris_ID_CS::Destroyed() {
     Debris_Manager_CS* registry = Debris_Manager_CS::Instance.get();
     // Once only: a body that ends twice (or never registered) must not skew the counts.
-    if (!registry || !registered) return;
+    if (!registry || !registered)
+        return;
     registered = false;
     registry->Remove_ID(this, isSatellite);
 }

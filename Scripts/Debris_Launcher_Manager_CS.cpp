@@ -15,10 +15,13 @@ void Debris_Launcher_Manager_CS::start() {
 }
 
 void Debris_Launcher_Manager_CS::play(const eng::AudioClip* clip) {
-    if (clip && thisAudioSource) thisAudioSource->play_one_shot(clip);
+    if (clip && thisAudioSource)
+        thisAudioSource->play_one_shot(clip);
 }
 
-void Debris_Launcher_Manager_CS::Launch_Button_Pressed() { Call_Launcher(); }
+void Debris_Launcher_Manager_CS::Launch_Button_Pressed() {
+    Call_Launcher();
+}
 
 void Debris_Launcher_Manager_CS::Call_Launcher() {
     Debris_Manager_CS* registry = Debris_Manager_CS::Instance.get();
@@ -29,16 +32,21 @@ void Debris_Launcher_Manager_CS::Call_Launcher() {
     }
     play(launchSound);
     eng::Slider* slider = boostSlider.get();
-    if (randomFlag && slider) slider->set_value(eng::Random::range(0.0f, 1.0f));
+    if (randomFlag && slider)
+        slider->set_value(eng::Random::range(0.0f, 1.0f));
     const float rate = slider ? slider->value : 0.0f;
     for (const eng::Ref<Debris_Launcher_CS>& launcher : launcherScripts)
-        if (Debris_Launcher_CS* l = launcher.get()) l->Launch(rate);
+        if (Debris_Launcher_CS* l = launcher.get())
+            l->Launch(rate);
 }
 
 void Debris_Launcher_Manager_CS::Random_Button_Pressed(bool flag) {
     randomFlag = flag;
-    if (eng::GameObject* on = randomOnButtonObject.get()) on->set_active(flag);
-    if (eng::GameObject* off = randomOffButtonObject.get()) off->set_active(!flag);
-    if (eng::Image* handle = sliderHandleImage.get()) handle->sprite = flag ? randomHandleSprite : manualHandleSprite;
+    if (eng::GameObject* on = randomOnButtonObject.get())
+        on->set_active(flag);
+    if (eng::GameObject* off = randomOffButtonObject.get())
+        off->set_active(!flag);
+    if (eng::Image* handle = sliderHandleImage.get())
+        handle->sprite = flag ? randomHandleSprite : manualHandleSprite;
     play(randomButtonSound);
 }

@@ -13,16 +13,23 @@
 
 namespace {
 void set_text(const eng::Ref<eng::Text>& text, std::string value) {
-    if (eng::Text* t = text.get()) t->text = std::move(value);
+    if (eng::Text* t = text.get())
+        t->text = std::move(value);
 }
 
 // Whole-number floor modulo into 0 .. n-1 (n > 0).
-int wrap(int value, int n) { return ((value % n) + n) % n; }
+int wrap(int value, int n) {
+    return ((value % n) + n) % n;
+}
 }  // namespace
 
-void Debris_Manager_CS::awake() { Instance = this; }
+void Debris_Manager_CS::awake() {
+    Instance = this;
+}
 
-void Debris_Manager_CS::start() { Switch_Limit(0); }
+void Debris_Manager_CS::start() {
+    Switch_Limit(0);
+}
 
 void Debris_Manager_CS::Receive_ID_Script(Debris_ID_CS* idScript, bool isSatellite) {
     if (!isSatellite) {
@@ -40,13 +47,16 @@ void Debris_Manager_CS::Receive_ID_Script(Debris_ID_CS* idScript, bool isSatelli
 void Debris_Manager_CS::Remove_ID(Debris_ID_CS* idScript, bool isSatellite) {
     const eng::Ref<Debris_ID_CS> handle(idScript);
     if (!isSatellite) {
-        if (auto it = std::find(debrisList.begin(), debrisList.end(), handle); it != debrisList.end())
+        if (auto it = std::find(debrisList.begin(), debrisList.end(), handle);
+            it != debrisList.end())
             debrisList.erase(it);
         return;
     }
     auto it = std::find(satelliteList.begin(), satelliteList.end(), handle);
-    if (it == satelliteList.end()) return;
-    if (it - satelliteList.begin() < selectedIndex) --selectedIndex;
+    if (it == satelliteList.end())
+        return;
+    if (it - satelliteList.begin() < selectedIndex)
+        --selectedIndex;
     satelliteList.erase(it);
 }
 
@@ -59,7 +69,8 @@ void Debris_Manager_CS::Switch_Debris(int count) {
     selectedIndex = wrap(selectedIndex + count, static_cast<int>(satelliteList.size()));
     Debris_ID_CS* selected = satelliteList[selectedIndex].get();
     Selected_Debris_ID_Script = selected;
-    if (!selected) return;
+    if (!selected)
+        return;
     set_text(nameText, selected->Name);
     set_text(boostPeriodText, fmt::format("Boost Time = {:.2f}", selected->Boost_Period));
 }
@@ -72,19 +83,26 @@ void Debris_Manager_CS::Switch_Limit(int count) {
 }
 
 void Debris_Manager_CS::update() {
-    if (Game_Controller_CS::Is_Paused) return;
-    set_text(countText, fmt::format("Satellite = {:03d} : Debris = {:03d}", satellite_count(), debris_count()));
+    if (Game_Controller_CS::Is_Paused)
+        return;
+    set_text(countText, fmt::format("Satellite = {:03d} : Debris = {:03d}", satellite_count(),
+                                    debris_count()));
     if (eng::Text* t = countText.get()) {
         const int total = Debris_Count();
         const int limit = General_Settings_CS::Debris_Limit();
-        if (total > limit) t->color = {1.0f, 0.0f, 0.0f, 1.0f};
-        else if (total > limit - 50) t->color = {1.0f, 0.92156863f, 0.015686275f, 1.0f};
-        else t->color = {1.0f, 1.0f, 1.0f, 1.0f};
+        if (total > limit)
+            t->color = {1.0f, 0.0f, 0.0f, 1.0f};
+        else if (total > limit - 50)
+            t->color = {1.0f, 0.92156863f, 0.015686275f, 1.0f};
+        else
+            t->color = {1.0f, 1.0f, 1.0f, 1.0f};
     }
     Debris_ID_CS* selected = Selected_Debris_ID_Script.get();
-    if (!selected) return;
+    if (!selected)
+        return;
     set_text(closestPlanetText, "Closest = " + Planet_Manager_CS::Closest_Planet_Name);
-    set_text(surfaceDistText, fmt::format("To surface = {:.1f}", Planet_Manager_CS::Closest_Planet_Surface_Dist));
+    set_text(surfaceDistText,
+             fmt::format("To surface = {:.1f}", Planet_Manager_CS::Closest_Planet_Surface_Dist));
     if (eng::RigidBody* body = selected->Body_Rigidbody.get())
         set_text(speedText, fmt::format("Speed = {:.1f}", glm::length(body->velocity())));
 }

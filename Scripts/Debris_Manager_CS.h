@@ -16,8 +16,8 @@ public:
     static inline eng::Ref<Debris_Manager_CS> Instance;
 
     float Limit_Sqr_Distance = 160000.0f;  // play area: 400 units around the origin
-    eng::Ref<eng::Text> countText, limitText, nameText, closestPlanetText, surfaceDistText, speedText,
-        boostPeriodText;
+    eng::Ref<eng::Text> countText, limitText, nameText, closestPlanetText, surfaceDistText,
+        speedText, boostPeriodText;
     // The selected satellite; reads as none once its body is gone.
     eng::Ref<Debris_ID_CS> Selected_Debris_ID_Script;
 

@@ -2,7 +2,9 @@
 
 #include "engine/core/world.h"
 
-void Debris_Rotation_Control_CS::Boost_Finished() { world().destroy(this); }
+void Debris_Rotation_Control_CS::Boost_Finished() {
+    world().destroy(this);
+}
 
 void Debris_Rotation_Control_CS::fixed_update() {
     if (count > Rotation_Period) {
@@ -11,6 +13,7 @@ void Debris_Rotation_Control_CS::fixed_update() {
     }
     const float step = world().time().fixed_step();
     if (eng::RigidBody* body = thisRigidbody.get())
-        body->move_rotation(body->rotation() * eng::angle_axis(Rotation_Speed * step, eng::right_axis()));
+        body->move_rotation(body->rotation() *
+                            eng::angle_axis(Rotation_Speed * step, eng::right_axis()));
     count += step;
 }

@@ -11,7 +11,8 @@ void Eight_Motion_CS::start() {
 }
 
 void Eight_Motion_CS::update() {
-    if (Game_Controller_CS::Is_Paused) return;
+    if (Game_Controller_CS::Is_Paused)
+        return;
     const float z = thisTransform->local_position().z;
     const eng::Vec3 next(radius * std::cos(count), radius * std::sin(2.0f * count) * 0.5f, z);
     thisTransform->set_local_position(next);

@@ -27,7 +27,8 @@
 #include "engine/runtime/dump.h"
 
 void register_game_components(eng::ComponentRegistry& registry) {
-    if (registry.find("Game_Controller_CS")) return;
+    if (registry.find("Game_Controller_CS"))
+        return;
     registry.add<Game_Controller_CS>("Game_Controller_CS");
     registry.add<Planet_Gravity_CS>("Planet_Gravity_CS");
     registry.add<Planet_Manager_CS>("Planet_Manager_CS");
@@ -50,7 +51,8 @@ void register_game_components(eng::ComponentRegistry& registry) {
     registry.add<Break_Object_CS>("Break_Object_CS");
     registry.add<Particle_Control_CS>("Particle_Control_CS");
     registry.add<Trail_Control_CS>("Trail_Control_CS");
-    eng::set_dump_section("paused", [](eng::World&) { return eng::Json(Game_Controller_CS::Is_Paused); });
+    eng::set_dump_section("paused",
+                          [](eng::World&) { return eng::Json(Game_Controller_CS::Is_Paused); });
 }
 
 void reset_game_statics() {

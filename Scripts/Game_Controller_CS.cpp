@@ -9,11 +9,13 @@ void Game_Controller_CS::awake() {
 }
 
 void Game_Controller_CS::start() {
-    if (auto* physics = world().service<eng::PhysicsWorld>()) physics->set_gravity(eng::Vec3(0.0f));
+    if (auto* physics = world().service<eng::PhysicsWorld>())
+        physics->set_gravity(eng::Vec3(0.0f));
 }
 
 void Game_Controller_CS::update() {
-    if (world().input().key_down(eng::keys::Escape)) Quit();
+    if (world().input().key_down(eng::keys::Escape))
+        Quit();
 }
 
 void Game_Controller_CS::Pause(bool isPaused) {

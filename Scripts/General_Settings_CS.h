@@ -13,10 +13,12 @@ public:
     General_Settings_CS() = delete;
 
     // The live options. Read through this every time: the loader replaces the whole record.
-    static inline std::shared_ptr<Option_Data> Current_Option_Data = std::make_shared<Option_Data>();
+    static inline std::shared_ptr<Option_Data> Current_Option_Data =
+        std::make_shared<Option_Data>();
 
     static inline const std::array<float, 3> Time_Scale_Array = {1.0f, 0.75f, 0.5f};
-    static inline const std::array<std::string, 3> Time_Scale_Text_Array = {"x 1.0", "x 0.75", "x 0.5"};
+    static inline const std::array<std::string, 3> Time_Scale_Text_Array = {"x 1.0", "x 0.75",
+                                                                            "x 0.5"};
     static inline const std::array<int, 5> Debris_Limit_Array = {200, 400, 600, 800, 1000};
 
     static inline bool Use_Japanese = true;
@@ -28,8 +30,8 @@ public:
     static inline bool IsSwitchPlanetMinusButtonPressing = false;
 
     // Keys that mirror the on-screen buttons.
-    static inline int launchKeyCode = 324;  // right mouse button
-    static inline int cameraKeyCode = 99;   // C
+    static inline int launchKeyCode = 324;             // right mouse button
+    static inline int cameraKeyCode = 99;              // C
     static inline int switchDebrisMinusKeyCode = 97;   // A
     static inline int switchDebrisPlusKeyCode = 100;   // D
     static inline int switchPlanetMinusKeyCode = 113;  // Q
@@ -37,5 +39,7 @@ public:
 
     // The most bodies that may exist at once. Trusts the index; the body registry keeps it
     // in range.
-    static int Debris_Limit() { return Debris_Limit_Array[Current_Option_Data->Debris_Limit_Index]; }
+    static int Debris_Limit() {
+        return Debris_Limit_Array[Current_Option_Data->Debris_Limit_Index];
+    }
 };

@@ -6,16 +6,20 @@
 
 void Lens_Flare_Control_CS::start() {
     thisTransform = &game_object();
-    if (eng::LensFlare* flare = lensFlare.get()) initialIntensity = flare->intensity;
+    if (eng::LensFlare* flare = lensFlare.get())
+        initialIntensity = flare->intensity;
 }
 
 void Lens_Flare_Control_CS::update() {
     eng::LensFlare* flare = lensFlare.get();
     eng::GameObject* camera = cameraTransform.get();
     eng::PhysicsWorld* physics = world().service<eng::PhysicsWorld>();
-    if (!flare || !camera || !physics) return;
-    const bool hidden = physics->line_cast(thisTransform->position(), camera->position(),
-                                           static_cast<uint32_t>(Layer_Settings_CS::Planet_Layer_Mask));
+    if (!flare || !camera || !physics)
+        return;
+    const bool hidden =
+        physics->line_cast(thisTransform->position(), camera->position(),
+                           static_cast<uint32_t>(Layer_Settings_CS::Planet_Layer_Mask));
     const float target = hidden ? 0.0f : initialIntensity;
-    flare->intensity = eng::move_toward(flare->intensity, target, 4.0f * world().time().unscaled_delta());
+    flare->intensity =
+        eng::move_toward(flare->intensity, target, 4.0f * world().time().unscaled_delta());
 }

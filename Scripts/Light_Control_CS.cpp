@@ -14,7 +14,8 @@ void Light_Control_CS::Switch_Light(bool shade) {
         return;
     }
     eng::GameObject* camera = cameraTransform.get();
-    if (!camera) return;
+    if (!camera)
+        return;
     thisTransform->set_parent(camera);
     thisTransform->set_local_euler_angles({30.0f, 0.0f, 0.0f});
 }

@@ -39,13 +39,16 @@ float Planet_Gravity_CS::Get_Gravity(const eng::Vec3& targetPos) const {
 }
 
 void Planet_Gravity_CS::fixed_update() {
-    if (Game_Controller_CS::Is_Paused || Is_Midpoint || !physics) return;
+    if (Game_Controller_CS::Is_Paused || Is_Midpoint || !physics)
+        return;
     physics->overlap_sphere(centre_object().position(), currentGravityRadius,
-                            static_cast<uint32_t>(Layer_Settings_CS::Gravity_Layer_Mask), overlapping);
+                            static_cast<uint32_t>(Layer_Settings_CS::Gravity_Layer_Mask),
+                            overlapping);
     // One pull per collider, not per body: a body with two colliders inside is pulled twice.
     for (eng::Collider* collider : overlapping) {
         eng::RigidBody* body = collider->attached_rigidbody();
-        if (!body) continue;
+        if (!body)
+            continue;
         const eng::Vec3 d = body->position() - centre_object().position();
         body->add_force(acceleration_at(d), eng::ForceMode::Acceleration);
     }

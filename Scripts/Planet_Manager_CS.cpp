@@ -17,16 +17,19 @@ void Planet_Manager_CS::awake() {
 }
 
 void Planet_Manager_CS::Switch_Planet(int count) {
-    if (planetScripts.empty()) return;  // a stage always has planets; do not crash without
+    if (planetScripts.empty())
+        return;  // a stage always has planets; do not crash without
     selectedPlanetIndex =
         eng::floor_mod_step(selectedPlanetIndex, count, static_cast<int>(planetScripts.size()));
     Planet_Gravity_CS* planet = planetScripts[selectedPlanetIndex];
     Selected_Planet_Script = planet;
-    if (eng::Text* text = nameText.get()) text->text = planet->Name;
+    if (eng::Text* text = nameText.get())
+        text->text = planet->Name;
 }
 
 void Planet_Manager_CS::update() {
-    if (Game_Controller_CS::Is_Paused) return;
+    if (Game_Controller_CS::Is_Paused)
+        return;
     if (General_Settings_CS::IsSwitchPlanetPlusButtonPressing) {
         General_Settings_CS::IsSwitchPlanetPlusButtonPressing = false;
         Switch_Planet(1);
@@ -35,14 +38,16 @@ void Planet_Manager_CS::update() {
         Switch_Planet(-1);
     }
     eng::Vec3 unused;
-    if (selected_body_position(unused)) Find_Closest_Planet_By_Distance();
+    if (selected_body_position(unused))
+        Find_Closest_Planet_By_Distance();
 }
 
 bool Planet_Manager_CS::selected_body_position(eng::Vec3& out) const {
     Debris_Manager_CS* registry = Debris_Manager_CS::Instance.get();
     Debris_ID_CS* selected = registry ? registry->Selected_Debris_ID_Script.get() : nullptr;
     eng::GameObject* body = selected ? selected->Body_Transform.get() : nullptr;
-    if (!body) return false;
+    if (!body)
+        return false;
     out = body->position();
     return true;
 }
@@ -52,9 +57,11 @@ void Planet_Manager_CS::Find_Closest_Planet_By_Distance() {
     float bestValue = 0.0f;
     eng::Vec3 bestCentre{0.0f};
     for (Planet_Gravity_CS* planet : planetScripts) {
-        if (planet->Is_Midpoint) continue;
+        if (planet->Is_Midpoint)
+            continue;
         eng::Vec3 p;
-        if (!selected_body_position(p)) return;
+        if (!selected_body_position(p))
+            return;
         const eng::Vec3 c = planet->game_object().position();
         const eng::Vec3 d = p - c;
         const float v = std::max(glm::dot(d, d) - planet->Radius * planet->Radius, 0.0f);
@@ -64,7 +71,8 @@ void Planet_Manager_CS::Find_Closest_Planet_By_Distance() {
             bestCentre = c;
         }
     }
-    if (!best) return;
+    if (!best)
+        return;
     Closest_Planet_Position = bestCentre;
     Closest_Planet_Surface_Dist = std::sqrt(bestValue);
     Closest_Planet_Name = best->Name;
@@ -72,7 +80,8 @@ void Planet_Manager_CS::Find_Closest_Planet_By_Distance() {
 
 void Planet_Manager_CS::Find_Closest_Planet_By_Gravity() {
     eng::Vec3 p;
-    if (!selected_body_position(p)) return;
+    if (!selected_body_position(p))
+        return;
     Planet_Gravity_CS* best = nullptr;
     float strongest = 0.0f;
     for (Planet_Gravity_CS* planet : planetScripts) {

@@ -2,7 +2,9 @@
 
 #include "engine/core/world.h"
 
-void Planet_Rotation_CS::start() { thisTransform = &game_object(); }
+void Planet_Rotation_CS::start() {
+    thisTransform = &game_object();
+}
 
 void Planet_Rotation_CS::fixed_update() {
     // No pause test: while paused the time scale is 0 and no step runs.

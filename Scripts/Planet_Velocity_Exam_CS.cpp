@@ -4,11 +4,13 @@
 
 void Planet_Velocity_Exam_CS::start() {
     thisRigidbody = game_object().get_component<eng::RigidBody>();
-    if (thisRigidbody) thisRigidbody->set_velocity(initialVelocity);
+    if (thisRigidbody)
+        thisRigidbody->set_velocity(initialVelocity);
 }
 
 void Planet_Velocity_Exam_CS::update() {
-    if (!thisRigidbody) return;
+    if (!thisRigidbody)
+        return;
     const float speed = glm::length(thisRigidbody->velocity());
     maxValue = std::max(maxValue, speed);
     minValue = std::min(minValue, speed);

@@ -21,13 +21,17 @@ constexpr const char* kUsage =
     "                     [--size WxH] [--fullscreen] [--content DIR]\n";
 
 std::string find_content_root(const RunOptions& options, const char* argv0) {
-    if (!options.contentRoot.empty()) return options.contentRoot;
-    if (const char* env = std::getenv("ORBIT_CONTENT_DIR"); env && *env) return env;
+    if (!options.contentRoot.empty())
+        return options.contentRoot;
+    if (const char* env = std::getenv("ORBIT_CONTENT_DIR"); env && *env)
+        return env;
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path exe = fs::canonical("/proc/self/exe", ec);
-    for (const fs::path& candidate : {exe.parent_path() / "content", exe.parent_path().parent_path() / "content"})
-        if (fs::exists(candidate / "build.json", ec)) return candidate.string();
+    for (const fs::path& candidate :
+         {exe.parent_path() / "content", exe.parent_path().parent_path() / "content"})
+        if (fs::exists(candidate / "build.json", ec))
+            return candidate.string();
     (void)argv0;
     return ORBIT_CONTENT_DIR;
 }
@@ -37,7 +41,8 @@ int main(int argc, char** argv) {
     RunOptions options;
     std::string error;
     if (!parse_run_options(argc, argv, options, error)) {
-        if (error != "help") std::fprintf(stderr, "orbit_sandbox: %s\n", error.c_str());
+        if (error != "help")
+            std::fprintf(stderr, "orbit_sandbox: %s\n", error.c_str());
         std::fputs(kUsage, error == "help" ? stdout : stderr);
         return error == "help" ? 0 : 2;
     }
@@ -52,7 +57,8 @@ int main(int argc, char** argv) {
     eng::Engine engine(config);
 
 #ifdef ORBIT_HAVE_RENDER
-    if (!options.headless) return run_presented(engine, options);
+    if (!options.headless)
+        return run_presented(engine, options);
 #else
     if (!options.headless) {
         std::fputs("orbit_sandbox: this build has no renderer; run with --headless\n", stderr);

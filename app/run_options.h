@@ -6,18 +6,18 @@
 #include <string>
 
 struct RunOptions {
-    std::string scene;          // --scene NAME|INDEX ("" = build index 0)
-    bool headless = false;      // --headless: no window, null renderer
-    std::optional<long> frames;  // --frames N: quit after N frames
+    std::string scene;               // --scene NAME|INDEX ("" = build index 0)
+    bool headless = false;           // --headless: no window, null renderer
+    std::optional<long> frames;      // --frames N: quit after N frames
     float frameTime = 1.0f / 60.0f;  // --frame-time S: fixed frame time of headless runs
-    std::string screenshot;     // --screenshot FILE.png: save the last frame (renders offscreen)
-    std::string inputScript;    // --input FILE: scripted input
-    std::string dump;           // --dump FILE.json: state at the end
-    uint64_t seed = 0;          // --seed N
-    int width = 1280;           // --size WxH
+    std::string screenshot;   // --screenshot FILE.png: save the last frame (renders offscreen)
+    std::string inputScript;  // --input FILE: scripted input
+    std::string dump;         // --dump FILE.json: state at the end
+    uint64_t seed = 0;        // --seed N
+    int width = 1280;         // --size WxH
     int height = 720;
-    bool fullscreen = false;    // --fullscreen
-    std::string contentRoot;    // --content DIR (default: the content folder next to the build)
+    bool fullscreen = false;  // --fullscreen
+    std::string contentRoot;  // --content DIR (default: the content folder next to the build)
 };
 
 // Parses argv; false with an error text for a bad command line.

@@ -10,16 +10,19 @@ std::map<std::string, std::unique_ptr<Debris_Deck>>& decks() {
 }
 }  // namespace
 
-const Debris_Deck* Debris_Deck::load(const std::string& name, eng::ContentLibrary& content, std::string& error) {
+const Debris_Deck* Debris_Deck::load(const std::string& name, eng::ContentLibrary& content,
+                                     std::string& error) {
     const std::string key = content.root() + "|" + name;
-    if (auto it = decks().find(key); it != decks().end()) return it->second.get();
+    if (auto it = decks().find(key); it != decks().end())
+        return it->second.get();
     if (name.empty() || name.find("..") != std::string::npos || name.front() == '/') {
         error = "deck name '" + name + "' is not a plain name below decks/";
         return nullptr;
     }
     const std::string file = content.path("decks/" + name + ".json");
     std::string text;
-    if (!eng::read_text_file(file, text, error)) return nullptr;
+    if (!eng::read_text_file(file, text, error))
+        return nullptr;
     const eng::Json doc = eng::Json::parse(text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) {
         error = file + ": not a JSON object";
@@ -30,7 +33,8 @@ const Debris_Deck* Debris_Deck::load(const std::string& name, eng::ContentLibrar
         return nullptr;
     }
     if (!doc.contains("debrisProps") || !doc["debrisProps"].is_array()) {
-        error = file + ": expected \"debrisProps\": [{\"Prefab\": template, \"Number\": tickets}, ...]";
+        error =
+            file + ": expected \"debrisProps\": [{\"Prefab\": template, \"Number\": tickets}, ...]";
         return nullptr;
     }
     auto deck = std::make_unique<Debris_Deck>();
@@ -59,13 +63,16 @@ const Debris_Deck* Debris_Deck::load(const std::string& name, eng::ContentLibrar
 }
 
 namespace eng {
-std::string FieldCodec<const Debris_Deck*>::read(const Json& j, const Debris_Deck*& out, LoadContext& ctx) {
+std::string FieldCodec<const Debris_Deck*>::read(const Json& j, const Debris_Deck*& out,
+                                                 LoadContext& ctx) {
     if (j.is_null()) {
         out = nullptr;
         return {};
     }
-    if (!j.is_string()) return "expected a deck name, found " + json_type_name(j);
-    if (!ctx.content) return "decks cannot be referenced here";
+    if (!j.is_string())
+        return "expected a deck name, found " + json_type_name(j);
+    if (!ctx.content)
+        return "decks cannot be referenced here";
     std::string error;
     out = Debris_Deck::load(j.get<std::string>(), *ctx.content, error);
     return out ? std::string{} : error;

@@ -1,7 +1,8 @@
 #pragma once
 // A launch site's deck: which spacecraft templates it launches and how often. Decks are data
 // files, content/decks/NAME.json:
-//   {"format": 1, "debrisProps": [{"Prefab": "Sat_A", "Number": 3}, {"Prefab": "Probe", "Number": 1}]}
+//   {"format": 1, "debrisProps": [{"Prefab": "Sat_A", "Number": 3}, {"Prefab": "Probe", "Number":
+//   1}]}
 
 #include <string>
 #include <vector>
@@ -19,7 +20,8 @@ public:
     std::vector<Debris_Prop> debrisProps;
 
     // The deck file of that name, read and checked once per process; none with an error.
-    static const Debris_Deck* load(const std::string& name, eng::ContentLibrary& content, std::string& error);
+    static const Debris_Deck* load(const std::string& name, eng::ContentLibrary& content,
+                                   std::string& error);
 };
 
 namespace eng {

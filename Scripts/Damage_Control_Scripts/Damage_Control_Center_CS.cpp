@@ -18,10 +18,12 @@ const std::string& name_of(const eng::Ref<Debris_ID_CS>& id) {
 }  // namespace
 
 void Damage_Control_Center_CS::fixed_update() {
-    if (isDead) return;
+    if (isDead)
+        return;
     Debris_Manager_CS* registry = Debris_Manager_CS::Instance.get();
     eng::GameObject* self = thisTransform.get();
-    if (!registry || !self) return;
+    if (!registry || !self)
+        return;
     const eng::Vec3 p = self->position();
     if (glm::dot(p, p) > registry->Limit_Sqr_Distance) {
         UI_Log_Control_CS::Post(name_of(idScript) + " Out of area.");
@@ -30,21 +32,26 @@ void Damage_Control_Center_CS::fixed_update() {
 }
 
 void Damage_Control_Center_CS::Fly_Away() {
-    if (isDead) return;
+    if (isDead)
+        return;
     isDead = true;
-    if (Debris_ID_CS* id = idScript.get()) id->Destroyed();
+    if (Debris_ID_CS* id = idScript.get())
+        id->Destroyed();
     eng::GameObject* self = thisTransform.get();
-    if (!self) return;
+    if (!self)
+        return;
     // The main object coasts on, alone, for a few seconds more; the rest of the craft goes now.
     eng::GameObject* top = self->parent();
     self->set_parent(nullptr);
-    if (top) world().destroy(top);
+    if (top)
+        world().destroy(top);
     world().destroy(self, 5.0f);
     world().destroy(this);
 }
 
 void Damage_Control_Center_CS::on_collision_enter(const eng::Collision& collision) {
-    if (isDead) return;
+    if (isDead)
+        return;
     isDead = true;
     if (collision.gameObject && collision.gameObject->layer() == Layer_Settings_CS::Planet_Layer)
         crash(collision);
@@ -68,12 +75,15 @@ void Damage_Control_Center_CS::crash(const eng::Collision& collision) {
 void Damage_Control_Center_CS::break_up(const eng::Collision& collision) {
     eng::GameObject* self = thisTransform.get();
     eng::RigidBody* body = thisRigidbody.get();
-    if (!self) return;
-    if (destroyedEffectPrefab) eng::instantiate(*destroyedEffectPrefab, world(), self->position(), self->rotation());
+    if (!self)
+        return;
+    if (destroyedEffectPrefab)
+        eng::instantiate(*destroyedEffectPrefab, world(), self->position(), self->rotation());
     Debris_Manager_CS* registry = Debris_Manager_CS::Instance.get();
-    if (childDebrisPrefab && body && General_Settings_CS::Current_Option_Data->Spawn_Debris && registry &&
-        registry->Debris_Count() < General_Settings_CS::Debris_Limit()) {
-        if (eng::GameObject* pieces = eng::instantiate(*childDebrisPrefab, world(), self->position(), self->rotation())) {
+    if (childDebrisPrefab && body && General_Settings_CS::Current_Option_Data->Spawn_Debris &&
+        registry && registry->Debris_Count() < General_Settings_CS::Debris_Limit()) {
+        if (eng::GameObject* pieces =
+                eng::instantiate(*childDebrisPrefab, world(), self->position(), self->rotation())) {
             const float f = eng::Random::range(0.5f, 1.0f);  // one factor for every piece
             std::vector<Damage_Control_Child_Debris_CS*> fragments;
             pieces->get_components_in_children(fragments);
@@ -82,7 +92,8 @@ void Damage_Control_Center_CS::break_up(const eng::Collision& collision) {
         }
     }
     if (collision.gameObject)
-        if (const Debris_ID_CS* other = collision.gameObject->get_component_in_parent<Debris_ID_CS>())
+        if (const Debris_ID_CS* other =
+                collision.gameObject->get_component_in_parent<Debris_ID_CS>())
             UI_Log_Control_CS::Post(name_of(idScript) + " Collided with " + other->Name + ".");
 }
 
@@ -91,7 +102,8 @@ void Damage_Control_Center_CS::Destroy_Process() {
         trail->set_parent(nullptr);  // stays where it is, fading
         world().destroy(trail, trailLifeTime);
     }
-    if (Debris_ID_CS* id = idScript.get()) id->Destroyed();
+    if (Debris_ID_CS* id = idScript.get())
+        id->Destroyed();
     eng::GameObject* self = thisTransform.get();
     eng::GameObject* top = self ? self->parent() : nullptr;
     world().destroy(top ? top : self);

@@ -4,9 +4,11 @@
 #include "Scripts/Debris_Manager_CS.h"
 #include "engine/core/world.h"
 
-void Damage_Control_Child_Debris_CS::Receive_Forece(eng::Vec3 velocity, eng::Vec3 impulsPivot, float impulsForce) {
+void Damage_Control_Child_Debris_CS::Receive_Forece(eng::Vec3 velocity, eng::Vec3 impulsPivot,
+                                                    float impulsForce) {
     eng::RigidBody* body = thisRigidbody.get();
-    if (!body) return;
+    if (!body)
+        return;
     body->set_velocity(velocity);
     body->add_explosion_force(impulsForce, impulsPivot, 10.0f, 0.0f, eng::ForceMode::Force);
 }
@@ -17,16 +19,20 @@ void Damage_Control_Child_Debris_CS::start() {
 }
 
 eng::Routine Damage_Control_Child_Debris_CS::Collider_Timer() {
-    if (eng::Collider* c = thisCollider.get()) c->set_enabled(false);
+    if (eng::Collider* c = thisCollider.get())
+        c->set_enabled(false);
     co_await eng::wait_seconds(2.0f);
-    if (eng::Collider* c = thisCollider.get()) c->set_enabled(true);
+    if (eng::Collider* c = thisCollider.get())
+        c->set_enabled(true);
 }
 
 void Damage_Control_Child_Debris_CS::fixed_update() {
-    if (isDead) return;
+    if (isDead)
+        return;
     Debris_Manager_CS* registry = Debris_Manager_CS::Instance.get();
     eng::GameObject* self = thisTransform.get();
-    if (!registry || !self) return;
+    if (!registry || !self)
+        return;
     const eng::Vec3 p = self->position();
     if (glm::dot(p, p) > registry->Limit_Sqr_Distance) {
         isDead = true;
@@ -35,7 +41,8 @@ void Damage_Control_Child_Debris_CS::fixed_update() {
 }
 
 void Damage_Control_Child_Debris_CS::on_collision_enter(const eng::Collision&) {
-    if (isDead) return;
+    if (isDead)
+        return;
     isDead = true;
     eng::GameObject* self = thisTransform.get();
     eng::RigidBody* body = thisRigidbody.get();
@@ -51,6 +58,7 @@ void Damage_Control_Child_Debris_CS::Destroy_Process() {
         trail->set_parent(nullptr);
         world().destroy(trail, trailLifeTime);
     }
-    if (Debris_ID_CS* id = game_object().get_component<Debris_ID_CS>()) id->Destroyed();
+    if (Debris_ID_CS* id = game_object().get_component<Debris_ID_CS>())
+        id->Destroyed();
     world().destroy(&game_object());
 }

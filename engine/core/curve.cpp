@@ -11,19 +11,26 @@ Curve::Curve(std::vector<Keyframe> keys) : keys_(std::move(keys)) {
 }
 
 float Curve::evaluate(float time) const {
-    if (keys_.empty()) return 0.0f;
-    if (std::isnan(time)) return keys_.front().value;
-    if (time <= keys_.front().time) return keys_.front().value;
-    if (time >= keys_.back().time) return keys_.back().value;
+    if (keys_.empty())
+        return 0.0f;
+    if (std::isnan(time))
+        return keys_.front().value;
+    if (time <= keys_.front().time)
+        return keys_.front().value;
+    if (time >= keys_.back().time)
+        return keys_.back().value;
     // Few keys per curve: a linear scan beats anything cleverer.
     size_t i = 1;
-    while (keys_[i].time < time) ++i;
+    while (keys_[i].time < time)
+        ++i;
     const Keyframe& a = keys_[i - 1];
     const Keyframe& b = keys_[i];
     const float span = b.time - a.time;
-    if (span <= 0.0f) return b.value;
+    if (span <= 0.0f)
+        return b.value;
     const float t = (time - a.time) / span;
-    if (std::isinf(a.outTangent) || std::isinf(b.inTangent)) return a.value;  // stepped key
+    if (std::isinf(a.outTangent) || std::isinf(b.inTangent))
+        return a.value;  // stepped key
     const float t2 = t * t;
     const float t3 = t2 * t;
     const float h00 = 2 * t3 - 3 * t2 + 1;
@@ -38,6 +45,8 @@ Curve Curve::linear(float t0, float v0, float t1, float v1) {
     return Curve({{t0, v0, slope, slope}, {t1, v1, slope, slope}});
 }
 
-Curve Curve::constant(float value) { return Curve({{0.0f, value, 0.0f, 0.0f}}); }
+Curve Curve::constant(float value) {
+    return Curve({{0.0f, value, 0.0f, 0.0f}});
+}
 
 }  // namespace eng

@@ -12,7 +12,8 @@ GameObject::GameObject(World& world, std::string name) : world_(&world), name_(s
 GameObject::~GameObject() = default;
 
 void GameObject::set_active(bool active) {
-    if (activeSelf_ == active) return;
+    if (activeSelf_ == active)
+        return;
     activeSelf_ = active;
     world_->refresh_hierarchy(*this);
 }
@@ -27,7 +28,8 @@ Component* GameObject::attach(std::unique_ptr<Component> component, uint32_t cal
 }
 
 void GameObject::set_parent(GameObject* parent, bool keepWorldPose) {
-    if (parent == parent_) return;
+    if (parent == parent_)
+        return;
     if (parent && (parent == this || parent->is_descendant_of(*this))) {
         log("'{}' cannot become a child of its own descendant '{}'", name_, parent->name_);
         return;
@@ -49,7 +51,8 @@ void GameObject::set_parent(GameObject* parent, bool keepWorldPose) {
         const Vec3 parentScale = parent_ ? parent_->lossy_scale() : Vec3(1.0f);
         localScale_ = worldScale / glm::max(parentScale, Vec3(1e-12f));
         // A root keeps the Euler angles it was given, also after a round trip through a parent.
-        if (!parent_ && worldEuler) localEuler_ = worldEuler;
+        if (!parent_ && worldEuler)
+            localEuler_ = worldEuler;
     }
     world_->refresh_hierarchy(*this);
 }
@@ -60,7 +63,8 @@ GameObject* GameObject::find(std::string_view path) const {
         const size_t slash = path.find('/');
         const std::string_view head = path.substr(0, slash);
         path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
-        if (head.empty() || head == ".") continue;
+        if (head.empty() || head == ".")
+            continue;
         const GameObject* next = nullptr;
         for (const GameObject* child : current->children_) {
             if (!child->destroyed_ && child->name_ == head) {
@@ -68,7 +72,8 @@ GameObject* GameObject::find(std::string_view path) const {
                 break;
             }
         }
-        if (!next) return nullptr;
+        if (!next)
+            return nullptr;
         current = next;
     }
     return const_cast<GameObject*>(current);
@@ -80,11 +85,14 @@ std::string GameObject::path() const {
 
 bool GameObject::is_descendant_of(const GameObject& ancestor) const {
     for (const GameObject* o = parent_; o; o = o->parent_)
-        if (o == &ancestor) return true;
+        if (o == &ancestor)
+            return true;
     return false;
 }
 
-void GameObject::set_local_position(const Vec3& p) { localPosition_ = p; }
+void GameObject::set_local_position(const Vec3& p) {
+    localPosition_ = p;
+}
 
 void GameObject::set_local_rotation(const Quat& q) {
     localRotation_ = glm::normalize(q);
@@ -117,7 +125,8 @@ void GameObject::set_rotation(const Quat& q) {
 }
 
 Vec3 GameObject::euler_angles() const {
-    if (!parent_) return local_euler_angles();
+    if (!parent_)
+        return local_euler_angles();
     return rotation_to_euler(rotation());
 }
 

@@ -118,7 +118,8 @@ template <class T>
 T* GameObject::get_component() const {
     for (const auto& c : components_) {
         if (c->alive())
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = dynamic_cast<T*>(c.get()))
+                return t;
     }
     return nullptr;
 }
@@ -127,19 +128,23 @@ template <class T>
 T* GameObject::get_component_in_parent() const {
     for (const GameObject* o = this; o; o = o->parent_) {
         if (!o->destroyed_)
-            if (T* t = o->get_component<T>()) return t;
+            if (T* t = o->get_component<T>())
+                return t;
     }
     return nullptr;
 }
 
 template <class T>
 void GameObject::get_components_in_children(std::vector<T*>& out, bool includeInactive) const {
-    if (destroyed_ || (!includeInactive && !activeInHierarchy_)) return;
+    if (destroyed_ || (!includeInactive && !activeInHierarchy_))
+        return;
     for (const auto& c : components_) {
         if (c->alive())
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = dynamic_cast<T*>(c.get()))
+                out.push_back(t);
     }
-    for (const GameObject* child : children_) child->get_components_in_children(out, includeInactive);
+    for (const GameObject* child : children_)
+        child->get_components_in_children(out, includeInactive);
 }
 
 }  // namespace eng

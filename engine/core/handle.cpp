@@ -37,7 +37,8 @@ void HandleTable::revoke(uint32_t slot) {
 
 void HandleTable::release(uint32_t slot) {
     HandleSlot& s = slots()[slot];
-    if (s.object) revoke(slot);  // released without a destroy request first
+    if (s.object)
+        revoke(slot);  // released without a destroy request first
     free_slots().push_back(slot);
 }
 

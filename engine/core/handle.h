@@ -79,7 +79,8 @@ public:
         }
     }
     T* get() const {
-        if (slot_ == 0) return nullptr;
+        if (slot_ == 0)
+            return nullptr;
         return static_cast<T*>(detail::HandleTable::lookup(slot_, generation_));
     }
     T* operator->() const { return get(); }

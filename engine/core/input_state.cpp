@@ -19,14 +19,18 @@ void InputState::begin_frame() {
 }
 
 void InputState::press_key(int code) {
-    if (!in_range(code)) return;
-    if (!held_[code]) down_[code] = true;
+    if (!in_range(code))
+        return;
+    if (!held_[code])
+        down_[code] = true;
     held_[code] = true;
 }
 
 void InputState::release_key(int code) {
-    if (!in_range(code)) return;
-    if (held_[code]) up_[code] = true;
+    if (!in_range(code))
+        return;
+    if (held_[code])
+        up_[code] = true;
     held_[code] = false;
 }
 

@@ -8,8 +8,10 @@ namespace eng {
 namespace {
 float wrap_degrees_360(float degrees) {
     float d = std::fmod(degrees, 360.0f);
-    if (d < 0.0f) d += 360.0f;
-    if (d >= 360.0f) d -= 360.0f;
+    if (d < 0.0f)
+        d += 360.0f;
+    if (d >= 360.0f)
+        d -= 360.0f;
     return d;
 }
 }  // namespace
@@ -44,7 +46,8 @@ Vec3 rotation_to_euler(const Quat& q) {
 
 Quat look_rotation(const Vec3& forward, const Vec3& up) {
     const float len = glm::length(forward);
-    if (!(len > 1e-6f)) return identity_rotation();
+    if (!(len > 1e-6f))
+        return identity_rotation();
     const Vec3 f = forward / len;
     Vec3 r = glm::cross(up, f);
     if (glm::length(r) < 1e-6f) {
@@ -60,7 +63,8 @@ Quat look_rotation(const Vec3& forward, const Vec3& up) {
 Quat lerp_rotation(const Quat& from, const Quat& to, float t) {
     t = std::clamp(t, 0.0f, 1.0f);
     Quat b = to;
-    if (glm::dot(from, to) < 0.0f) b = -to;
+    if (glm::dot(from, to) < 0.0f)
+        b = -to;
     Quat r(from.w + (b.w - from.w) * t, from.x + (b.x - from.x) * t, from.y + (b.y - from.y) * t,
            from.z + (b.z - from.z) * t);
     return glm::normalize(r);
@@ -75,7 +79,8 @@ bool is_finite(const Quat& q) {
 
 float smooth_damp(float current, float target, float& velocity, float smoothTime, float dt,
                   float maxSpeed) {
-    if (!(dt > 0.0f)) return current;
+    if (!(dt > 0.0f))
+        return current;
     smoothTime = std::max(0.0001f, smoothTime);
     const float omega = 2.0f / smoothTime;
     const float x = omega * dt;
@@ -97,7 +102,8 @@ float smooth_damp(float current, float target, float& velocity, float smoothTime
 
 Vec3 smooth_damp(const Vec3& current, const Vec3& target, Vec3& velocity, float smoothTime,
                  float dt, float maxSpeed) {
-    if (!(dt > 0.0f)) return current;
+    if (!(dt > 0.0f))
+        return current;
     smoothTime = std::max(0.0001f, smoothTime);
     const float omega = 2.0f / smoothTime;
     const float x = omega * dt;
@@ -105,7 +111,8 @@ Vec3 smooth_damp(const Vec3& current, const Vec3& target, Vec3& velocity, float 
     const float maxChange = maxSpeed * smoothTime;
     Vec3 change = current - target;
     const float len = glm::length(change);
-    if (len > maxChange) change = change / len * maxChange;
+    if (len > maxChange)
+        change = change / len * maxChange;
     const Vec3 clampedTarget = current - change;
     const Vec3 temp = (velocity + omega * change) * dt;
     velocity = (velocity - omega * temp) * decay;
@@ -119,8 +126,10 @@ Vec3 smooth_damp(const Vec3& current, const Vec3& target, Vec3& velocity, float 
 
 float delta_angle(float current, float target) {
     float d = std::fmod(target - current, 360.0f);
-    if (d < 0.0f) d += 360.0f;
-    if (d > 180.0f) d -= 360.0f;
+    if (d < 0.0f)
+        d += 360.0f;
+    if (d > 180.0f)
+        d -= 360.0f;
     return d;
 }
 
@@ -131,14 +140,16 @@ float smooth_damp_angle(float current, float target, float& velocity, float smoo
 }
 
 float move_toward(float current, float target, float maxDelta) {
-    if (std::abs(target - current) <= maxDelta) return target;
+    if (std::abs(target - current) <= maxDelta)
+        return target;
     return current + (target > current ? maxDelta : -maxDelta);
 }
 
 Vec3 move_toward(const Vec3& current, const Vec3& target, float maxDelta) {
     const Vec3 d = target - current;
     const float len = glm::length(d);
-    if (len <= maxDelta || len == 0.0f) return target;
+    if (len <= maxDelta || len == 0.0f)
+        return target;
     return current + d / len * maxDelta;
 }
 

@@ -21,10 +21,18 @@ constexpr float kDeg2Rad = kPi / 180.0f;
 constexpr float kRad2Deg = 180.0f / kPi;
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
-inline Vec3 forward_axis() { return {0.0f, 0.0f, 1.0f}; }
-inline Vec3 up_axis() { return {0.0f, 1.0f, 0.0f}; }
-inline Vec3 right_axis() { return {1.0f, 0.0f, 0.0f}; }
-inline Quat identity_rotation() { return {1.0f, 0.0f, 0.0f, 0.0f}; }
+inline Vec3 forward_axis() {
+    return {0.0f, 0.0f, 1.0f};
+}
+inline Vec3 up_axis() {
+    return {0.0f, 1.0f, 0.0f};
+}
+inline Vec3 right_axis() {
+    return {1.0f, 0.0f, 0.0f};
+}
+inline Quat identity_rotation() {
+    return {1.0f, 0.0f, 0.0f, 0.0f};
+}
 
 Quat euler_to_rotation(const Vec3& eulerDegrees);
 Vec3 rotation_to_euler(const Quat& rotation);

@@ -45,13 +45,15 @@ public:
     Routine(Routine&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
     Routine& operator=(Routine&& other) noexcept {
         if (this != &other) {
-            if (handle_) handle_.destroy();
+            if (handle_)
+                handle_.destroy();
             handle_ = std::exchange(other.handle_, {});
         }
         return *this;
     }
     ~Routine() {
-        if (handle_) handle_.destroy();
+        if (handle_)
+            handle_.destroy();
     }
     Handle release() { return std::exchange(handle_, {}); }
 
@@ -66,9 +68,17 @@ struct WaitAwaiter {
     void await_resume() const noexcept {}
 };
 
-inline WaitAwaiter next_frame() { return {{WaitKind::NextFrame, 0.0f}}; }
-inline WaitAwaiter wait_seconds(float s) { return {{WaitKind::ScaledSeconds, s}}; }
-inline WaitAwaiter wait_real_seconds(float s) { return {{WaitKind::RealSeconds, s}}; }
-inline WaitAwaiter end_of_frame() { return {{WaitKind::EndOfFrame, 0.0f}}; }
+inline WaitAwaiter next_frame() {
+    return {{WaitKind::NextFrame, 0.0f}};
+}
+inline WaitAwaiter wait_seconds(float s) {
+    return {{WaitKind::ScaledSeconds, s}};
+}
+inline WaitAwaiter wait_real_seconds(float s) {
+    return {{WaitKind::RealSeconds, s}};
+}
+inline WaitAwaiter end_of_frame() {
+    return {{WaitKind::EndOfFrame, 0.0f}};
+}
 
 }  // namespace eng

@@ -13,7 +13,9 @@ public:
     float delta() const { return inFixedStep_ ? fixedStep_ : delta_; }
     float unscaled_delta() const { return unscaledDelta_; }
     // Scaled seconds since the world started (the start of the current step in a step).
-    float time() const { return inFixedStep_ ? static_cast<float>(fixedTime_) : static_cast<float>(time_); }
+    float time() const {
+        return inFixedStep_ ? static_cast<float>(fixedTime_) : static_cast<float>(time_);
+    }
     float unscaled_time() const { return static_cast<float>(unscaledTime_); }
     // Real seconds since start-up; equal to unscaled time in a headless run.
     float realtime_since_startup() const { return static_cast<float>(unscaledTime_); }
@@ -25,7 +27,9 @@ public:
 
     // The physics step in scaled seconds, and its length in real seconds.
     float fixed_step() const { return fixedStep_; }
-    float fixed_unscaled_step() const { return timeScale_ > 0.0f ? fixedStep_ / timeScale_ : fixedStep_; }
+    float fixed_unscaled_step() const {
+        return timeScale_ > 0.0f ? fixedStep_ / timeScale_ : fixedStep_;
+    }
     void set_fixed_step(float seconds);
 
     bool in_fixed_step() const { return inFixedStep_; }

@@ -12,7 +12,7 @@ struct World::RoutineEntry {
     Ref<Component> owner;
     Routine::Handle handle;
     WaitKind kind = WaitKind::NextFrame;
-    double deadline = 0.0;     // on the wait's clock
+    double deadline = 0.0;  // on the wait's clock
     uint64_t scheduledFrame = 0;
     bool finished = false;
 };
@@ -23,26 +23,36 @@ struct World::DelayedDestroy {
     double due = 0.0;  // scaled time
 };
 
-World& Component::world() const { return owner_->world(); }
+World& Component::world() const {
+    return owner_->world();
+}
 
 void Component::set_enabled(bool enabled) {
-    if (enabled_ == enabled) return;
+    if (enabled_ == enabled)
+        return;
     enabled_ = enabled;
     owner_->world().refresh_component(*this);
 }
 
-bool Component::is_active_and_enabled() const { return enableNotified_ && !destroyed_; }
+bool Component::is_active_and_enabled() const {
+    return enableNotified_ && !destroyed_;
+}
 
-void Component::start_routine(Routine routine) { world().start_routine(*this, std::move(routine)); }
+void Component::start_routine(Routine routine) {
+    world().start_routine(*this, std::move(routine));
+}
 
-void Component::stop_routines() { world().stop_routines(*this); }
+void Component::stop_routines() {
+    world().stop_routines(*this);
+}
 
 World::World() = default;
 
 World::~World() {
     clear();
     for (RoutineEntry& r : routines_)
-        if (r.handle) r.handle.destroy();
+        if (r.handle)
+            r.handle.destroy();
 }
 
 size_t World::next_service_id() {
@@ -64,7 +74,8 @@ GameObject* World::create_object(std::string name, GameObject* parent, bool defe
 void World::finish_construction(GameObject& root) {
     std::function<void(GameObject&)> clear = [&](GameObject& o) {
         o.underConstruction_ = false;
-        for (GameObject* child : o.children_) clear(*child);
+        for (GameObject* child : o.children_)
+            clear(*child);
     };
     clear(root);
     refresh_hierarchy(root);
@@ -72,18 +83,21 @@ void World::finish_construction(GameObject& root) {
 
 void World::attach(Component& c) {
     for (int bit = 0; bit < kCallListCount; ++bit)
-        if (c.calls_ & (1u << bit)) callLists_[bit].push_back(&c);
+        if (c.calls_ & (1u << bit))
+            callLists_[bit].push_back(&c);
     refresh_component(c);
 }
 
 void World::refresh_component(Component& c) {
-    if (c.destroyed_) return;
+    if (c.destroyed_)
+        return;
     GameObject& o = *c.owner_;
     const bool active = o.activeInHierarchy_ && !o.underConstruction_ && !o.destroyed_;
     if (active && !c.awoken_) {
         c.awoken_ = true;
         c.awake();
-        if (c.destroyed_) return;
+        if (c.destroyed_)
+            return;
     }
     const bool shouldBeEnabled = active && c.enabled_ && c.awoken_;
     if (shouldBeEnabled && !c.enableNotified_) {
@@ -100,15 +114,19 @@ void World::refresh_component(Component& c) {
 }
 
 void World::refresh_hierarchy(GameObject& o) {
-    if (o.destroyed_) return;
+    if (o.destroyed_)
+        return;
     o.activeInHierarchy_ = o.activeSelf_ && (!o.parent_ || o.parent_->activeInHierarchy_);
     // Index loops: a call may add components or children while we walk.
-    for (size_t i = 0; i < o.components_.size(); ++i) refresh_component(*o.components_[i]);
-    for (size_t i = 0; i < o.children_.size(); ++i) refresh_hierarchy(*o.children_[i]);
+    for (size_t i = 0; i < o.components_.size(); ++i)
+        refresh_component(*o.components_[i]);
+    for (size_t i = 0; i < o.children_.size(); ++i)
+        refresh_hierarchy(*o.children_[i]);
 }
 
 void World::destroy(GameObject* object, float delaySeconds) {
-    if (!object || !object->alive()) return;
+    if (!object || !object->alive())
+        return;
     if (delaySeconds > 0.0f) {
         delayed_.push_back({Ref<GameObject>(object), {}, time_.time_ + delaySeconds});
         return;
@@ -117,7 +135,8 @@ void World::destroy(GameObject* object, float delaySeconds) {
 }
 
 void World::destroy(Component* component, float delaySeconds) {
-    if (!component || !component->alive()) return;
+    if (!component || !component->alive())
+        return;
     if (delaySeconds > 0.0f) {
         delayed_.push_back({{}, Ref<Component>(component), time_.time_ + delaySeconds});
         return;
@@ -127,30 +146,36 @@ void World::destroy(Component* component, float delaySeconds) {
 }
 
 void World::mark_destroyed(Component& c) {
-    if (c.destroyed_) return;
+    if (c.destroyed_)
+        return;
     if (c.enableNotified_) {
         c.enableNotified_ = false;
         c.on_disable();
     }
     c.destroyed_ = true;
-    if (c.awoken_) c.on_destroy();
+    if (c.awoken_)
+        c.on_destroy();
     c.revoke_handles();
     anyDestroyed_ = true;
 }
 
 void World::mark_destroyed(GameObject& o) {
-    if (o.destroyed_) return;
+    if (o.destroyed_)
+        return;
     o.destroyed_ = true;
     o.activeInHierarchy_ = false;
-    for (size_t i = 0; i < o.components_.size(); ++i) mark_destroyed(*o.components_[i]);
-    for (size_t i = 0; i < o.children_.size(); ++i) mark_destroyed(*o.children_[i]);
+    for (size_t i = 0; i < o.components_.size(); ++i)
+        mark_destroyed(*o.components_[i]);
+    for (size_t i = 0; i < o.children_.size(); ++i)
+        mark_destroyed(*o.children_[i]);
     o.revoke_handles();
     destroyedObjects_.push_back(&o);
     anyDestroyed_ = true;
 }
 
 void World::clear() {
-    for (size_t i = 0; i < roots_.size(); ++i) mark_destroyed(*roots_[i]);
+    for (size_t i = 0; i < roots_.size(); ++i)
+        mark_destroyed(*roots_[i]);
     delayed_.clear();
     flush_destroyed();
 }
@@ -159,9 +184,12 @@ GameObject* World::find(std::string_view path) const {
     const size_t slash = path.find('/');
     const std::string_view head = path.substr(0, slash);
     for (GameObject* root : roots_) {
-        if (root->destroyed_ || root->name_ != head) continue;
-        if (slash == std::string_view::npos) return root;
-        if (GameObject* found = root->find(path.substr(slash + 1))) return found;
+        if (root->destroyed_ || root->name_ != head)
+            continue;
+        if (slash == std::string_view::npos)
+            return root;
+        if (GameObject* found = root->find(path.substr(slash + 1)))
+            return found;
     }
     return nullptr;
 }
@@ -171,7 +199,8 @@ void World::run_pending_starts() {
         Component* c = pendingStarts_[i];
         c->startPending_ = false;
         // A component disabled before its start is queued again when it is next enabled.
-        if (c->destroyed_ || !c->enableNotified_ || c->started_) continue;
+        if (c->destroyed_ || !c->enableNotified_ || c->started_)
+            continue;
         c->started_ = true;
         c->start();
     }
@@ -182,24 +211,34 @@ void World::run_call(int bit) {
     auto& list = callLists_[bit];
     for (size_t i = 0; i < list.size(); ++i) {
         Component* c = list[i];
-        if (c->destroyed_ || !c->enableNotified_ || !c->started_) continue;
+        if (c->destroyed_ || !c->enableNotified_ || !c->started_)
+            continue;
         switch (1u << bit) {
-            case kCallFixedUpdate: c->fixed_update(); break;
-            case kCallUpdate: c->update(); break;
-            case kCallLateUpdate: c->late_update(); break;
-            default: break;
+            case kCallFixedUpdate:
+                c->fixed_update();
+                break;
+            case kCallUpdate:
+                c->update();
+                break;
+            case kCallLateUpdate:
+                c->late_update();
+                break;
+            default:
+                break;
         }
     }
 }
 
 void World::frame(float unscaledDelta) {
-    float dt = std::isfinite(unscaledDelta) ? std::clamp(unscaledDelta, 0.0f, Time::kMaxFrameTime) : 0.0f;
+    float dt =
+        std::isfinite(unscaledDelta) ? std::clamp(unscaledDelta, 0.0f, Time::kMaxFrameTime) : 0.0f;
     time_.unscaledDelta_ = dt;
     time_.delta_ = dt * time_.timeScale_;
     time_.time_ += time_.delta_;
     time_.unscaledTime_ += dt;
     ++time_.frameCount_;
-    for (System* s : systems_) s->begin_frame();
+    for (System* s : systems_)
+        s->begin_frame();
 
     run_pending_starts();
 
@@ -213,10 +252,12 @@ void World::frame(float unscaledDelta) {
             time_.inFixedStep_ = true;
             run_pending_starts();
             run_call(0);  // fixed_update
-            for (System* s : systems_) s->fixed_step(time_.fixedStep_);
+            for (System* s : systems_)
+                s->fixed_step(time_.fixedStep_);
             time_.inFixedStep_ = false;
         }
-        if (time_.accumulator_ < 0.0) time_.accumulator_ = 0.0;
+        if (time_.accumulator_ < 0.0)
+            time_.accumulator_ = 0.0;
     }
 
     run_pending_starts();
@@ -231,24 +272,28 @@ void World::frame(float unscaledDelta) {
         sceneLoader_(*this, scene);
     }
 
-    for (System* s : systems_) s->render();
+    for (System* s : systems_)
+        s->render();
     resume_routines(true);
 }
 
 void World::application_pause(bool paused) {
     auto& list = callLists_[5];
     for (size_t i = 0; i < list.size(); ++i)
-        if (!list[i]->destroyed_ && list[i]->awoken_) list[i]->on_application_pause(paused);
+        if (!list[i]->destroyed_ && list[i]->awoken_)
+            list[i]->on_application_pause(paused);
 }
 
 void World::application_quit() {
     auto& list = callLists_[6];
     for (size_t i = 0; i < list.size(); ++i)
-        if (!list[i]->destroyed_ && list[i]->awoken_) list[i]->on_application_quit();
+        if (!list[i]->destroyed_ && list[i]->awoken_)
+            list[i]->on_application_quit();
 }
 
 void World::dispatch_collision(GameObject& target, const Collision& collision) {
-    if (target.destroyed_ || !target.activeInHierarchy_) return;
+    if (target.destroyed_ || !target.activeInHierarchy_)
+        return;
     for (size_t i = 0; i < target.components_.size(); ++i) {
         Component* c = target.components_[i].get();
         if ((c->calls_ & kCallCollisionEnter) && !c->destroyed_ && c->awoken_)
@@ -257,7 +302,8 @@ void World::dispatch_collision(GameObject& target, const Collision& collision) {
 }
 
 void World::dispatch_trigger(GameObject& target, Collider& other) {
-    if (target.destroyed_ || !target.activeInHierarchy_) return;
+    if (target.destroyed_ || !target.activeInHierarchy_)
+        return;
     for (size_t i = 0; i < target.components_.size(); ++i) {
         Component* c = target.components_[i].get();
         if ((c->calls_ & kCallTriggerEnter) && !c->destroyed_ && c->awoken_)
@@ -267,7 +313,8 @@ void World::dispatch_trigger(GameObject& target, Collider& other) {
 
 void World::start_routine(Component& owner, Routine routine) {
     Routine::Handle h = routine.release();
-    if (!h) return;
+    if (!h)
+        return;
     if (owner.destroyed_ || !owner.owner_->activeInHierarchy_) {
         h.destroy();
         return;
@@ -297,9 +344,15 @@ void World::schedule(RoutineEntry& entry) {
     entry.kind = w.kind;
     entry.scheduledFrame = time_.frameCount_;
     switch (w.kind) {
-        case WaitKind::ScaledSeconds: entry.deadline = time_.time_ + w.seconds; break;
-        case WaitKind::RealSeconds: entry.deadline = time_.unscaledTime_ + w.seconds; break;
-        default: entry.deadline = 0.0; break;
+        case WaitKind::ScaledSeconds:
+            entry.deadline = time_.time_ + w.seconds;
+            break;
+        case WaitKind::RealSeconds:
+            entry.deadline = time_.unscaledTime_ + w.seconds;
+            break;
+        default:
+            entry.deadline = 0.0;
+            break;
     }
 }
 
@@ -307,7 +360,8 @@ void World::resume_routines(bool endOfFrame) {
     const size_t count = routines_.size();  // routines started during this pass wait for the next
     for (size_t i = 0; i < count; ++i) {
         RoutineEntry& r = routines_[i];
-        if (r.finished) continue;
+        if (r.finished)
+            continue;
         Component* owner = r.owner.get();
         if (!owner || !owner->owner_->activeInHierarchy_) {
             r.finished = true;
@@ -317,16 +371,26 @@ void World::resume_routines(bool endOfFrame) {
         }
         bool due = false;
         switch (r.kind) {
-            case WaitKind::EndOfFrame: due = endOfFrame; break;
-            case WaitKind::NextFrame: due = !endOfFrame && time_.frameCount_ > r.scheduledFrame; break;
-            case WaitKind::ScaledSeconds: due = !endOfFrame && time_.time_ >= r.deadline; break;
-            case WaitKind::RealSeconds: due = !endOfFrame && time_.unscaledTime_ >= r.deadline; break;
+            case WaitKind::EndOfFrame:
+                due = endOfFrame;
+                break;
+            case WaitKind::NextFrame:
+                due = !endOfFrame && time_.frameCount_ > r.scheduledFrame;
+                break;
+            case WaitKind::ScaledSeconds:
+                due = !endOfFrame && time_.time_ >= r.deadline;
+                break;
+            case WaitKind::RealSeconds:
+                due = !endOfFrame && time_.unscaledTime_ >= r.deadline;
+                break;
         }
-        if (!due) continue;
+        if (!due)
+            continue;
         Routine::Handle h = r.handle;
         h.resume();  // may start routines (growing routines_) or destroy the owner
         RoutineEntry& after = routines_[i];
-        if (after.finished) continue;  // stopped from inside
+        if (after.finished)
+            continue;  // stopped from inside
         if (h.done()) {
             after.finished = true;
             h.destroy();
@@ -339,25 +403,31 @@ void World::resume_routines(bool endOfFrame) {
 }
 
 void World::process_delayed_destroys() {
-    if (delayed_.empty()) return;
+    if (delayed_.empty())
+        return;
     // Collect first: a destroy call may queue more delayed destructions.
     std::vector<DelayedDestroy> due;
     std::erase_if(delayed_, [&](const DelayedDestroy& d) {
         const bool gone = !d.object && !d.component;
-        if (!gone && time_.time_ >= d.due) due.push_back(d);
+        if (!gone && time_.time_ >= d.due)
+            due.push_back(d);
         return gone || time_.time_ >= d.due;
     });
     for (const DelayedDestroy& d : due) {
-        if (GameObject* o = d.object.get()) destroy(o);
-        if (Component* c = d.component.get()) destroy(c);
+        if (GameObject* o = d.object.get())
+            destroy(o);
+        if (Component* c = d.component.get())
+            destroy(c);
     }
 }
 
 void World::flush_destroyed() {
-    if (!anyDestroyed_) return;
+    if (!anyDestroyed_)
+        return;
     anyDestroyed_ = false;
     auto isDead = [](const Component* c) { return c->destroyed_; };
-    for (auto& list : callLists_) std::erase_if(list, isDead);
+    for (auto& list : callLists_)
+        std::erase_if(list, isDead);
     std::erase_if(pendingStarts_, isDead);
 
     for (GameObject* o : objectsWithDestroyedComponents_) {
@@ -367,19 +437,24 @@ void World::flush_destroyed() {
     objectsWithDestroyedComponents_.clear();
 
     for (GameObject* o : destroyedObjects_) {
-        if (o->parent_ && !o->parent_->destroyed_) std::erase(o->parent_->children_, o);
-        if (!o->parent_) std::erase(roots_, o);
+        if (o->parent_ && !o->parent_->destroyed_)
+            std::erase(o->parent_->children_, o);
+        if (!o->parent_)
+            std::erase(roots_, o);
     }
     destroyedObjects_.clear();
     std::erase_if(objects_, [](const auto& o) { return o->destroyed_; });
 }
 
-void World::remove_system(System* system) { std::erase(systems_, system); }
+void World::remove_system(System* system) {
+    std::erase(systems_, system);
+}
 
 void World::for_each_component(const std::function<void(Component&)>& visit) const {
     for (const auto& o : objects_)
         for (const auto& c : o->components_)
-            if (!c->destroyed_) visit(*c);
+            if (!c->destroyed_)
+                visit(*c);
 }
 
 }  // namespace eng

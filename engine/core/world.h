@@ -103,7 +103,8 @@ public:
     template <class T>
     void provide(T* service) {
         auto id = service_id<T>();
-        if (services_.size() <= id) services_.resize(id + 1, nullptr);
+        if (services_.size() <= id)
+            services_.resize(id + 1, nullptr);
         services_[id] = service;
     }
     template <class T>
@@ -160,7 +161,8 @@ private:
 template <class T>
 std::vector<T*> World::find_components(bool includeInactive) const {
     std::vector<T*> out;
-    for (GameObject* root : roots_) root->get_components_in_children(out, includeInactive);
+    for (GameObject* root : roots_)
+        root->get_components_in_children(out, includeInactive);
     return out;
 }
 

@@ -18,7 +18,8 @@ const Template* find_template(const std::string& name, LoadContext& ctx, std::st
 template <>
 struct FieldCodec<bool> {
     static std::string read(const Json& j, bool& out, LoadContext&) {
-        if (!j.is_boolean()) return "expected true or false, found " + json_type_name(j);
+        if (!j.is_boolean())
+            return "expected true or false, found " + json_type_name(j);
         out = j.get<bool>();
         return {};
     }
@@ -27,7 +28,8 @@ struct FieldCodec<bool> {
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     static std::string read(const Json& j, T& out, LoadContext&) {
-        if (!j.is_number_integer()) return "expected a whole number, found " + json_type_name(j);
+        if (!j.is_number_integer())
+            return "expected a whole number, found " + json_type_name(j);
         out = static_cast<T>(j.get<long long>());
         return {};
     }
@@ -36,9 +38,11 @@ struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T
 template <>
 struct FieldCodec<float> {
     static std::string read(const Json& j, float& out, LoadContext&) {
-        if (!j.is_number()) return "expected a number, found " + json_type_name(j);
+        if (!j.is_number())
+            return "expected a number, found " + json_type_name(j);
         const double v = j.get<double>();
-        if (!std::isfinite(v)) return "expected a finite number";
+        if (!std::isfinite(v))
+            return "expected a finite number";
         out = static_cast<float>(v);
         return {};
     }
@@ -47,7 +51,8 @@ struct FieldCodec<float> {
 template <>
 struct FieldCodec<std::string> {
     static std::string read(const Json& j, std::string& out, LoadContext&) {
-        if (!j.is_string()) return "expected a string, found " + json_type_name(j);
+        if (!j.is_string())
+            return "expected a string, found " + json_type_name(j);
         out = j.get<std::string>();
         return {};
     }
@@ -58,15 +63,21 @@ std::string read_floats(const Json& j, float* out, int count);
 
 template <>
 struct FieldCodec<Vec2> {
-    static std::string read(const Json& j, Vec2& out, LoadContext&) { return read_floats(j, &out.x, 2); }
+    static std::string read(const Json& j, Vec2& out, LoadContext&) {
+        return read_floats(j, &out.x, 2);
+    }
 };
 template <>
 struct FieldCodec<Vec3> {
-    static std::string read(const Json& j, Vec3& out, LoadContext&) { return read_floats(j, &out.x, 3); }
+    static std::string read(const Json& j, Vec3& out, LoadContext&) {
+        return read_floats(j, &out.x, 3);
+    }
 };
 template <>
 struct FieldCodec<Vec4> {
-    static std::string read(const Json& j, Vec4& out, LoadContext&) { return read_floats(j, &out.x, 4); }
+    static std::string read(const Json& j, Vec4& out, LoadContext&) {
+        return read_floats(j, &out.x, 4);
+    }
 };
 
 // Curves: {"keys": [{"time": t, "value": v, "in": slope, "out": slope}, ...]}.
@@ -78,11 +89,13 @@ struct FieldCodec<Curve> {
 template <class T>
 struct FieldCodec<std::vector<T>> {
     static std::string read(const Json& j, std::vector<T>& out, LoadContext& ctx) {
-        if (!j.is_array()) return "expected an array, found " + json_type_name(j);
+        if (!j.is_array())
+            return "expected an array, found " + json_type_name(j);
         out.assign(j.size(), T{});
         for (size_t i = 0; i < j.size(); ++i) {
             std::string error = FieldCodec<T>::read(j[i], out[i], ctx);
-            if (!error.empty()) return "element " + std::to_string(i) + ": " + error;
+            if (!error.empty())
+                return "element " + std::to_string(i) + ": " + error;
         }
         return {};
     }
@@ -102,16 +115,19 @@ struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
             out.reset();
             return {};
         }
-        if (!j.is_string()) return "expected an object path, found " + json_type_name(j);
+        if (!j.is_string())
+            return "expected an object path, found " + json_type_name(j);
         const std::string path = j.get<std::string>();
         Ref<T>* target = &out;
         LoadContext* c = &ctx;
         ctx.deferred.push_back([path, target, c]() -> std::string {
             GameObject* o = nullptr;
             std::string error = resolve_object(path, *c, o);
-            if (!error.empty()) return error;
+            if (!error.empty())
+                return error;
             T* component = o->get_component<T>();
-            if (!component) return "object '" + path + "' has no " + demangled_name(typeid(T));
+            if (!component)
+                return "object '" + path + "' has no " + demangled_name(typeid(T));
             target->reset(component);
             return {};
         });

@@ -28,7 +28,8 @@ namespace {
 // Parses a JSON file; the error names the file and, for syntax errors, the byte offset.
 bool read_json_file(const std::string& path, Json& out, std::string& error) {
     std::string text;
-    if (!read_text_file(path, text, error)) return false;
+    if (!read_text_file(path, text, error))
+        return false;
     out = Json::parse(text, nullptr, false);
     if (out.is_discarded()) {
         // nlohmann reports where the text goes wrong only through its exception: parse once
@@ -46,13 +47,15 @@ bool read_json_file(const std::string& path, Json& out, std::string& error) {
 }
 
 std::string check_format(const Json& doc, const std::string& file) {
-    if (!doc.is_object()) return file + ": expected a JSON object at the top";
+    if (!doc.is_object())
+        return file + ": expected a JSON object at the top";
     if (!doc.contains("format") || !doc["format"].is_number_integer())
-        return file + ": missing \"format\" (this build reads format " + std::to_string(kContentFormat) + ")";
+        return file + ": missing \"format\" (this build reads format " +
+               std::to_string(kContentFormat) + ")";
     const long long format = doc["format"].get<long long>();
     if (format != kContentFormat)
-        return file + ": format " + std::to_string(format) + " is not readable by this build (it reads " +
-               std::to_string(kContentFormat) + ")";
+        return file + ": format " + std::to_string(format) +
+               " is not readable by this build (it reads " + std::to_string(kContentFormat) + ")";
     return {};
 }
 
@@ -83,18 +86,27 @@ public:
         };
         for (const auto& [key, value] : j.items()) {
             std::string why;
-            if (key == "name") continue;
-            if (key == "active") why = read_field(value, out.active, ctx);
+            if (key == "name")
+                continue;
+            if (key == "active")
+                why = read_field(value, out.active, ctx);
             else if (key == "layer") {
                 why = read_field(value, out.layer, ctx);
-                if (why.empty() && (out.layer < 0 || out.layer > 31)) why = "a layer is 0 to 31";
-            } else if (key == "position") why = read_field(value, out.position, ctx);
-            else if (key == "euler") why = read_field(value, out.euler, ctx);
-            else if (key == "scale") why = read_field(value, out.scale, ctx);
+                if (why.empty() && (out.layer < 0 || out.layer > 31))
+                    why = "a layer is 0 to 31";
+            } else if (key == "position")
+                why = read_field(value, out.position, ctx);
+            else if (key == "euler")
+                why = read_field(value, out.euler, ctx);
+            else if (key == "scale")
+                why = read_field(value, out.scale, ctx);
             else if (key == "components" || key == "children") {
-                if (!value.is_array()) why = "expected an array";
-            } else why = "unknown field";
-            if (!why.empty()) return fail(key, why);
+                if (!value.is_array())
+                    why = "expected an array";
+            } else
+                why = "unknown field";
+            if (!why.empty())
+                return fail(key, why);
         }
         if (j.contains("components")) {
             for (const Json& c : j["components"]) {
@@ -102,17 +114,21 @@ public:
                     return fail("components", "each component needs a \"type\"");
                 const std::string typeName = c["type"].get<std::string>();
                 const ComponentType* type = registry_.find(typeName);
-                if (!type) return fail(typeName, "unknown component type '" + typeName + "'");
+                if (!type)
+                    return fail(typeName, "unknown component type '" + typeName + "'");
                 ObjectDesc::ComponentDesc desc;
                 desc.type = type;
                 for (const auto& [key, value] : c.items()) {
-                    if (key == "type") continue;
+                    if (key == "type")
+                        continue;
                     if (key == "enabled") {
-                        if (!value.is_boolean()) return fail(typeName + ".enabled", "expected true or false");
+                        if (!value.is_boolean())
+                            return fail(typeName + ".enabled", "expected true or false");
                         desc.enabled = value.get<bool>();
                         continue;
                     }
-                    if (!type->field(key)) return fail(typeName + "." + key, "unknown field");
+                    if (!type->field(key))
+                        return fail(typeName + "." + key, "unknown field");
                     desc.fields[key] = value;
                 }
                 out.components.push_back(std::move(desc));
@@ -121,7 +137,8 @@ public:
         if (j.contains("children")) {
             for (const Json& child : j["children"]) {
                 out.children.emplace_back();
-                if (!parse(child, path, out.children.back(), error)) return false;
+                if (!parse(child, path, out.children.back(), error))
+                    return false;
             }
         }
         return true;
@@ -143,10 +160,12 @@ struct PlacedDeferred {
 };
 
 bool build_tree(const ObjectDesc& desc, World& world, GameObject* parent, LoadContext& ctx,
-                std::vector<PlacedDeferred>& placed, const std::string& parentPath, std::string& error);
+                std::vector<PlacedDeferred>& placed, const std::string& parentPath,
+                std::string& error);
 
 bool build_tree(const ObjectDesc& desc, World& world, GameObject* parent, LoadContext& ctx,
-                std::vector<PlacedDeferred>& placed, const std::string& parentPath, std::string& error) {
+                std::vector<PlacedDeferred>& placed, const std::string& parentPath,
+                std::string& error) {
     GameObject* o = world.create_object(desc.name, parent, true);
     o->set_active(desc.active);
     o->set_layer(desc.layer);
@@ -172,7 +191,8 @@ bool build_tree(const ObjectDesc& desc, World& world, GameObject* parent, LoadCo
         }
     }
     for (const ObjectDesc& child : desc.children)
-        if (!build_tree(child, world, o, ctx, placed, path, error)) return false;
+        if (!build_tree(child, world, o, ctx, placed, path, error))
+            return false;
     return true;
 }
 
@@ -192,7 +212,8 @@ ContentLibrary::ContentLibrary(std::string root, ComponentRegistry& registry)
     : root_(std::move(root)), registry_(registry) {}
 
 const Template* ContentLibrary::get_template(const std::string& name, std::string& error) {
-    if (auto it = templates_.find(name); it != templates_.end()) return it->second.get();
+    if (auto it = templates_.find(name); it != templates_.end())
+        return it->second.get();
     if (name.empty() || name.find("..") != std::string::npos || name.front() == '/') {
         error = "template name '" + name + "' is not a plain name below templates/";
         return nullptr;
@@ -203,7 +224,8 @@ const Template* ContentLibrary::get_template(const std::string& name, std::strin
     }
     const std::string file = path("templates/" + name + ".json");
     Json doc;
-    if (!read_json_file(file, doc, error)) return nullptr;
+    if (!read_json_file(file, doc, error))
+        return nullptr;
     if (std::string why = check_format(doc, file); !why.empty()) {
         error = why;
         return nullptr;
@@ -223,7 +245,8 @@ const Template* ContentLibrary::get_template(const std::string& name, std::strin
     tmpl->file = file;
     tmpl->library = this;
     DescParser parser(file, registry_);
-    if (!parser.parse(doc["root"], "", tmpl->root, error)) return nullptr;
+    if (!parser.parse(doc["root"], "", tmpl->root, error))
+        return nullptr;
 
     // Build it once in a scratch world without running any component, so that every value
     // and reference is checked now rather than when the game first spawns it.
@@ -243,7 +266,8 @@ const Template* ContentLibrary::get_template(const std::string& name, std::strin
             ok = resolve_all(placed, error);
         }
         inProgress_.pop_back();
-        if (!ok) return nullptr;
+        if (!ok)
+            return nullptr;
     }
     const Template* result = tmpl.get();
     templates_[name] = std::move(tmpl);
@@ -257,7 +281,8 @@ std::optional<SceneDesc> ContentLibrary::read_scene(const std::string& name, std
     }
     const std::string file = path("scenes/" + name + ".json");
     Json doc;
-    if (!read_json_file(file, doc, error)) return std::nullopt;
+    if (!read_json_file(file, doc, error))
+        return std::nullopt;
     if (std::string why = check_format(doc, file); !why.empty()) {
         error = why;
         return std::nullopt;
@@ -266,7 +291,8 @@ std::optional<SceneDesc> ContentLibrary::read_scene(const std::string& name, std
     scene.name = name;
     scene.file = file;
     for (const auto& [key, value] : doc.items()) {
-        if (key == "format") continue;
+        if (key == "format")
+            continue;
         if (key == "settings") {
             if (!value.is_object()) {
                 error = file + ": \"settings\" must be an object";
@@ -287,7 +313,8 @@ std::optional<SceneDesc> ContentLibrary::read_scene(const std::string& name, std
     if (doc.contains("objects")) {
         for (const Json& o : doc["objects"]) {
             scene.objects.emplace_back();
-            if (!parser.parse(o, "", scene.objects.back(), error)) return std::nullopt;
+            if (!parser.parse(o, "", scene.objects.back(), error))
+                return std::nullopt;
         }
     }
     return scene;
@@ -296,7 +323,8 @@ std::optional<SceneDesc> ContentLibrary::read_scene(const std::string& name, std
 bool ContentLibrary::load_build_list(std::string& error) {
     const std::string file = path("build.json");
     Json doc;
-    if (!read_json_file(file, doc, error)) return false;
+    if (!read_json_file(file, doc, error))
+        return false;
     if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array()) {
         error = file + ": expected {\"scenes\": [names...]}";
         return false;
@@ -313,16 +341,16 @@ bool ContentLibrary::load_build_list(std::string& error) {
 }
 
 std::string ContentLibrary::scene_name(const std::string& nameOrIndex) const {
-    if (!nameOrIndex.empty() &&
-        std::all_of(nameOrIndex.begin(), nameOrIndex.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (!nameOrIndex.empty() && std::all_of(nameOrIndex.begin(), nameOrIndex.end(),
+                                            [](char c) { return c >= '0' && c <= '9'; })) {
         const size_t index = std::stoul(nameOrIndex);
         return index < buildList_.size() ? buildList_[index] : std::string{};
     }
     return nameOrIndex;
 }
 
-GameObject* instantiate(const Template& tmpl, World& world, const Vec3& position, const Quat& rotation,
-                        GameObject* parent) {
+GameObject* instantiate(const Template& tmpl, World& world, const Vec3& position,
+                        const Quat& rotation, GameObject* parent) {
     LoadContext ctx;
     ctx.file = tmpl.file;
     ctx.world = &world;
@@ -358,7 +386,8 @@ bool load_scene(World& world, ContentLibrary& content, const std::string& nameOr
         return false;
     }
     std::optional<SceneDesc> scene = content.read_scene(name, error);
-    if (!scene) return false;
+    if (!scene)
+        return false;
     world.clear();
     world.set_scene_name(name);
 
@@ -388,7 +417,8 @@ bool load_scene(World& world, ContentLibrary& content, const std::string& nameOr
     }
     // Created calls of the whole scene, in hierarchy order, before any first frame.
     const std::vector<GameObject*> roots = world.roots();
-    for (GameObject* root : roots) world.finish_construction(*root);
+    for (GameObject* root : roots)
+        world.finish_construction(*root);
     return true;
 }
 

@@ -59,7 +59,8 @@ struct SceneDesc {
 
 class ContentLibrary {
 public:
-    explicit ContentLibrary(std::string root, ComponentRegistry& registry = ComponentRegistry::global());
+    explicit ContentLibrary(std::string root,
+                            ComponentRegistry& registry = ComponentRegistry::global());
 
     const std::string& root() const { return root_; }
     ComponentRegistry& registry() const { return registry_; }

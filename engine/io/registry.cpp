@@ -13,24 +13,28 @@ namespace eng {
 
 std::string LoadContext::where() const {
     std::string s = file + ": object '" + objectPath + "'";
-    if (!field.empty()) s += ", field '" + field + "'";
+    if (!field.empty())
+        s += ", field '" + field + "'";
     return s;
 }
 
 GameObject* LoadContext::resolve_path(const std::string& path) const {
-    if (root) return root->find(path);
+    if (root)
+        return root->find(path);
     return world ? world->find(path) : nullptr;
 }
 
 const FieldInfo* ComponentType::field(std::string_view n) const {
     for (const FieldInfo& f : fields)
-        if (f.name == n) return &f;
+        if (f.name == n)
+            return &f;
     return nullptr;
 }
 
 const OpInfo* ComponentType::op(std::string_view n) const {
     for (const OpInfo& o : ops)
-        if (o.name == n) return &o;
+        if (o.name == n)
+            return &o;
     return nullptr;
 }
 
@@ -41,7 +45,8 @@ const ComponentType* ComponentRegistry::find(std::string_view name) const {
 
 const ComponentType* ComponentRegistry::type_of(const Component& component) const {
     for (const auto& [info, type] : byTypeInfo_)
-        if (*info == typeid(component)) return type;
+        if (*info == typeid(component))
+            return type;
     return nullptr;
 }
 
@@ -52,27 +57,37 @@ ComponentRegistry& ComponentRegistry::global() {
 
 void EventBinding::invoke(Component* widget) const {
     Component* c = target.get();
-    if (!c || !op) return;
+    if (!c || !op)
+        return;
     op->invoke(*c, passWidget ? OpArg(widget) : arg);
 }
 
 void invoke_all(const EventBindings& bindings, Component* widget) {
     // Copy first: an operation may replace the scene and with it the widget's bindings.
     const EventBindings copy = bindings;
-    for (const EventBinding& b : copy) b.invoke(widget);
+    for (const EventBinding& b : copy)
+        b.invoke(widget);
 }
 
 std::string json_type_name(const Json& j) {
     switch (j.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return "a boolean";
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return "a boolean";
         case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned: return "a whole number";
-        case Json::value_t::number_float: return "a number";
-        case Json::value_t::string: return "a string";
-        case Json::value_t::array: return "an array";
-        case Json::value_t::object: return "an object";
-        default: return "something else";
+        case Json::value_t::number_unsigned:
+            return "a whole number";
+        case Json::value_t::number_float:
+            return "a number";
+        case Json::value_t::string:
+            return "a string";
+        case Json::value_t::array:
+            return "an array";
+        case Json::value_t::object:
+            return "an object";
+        default:
+            return "something else";
     }
 }
 
@@ -81,13 +96,15 @@ std::string demangled_name(const std::type_info& type) {
     char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
     std::string result = status == 0 && name ? name : type.name();
     std::free(name);
-    if (result.rfind("eng::", 0) == 0) result.erase(0, 5);
+    if (result.rfind("eng::", 0) == 0)
+        result.erase(0, 5);
     return result;
 }
 
 std::string resolve_object(const std::string& path, LoadContext& ctx, GameObject*& out) {
     out = ctx.resolve_path(path);
-    if (!out) return "path '" + path + "' leads to no object";
+    if (!out)
+        return "path '" + path + "' leads to no object";
     return {};
 }
 
@@ -104,9 +121,11 @@ std::string read_floats(const Json& j, float* out, int count) {
     if (!j.is_array() || static_cast<int>(j.size()) != count)
         return expected + ", found " + json_type_name(j);
     for (int i = 0; i < count; ++i) {
-        if (!j[i].is_number()) return expected + ", element " + std::to_string(i) + " is " + json_type_name(j[i]);
+        if (!j[i].is_number())
+            return expected + ", element " + std::to_string(i) + " is " + json_type_name(j[i]);
         const double v = j[i].get<double>();
-        if (!std::isfinite(v)) return expected + ", element " + std::to_string(i) + " is not finite";
+        if (!std::isfinite(v))
+            return expected + ", element " + std::to_string(i) + " is not finite";
         out[i] = static_cast<float>(v);
     }
     return {};
@@ -117,13 +136,17 @@ std::string FieldCodec<Curve>::read(const Json& j, Curve& out, LoadContext&) {
         return "expected {\"keys\": [...]}, found " + json_type_name(j);
     std::vector<Keyframe> keys;
     for (const Json& k : j["keys"]) {
-        if (!k.is_object()) return "a key must be an object";
+        if (!k.is_object())
+            return "a key must be an object";
         Keyframe key;
-        const std::pair<const char*, float*> parts[] = {
-            {"time", &key.time}, {"value", &key.value}, {"in", &key.inTangent}, {"out", &key.outTangent}};
+        const std::pair<const char*, float*> parts[] = {{"time", &key.time},
+                                                        {"value", &key.value},
+                                                        {"in", &key.inTangent},
+                                                        {"out", &key.outTangent}};
         for (const auto& [name, target] : parts) {
             if (!k.contains(name)) {
-                if (name[0] == 't' || name[0] == 'v') return std::string("a key needs \"") + name + "\"";
+                if (name[0] == 't' || name[0] == 'v')
+                    return std::string("a key needs \"") + name + "\"";
                 continue;
             }
             const Json& v = k[name];
@@ -141,38 +164,45 @@ std::string FieldCodec<Curve>::read(const Json& j, Curve& out, LoadContext&) {
     return {};
 }
 
-std::string FieldCodec<Ref<GameObject>>::read(const Json& j, Ref<GameObject>& out, LoadContext& ctx) {
+std::string FieldCodec<Ref<GameObject>>::read(const Json& j, Ref<GameObject>& out,
+                                              LoadContext& ctx) {
     if (j.is_null() || (j.is_string() && j.get<std::string>().empty())) {
         out.reset();
         return {};
     }
-    if (!j.is_string()) return "expected an object path, found " + json_type_name(j);
+    if (!j.is_string())
+        return "expected an object path, found " + json_type_name(j);
     const std::string path = j.get<std::string>();
     Ref<GameObject>* target = &out;
     LoadContext* c = &ctx;
     ctx.deferred.push_back([path, target, c]() -> std::string {
         GameObject* o = nullptr;
         std::string error = resolve_object(path, *c, o);
-        if (error.empty()) target->reset(o);
+        if (error.empty())
+            target->reset(o);
         return error;
     });
     return {};
 }
 
-std::string FieldCodec<const Template*>::read(const Json& j, const Template*& out, LoadContext& ctx) {
+std::string FieldCodec<const Template*>::read(const Json& j, const Template*& out,
+                                              LoadContext& ctx) {
     if (j.is_null() || (j.is_string() && j.get<std::string>().empty())) {
         out = nullptr;
         return {};
     }
-    if (!j.is_string()) return "expected a template name, found " + json_type_name(j);
+    if (!j.is_string())
+        return "expected a template name, found " + json_type_name(j);
     std::string error;
     out = find_template(j.get<std::string>(), ctx, error);
     return out ? std::string{} : error;
 }
 
-std::string FieldCodec<std::vector<EventBinding>>::read(const Json& j, std::vector<EventBinding>& out,
+std::string FieldCodec<std::vector<EventBinding>>::read(const Json& j,
+                                                        std::vector<EventBinding>& out,
                                                         LoadContext& ctx) {
-    if (!j.is_array()) return "expected an array of bindings, found " + json_type_name(j);
+    if (!j.is_array())
+        return "expected an array of bindings, found " + json_type_name(j);
     out.assign(j.size(), EventBinding{});
     for (size_t i = 0; i < j.size(); ++i) {
         const Json& b = j[i];
@@ -189,35 +219,43 @@ std::string FieldCodec<std::vector<EventBinding>>::read(const Json& j, std::vect
         const std::string typeName = b["component"].get<std::string>();
         const ComponentType* type = ctx.content ? ctx.content->registry().find(typeName)
                                                 : ComponentRegistry::global().find(typeName);
-        if (!type) return at + "unknown component type '" + typeName + "'";
+        if (!type)
+            return at + "unknown component type '" + typeName + "'";
         const OpInfo* op = type->op(b["op"].get<std::string>());
-        if (!op) return at + typeName + " has no operation '" + b["op"].get<std::string>() + "'";
+        if (!op)
+            return at + typeName + " has no operation '" + b["op"].get<std::string>() + "'";
         EventBinding& binding = out[i];
         binding.op = op;
         binding.passWidget = b.value("widget", false);
         const Json arg = b.value("arg", Json());
         using A = OpInfo::Arg;
         if (binding.passWidget != (op->arg == A::Widget))
-            return at + "'" + op->name + (binding.passWidget ? "' does not take a widget" : "' needs \"widget\": true");
+            return at + "'" + op->name +
+                   (binding.passWidget ? "' does not take a widget" : "' needs \"widget\": true");
         switch (op->arg) {
             case A::None:
             case A::Widget:
-                if (!arg.is_null()) return at + "'" + op->name + "' takes no argument";
+                if (!arg.is_null())
+                    return at + "'" + op->name + "' takes no argument";
                 break;
             case A::Bool:
-                if (!arg.is_boolean()) return at + "'" + op->name + "' needs a true/false \"arg\"";
+                if (!arg.is_boolean())
+                    return at + "'" + op->name + "' needs a true/false \"arg\"";
                 binding.arg = arg.get<bool>();
                 break;
             case A::Int:
-                if (!arg.is_number_integer()) return at + "'" + op->name + "' needs a whole-number \"arg\"";
+                if (!arg.is_number_integer())
+                    return at + "'" + op->name + "' needs a whole-number \"arg\"";
                 binding.arg = static_cast<int>(arg.get<long long>());
                 break;
             case A::Float:
-                if (!arg.is_number()) return at + "'" + op->name + "' needs a number \"arg\"";
+                if (!arg.is_number())
+                    return at + "'" + op->name + "' needs a number \"arg\"";
                 binding.arg = arg.get<float>();
                 break;
             case A::String:
-                if (!arg.is_string()) return at + "'" + op->name + "' needs a string \"arg\"";
+                if (!arg.is_string())
+                    return at + "'" + op->name + "' needs a string \"arg\"";
                 binding.arg = arg.get<std::string>();
                 break;
         }
@@ -227,9 +265,11 @@ std::string FieldCodec<std::vector<EventBinding>>::read(const Json& j, std::vect
         ctx.deferred.push_back([path, target, c, type, at]() -> std::string {
             GameObject* o = nullptr;
             std::string error = resolve_object(path, *c, o);
-            if (!error.empty()) return at + error;
+            if (!error.empty())
+                return at + error;
             Component* component = type->find(*o);
-            if (!component) return at + "object '" + path + "' has no " + type->name;
+            if (!component)
+                return at + "object '" + path + "' has no " + type->name;
             target->target.reset(component);
             return {};
         });

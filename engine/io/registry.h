@@ -34,7 +34,7 @@ struct LoadContext {
     std::string objectPath;  // object being built
     std::string field;       // "Component.field"
     World* world = nullptr;
-    GameObject* root = nullptr;      // paths resolve from here (nullptr: from the scene root)
+    GameObject* root = nullptr;  // paths resolve from here (nullptr: from the scene root)
     ContentLibrary* content = nullptr;
     // Reference resolutions run after the whole tree is built.
     std::vector<std::function<std::string()>> deferred;
@@ -131,7 +131,8 @@ public:
         type_.ops.push_back({name, OpInfo::Arg::Widget, [fn](Component& c, const OpArg& a) {
                                  Component* const* w = std::get_if<Component*>(&a);
                                  W* widget = w ? dynamic_cast<W*>(*w) : nullptr;
-                                 if (widget) (static_cast<T&>(c).*fn)(widget);
+                                 if (widget)
+                                     (static_cast<T&>(c).*fn)(widget);
                              }});
         return *this;
     }
@@ -140,7 +141,8 @@ private:
     template <class A>
     TypeBuilder& add_op(const char* name, OpInfo::Arg kind, void (T::*fn)(A)) {
         type_.ops.push_back({name, kind, [fn](Component& c, const OpArg& a) {
-                                 if (const A* v = std::get_if<A>(&a)) (static_cast<T&>(c).*fn)(*v);
+                                 if (const A* v = std::get_if<A>(&a))
+                                     (static_cast<T&>(c).*fn)(*v);
                              }});
         return *this;
     }
@@ -154,7 +156,8 @@ void ComponentRegistry::add(const std::string& name) {
     type->create = [](GameObject& o) -> Component* { return o.add_component<T>(); };
     type->find = [](GameObject& o) -> Component* { return o.get_component<T>(); };
     TypeBuilder<T> builder(*type);
-    if constexpr (requires { T::describe(builder); }) T::describe(builder);
+    if constexpr (requires { T::describe(builder); })
+        T::describe(builder);
     byTypeInfo_.push_back({&typeid(T), type.get()});
     types_[name] = std::move(type);
 }

@@ -13,10 +13,13 @@ std::map<std::string, DumpSection>& sections() {
     return map;
 }
 
-Json vec_json(const Vec3& v) { return Json::array({v.x, v.y, v.z}); }
+Json vec_json(const Vec3& v) {
+    return Json::array({v.x, v.y, v.z});
+}
 
 void dump_object(const GameObject& o, const std::string& parentPath, Json& out) {
-    if (!o.alive()) return;
+    if (!o.alive())
+        return;
     const std::string path = parentPath.empty() ? o.name() : parentPath + "/" + o.name();
     Json j = Json::object();
     j["path"] = path;
@@ -24,9 +27,11 @@ void dump_object(const GameObject& o, const std::string& parentPath, Json& out) 
     j["layer"] = o.layer();
     j["position"] = vec_json(o.position());
     j["euler"] = vec_json(o.euler_angles());
-    if (const RigidBody* body = o.get_component<RigidBody>()) j["velocity"] = vec_json(body->velocity());
+    if (const RigidBody* body = o.get_component<RigidBody>())
+        j["velocity"] = vec_json(body->velocity());
     out.push_back(std::move(j));
-    for (const GameObject* child : o.children()) dump_object(*child, path, out);
+    for (const GameObject* child : o.children())
+        dump_object(*child, path, out);
 }
 }  // namespace
 
@@ -40,11 +45,13 @@ Json make_dump(World& world) {
     dump["time"] = world.time().time();
     dump["scene"] = world.scene_name();
     Json objects = Json::array();
-    for (const GameObject* root : world.roots()) dump_object(*root, "", objects);
+    for (const GameObject* root : world.roots())
+        dump_object(*root, "", objects);
     dump["objects"] = std::move(objects);
     dump["texts"] = Json::object();
     dump["time_scale"] = world.time().time_scale();
-    for (const auto& [key, section] : sections()) dump[key] = section(world);
+    for (const auto& [key, section] : sections())
+        dump[key] = section(world);
     return dump;
 }
 

@@ -22,7 +22,8 @@
 namespace eng {
 
 void register_engine_components(ComponentRegistry& registry) {
-    if (registry.find("RigidBody")) return;  // already done
+    if (registry.find("RigidBody"))
+        return;  // already done
     register_physics_components(registry);
 #ifdef ORBIT_HAVE_RENDER
     register_render_components(registry);
@@ -42,17 +43,20 @@ Engine::Engine(EngineConfig config)
     world_.provide<ContentLibrary>(&content_);
     world_.set_scene_loader([this](World&, const std::string& scene) {
         std::string error;
-        if (!load_scene(scene, error)) log("{}", error);
+        if (!load_scene(scene, error))
+            log("{}", error);
     });
 #ifdef ORBIT_HAVE_UI
     ui_ = std::make_unique<UiSystem>(world_);
     world_.add_system(ui_.get());
     world_.provide<UiSystem>(ui_.get());
-    InputScript::set_tap_locator(
-        [](World& world, const std::string& name, Vec2& centre) { return ui_screen_center(world, name, centre); });
+    InputScript::set_tap_locator([](World& world, const std::string& name, Vec2& centre) {
+        return ui_screen_center(world, name, centre);
+    });
     set_dump_section("texts", [](World& world) {
         Json texts = Json::object();
-        for (Text* text : world.find_components<Text>(true)) texts[text->game_object().path()] = text->text;
+        for (Text* text : world.find_components<Text>(true))
+            texts[text->game_object().path()] = text->text;
         return texts;
     });
 #endif
@@ -62,7 +66,8 @@ Engine::Engine(EngineConfig config)
     world_.provide<Mixer>(mixer_.get());
 #endif
     std::string error;
-    if (!content_.load_build_list(error)) log("{}", error);
+    if (!content_.load_build_list(error))
+        log("{}", error);
     std::array<uint32_t, 32> matrix;
     if (load_layer_matrix(content_.path("physics_layers.json"), matrix, error))
         physics_.set_collision_matrix(matrix);
@@ -72,8 +77,10 @@ Engine::Engine(EngineConfig config)
 
 Engine::~Engine() {
     world_.clear();
-    if (ui_) world_.remove_system(ui_.get());
-    if (mixer_) world_.remove_system(mixer_.get());
+    if (ui_)
+        world_.remove_system(ui_.get());
+    if (mixer_)
+        world_.remove_system(mixer_.get());
     world_.remove_system(&physics_);
 }
 

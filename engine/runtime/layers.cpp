@@ -4,16 +4,19 @@
 
 namespace eng {
 
-bool load_layer_matrix(const std::string& path, std::array<uint32_t, 32>& matrix, std::string& error) {
+bool load_layer_matrix(const std::string& path, std::array<uint32_t, 32>& matrix,
+                       std::string& error) {
     matrix.fill(0xffffffffu);
     std::string text;
-    if (!read_text_file(path, text, error)) return false;
+    if (!read_text_file(path, text, error))
+        return false;
     const Json doc = Json::parse(text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) {
         error = path + ": not a JSON object";
         return false;
     }
-    if (!doc.contains("ignore")) return true;
+    if (!doc.contains("ignore"))
+        return true;
     if (!doc["ignore"].is_array()) {
         error = path + ": \"ignore\" must be an array of [layer, layer] pairs";
         return false;

@@ -9,6 +9,7 @@
 
 namespace eng {
 
-bool load_layer_matrix(const std::string& path, std::array<uint32_t, 32>& matrix, std::string& error);
+bool load_layer_matrix(const std::string& path, std::array<uint32_t, 32>& matrix,
+                       std::string& error);
 
 }  // namespace eng

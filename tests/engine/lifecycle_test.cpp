@@ -25,7 +25,8 @@ public:
     void fixed_update() override { log("fixed"); }
     void update() override {
         log("update");
-        if (onUpdate) onUpdate(*this);
+        if (onUpdate)
+            onUpdate(*this);
     }
     void late_update() override { log("late"); }
     void on_disable() override { log("disable"); }
@@ -39,13 +40,17 @@ public:
     }
 
 private:
-    void log(const char* call) { events.push_back((tag.empty() ? game_object().name() : tag) + ":" + call); }
+    void log(const char* call) {
+        events.push_back((tag.empty() ? game_object().name() : tag) + ":" + call);
+    }
 };
 
 // Overrides nothing: must join no call list.
 class Quiet : public eng::Component {};
 
-std::vector<std::string> take() { return std::exchange(events, {}); }
+std::vector<std::string> take() {
+    return std::exchange(events, {});
+}
 
 class LifecycleTest : public ::testing::Test {
 protected:
@@ -68,14 +73,16 @@ TEST_F(LifecycleTest, CallsRunInFrameOrder) {
 
 TEST_F(LifecycleTest, OnlyOverridingClassesJoinCallLists) {
     EXPECT_EQ(eng::calls_of<Quiet>(), 0u);
-    EXPECT_EQ(eng::calls_of<Recorder>(), eng::kCallFixedUpdate | eng::kCallUpdate | eng::kCallLateUpdate);
+    EXPECT_EQ(eng::calls_of<Recorder>(),
+              eng::kCallFixedUpdate | eng::kCallUpdate | eng::kCallLateUpdate);
 }
 
 TEST_F(LifecycleTest, ObjectCreatedMidFrameStartsBeforeItsFirstUpdate) {
     eng::GameObject* spawner = world.create_object("Spawner");
     bool spawned = false;
     spawner->add_component<Recorder>()->onUpdate = [&](Recorder& self) {
-        if (spawned) return;
+        if (spawned)
+            return;
         spawned = true;
         eng::GameObject* child = self.world().create_object("Child");
         child->add_component<Recorder>();
@@ -121,7 +128,8 @@ TEST_F(LifecycleTest, DestroyStopsCallsAndHandlesAtOnceAndFreesAtFrameEnd) {
     EXPECT_FALSE(handle);
     EXPECT_FALSE(componentHandle);
     EXPECT_FALSE(childHandle);
-    EXPECT_EQ(take(), (std::vector<std::string>{"A:disable", "A:destroy", "B:disable", "B:destroy"}));
+    EXPECT_EQ(take(),
+              (std::vector<std::string>{"A:disable", "A:destroy", "B:disable", "B:destroy"}));
     EXPECT_EQ(r->game_object().name(), "A");  // memory still there inside this frame
     EXPECT_EQ(world.find("A"), nullptr);
     world.frame(0.0f);
@@ -139,7 +147,8 @@ TEST_F(LifecycleTest, DelayedDestroyCountsScaledTime) {
     eng::Ref<eng::GameObject> handle(o);
     world.destroy(o, 1.0f);
     world.time().set_time_scale(0.5f);
-    for (int i = 0; i < 19; ++i) world.frame(0.1f);  // 0.95 s of game time
+    for (int i = 0; i < 19; ++i)
+        world.frame(0.1f);  // 0.95 s of game time
     EXPECT_TRUE(handle);
     world.frame(0.1f);
     EXPECT_FALSE(handle);
@@ -167,7 +176,8 @@ TEST_F(LifecycleTest, TimeScaleDrivesPhysicsSteps) {
     o->add_component<Recorder>();
     auto steps_in = [&](int frames) {
         take();
-        for (int i = 0; i < frames; ++i) world.frame(0.02f);
+        for (int i = 0; i < frames; ++i)
+            world.frame(0.02f);
         const auto calls = take();
         return std::count(calls.begin(), calls.end(), "A:fixed");
     };
@@ -208,7 +218,8 @@ TEST_F(LifecycleTest, TemplateTreeIsCompleteBeforeCreatedCalls) {
     Recorder* seenInAwake = nullptr;
     eng::GameObject* craft = eng::instantiate(*tmpl, world, {1, 2, 3}, eng::identity_rotation());
     ASSERT_NE(craft, nullptr);
-    EXPECT_EQ(take(), (std::vector<std::string>{"top:awake", "top:enable", "body:awake", "body:enable"}));
+    EXPECT_EQ(take(),
+              (std::vector<std::string>{"top:awake", "top:enable", "body:awake", "body:enable"}));
     Recorder* top = craft->get_component<Recorder>();
     EXPECT_EQ(top->other.get(), craft->find("Body"));
     EXPECT_EQ(craft->position(), eng::Vec3(1, 2, 3));

@@ -35,7 +35,8 @@ struct RoutineTest : ::testing::Test {
     int frames_until(const std::string& entry, float dt, int limit = 1000) {
         for (int i = 1; i <= limit; ++i) {
             world.frame(dt);
-            if (std::find(timer->log.begin(), timer->log.end(), entry) != timer->log.end()) return i;
+            if (std::find(timer->log.begin(), timer->log.end(), entry) != timer->log.end())
+                return i;
         }
         return -1;
     }

@@ -15,7 +15,8 @@ namespace fs = std::filesystem;
 // A content folder of its own for each test, with files written by the test.
 struct SceneFiles : ::testing::Test {
     fs::path root = fs::temp_directory_path() /
-                    ("orbit_scene_files_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                    ("orbit_scene_files_" +
+                     std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     void SetUp() override {
         test::prepare_registry();
         fs::remove_all(root);
@@ -23,7 +24,9 @@ struct SceneFiles : ::testing::Test {
         fs::create_directories(root / "templates");
     }
     void TearDown() override { fs::remove_all(root); }
-    void write(const std::string& relative, const std::string& text) { std::ofstream(root / relative) << text; }
+    void write(const std::string& relative, const std::string& text) {
+        std::ofstream(root / relative) << text;
+    }
 
     // Loads scenes/s.json into a fresh world; returns the error ("" on success).
     std::string load(const std::string& objectsJson) {
@@ -63,7 +66,8 @@ TEST_F(SceneFiles, ErrorsNameFileObjectAndField) {
     };
     for (const Case& c : cases) {
         const std::string error = load(c.objects);
-        for (const std::string& m : c.mentions) EXPECT_NE(error.find(m), std::string::npos) << error << "\nshould mention " << m;
+        for (const std::string& m : c.mentions)
+            EXPECT_NE(error.find(m), std::string::npos) << error << "\nshould mention " << m;
     }
 }
 
@@ -115,9 +119,11 @@ TEST(ShippedContent, EveryBuildSceneLoads) {
     }
     // Every template file compiles too.
     for (const auto& entry : fs::directory_iterator(test::content_root() + "/templates")) {
-        if (entry.path().extension() != ".json") continue;
+        if (entry.path().extension() != ".json")
+            continue;
         std::string error;
-        EXPECT_NE(headless.engine().content().get_template(entry.path().stem().string(), error), nullptr)
+        EXPECT_NE(headless.engine().content().get_template(entry.path().stem().string(), error),
+                  nullptr)
             << error;
     }
 }

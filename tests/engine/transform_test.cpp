@@ -68,7 +68,9 @@ TEST(Transform, LookRotationFollowsForwardAndUpHint) {
 }
 
 TEST(Maths, FloorModuloStepWrapsBothWays) {
-    struct Case { int index, step, count, expected; };
+    struct Case {
+        int index, step, count, expected;
+    };
     for (const Case& c : {Case{0, -1, 3, 2}, Case{2, 1, 3, 0}, Case{1, 0, 3, 1}, Case{0, -4, 3, 2},
                           Case{4, 0, 5, 4}, Case{7, 0, 5, 2}, Case{0, 1, 1, 0}}) {
         EXPECT_EQ(eng::floor_mod_step(c.index, c.step, c.count), c.expected)

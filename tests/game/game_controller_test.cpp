@@ -67,8 +67,8 @@ TEST_F(ControllerTest, SwitchCursorTogglesVisibilityAndLock) {
 TEST(GeneralSettings, FreshDefaultsAndReplacingTheRecord) {
     test::prepare_registry();
     const Option_Data& o = *General_Settings_CS::Current_Option_Data;
-    EXPECT_TRUE(o.Enable_Bloom && o.Draw_Trail && o.Planet_Shade && o.Enable_BGM && o.Enable_Sound &&
-                o.Spawn_Debris);
+    EXPECT_TRUE(o.Enable_Bloom && o.Draw_Trail && o.Planet_Shade && o.Enable_BGM &&
+                o.Enable_Sound && o.Spawn_Debris);
     EXPECT_FALSE(o.Show_Log);
     EXPECT_EQ(o.Rendering_Index, 0);
     EXPECT_EQ(o.Target_FPS_Index, 0);

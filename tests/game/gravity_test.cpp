@@ -87,7 +87,8 @@ TEST_F(GravityTest, NoPullAtTheCentreOrOutsideEveryField) {
     planet("Aqua", {0, 0, 0});
     eng::RigidBody* centre = body({0, 0, 0});
     eng::RigidBody* far = body({0, 0, 400}, 1.0f, {0, 0, 3});
-    for (int i = 0; i < 5; ++i) step();
+    for (int i = 0; i < 5; ++i)
+        step();
     EXPECT_EQ(centre->velocity(), eng::Vec3(0.0f));
     EXPECT_NEAR(far->velocity().z, 3.0f, 1e-5f) << "engine gravity is off: the body coasts";
     EXPECT_NEAR(far->velocity().y, 0.0f, 1e-6f);
@@ -142,7 +143,8 @@ TEST_F(GravityTest, PullIsPerColliderAndReachesABodyByItsCollider) {
     twin->set_velocity(eng::Vec3(0.0f));
     reaching->set_velocity(eng::Vec3(0.0f));
     step();
-    EXPECT_NEAR(twin->velocity().y, -2.0f * curve.evaluate(100.0f * 100.0f / 90000.0f) * 7.0f * kStep, 1e-4f);
+    EXPECT_NEAR(twin->velocity().y,
+                -2.0f * curve.evaluate(100.0f * 100.0f / 90000.0f) * 7.0f * kStep, 1e-4f);
     EXPECT_NEAR(reaching->velocity().z, 0.5f * 7.0f * kStep, 1e-4f);
 }
 

@@ -108,7 +108,8 @@ TEST(Runner, HeadlessRunDumpsTheStateAndEscapeQuits) {
     EXPECT_EQ(d["paused"], false);
     bool sawVelocity = false;
     for (const auto& o : d["objects"])
-        if (o["path"] == "Bodies/Drifter") sawVelocity = o.contains("velocity");
+        if (o["path"] == "Bodies/Drifter")
+            sawVelocity = o.contains("velocity");
     EXPECT_TRUE(sawVelocity);
     fs::remove_all(dir);
 }

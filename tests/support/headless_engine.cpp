@@ -9,7 +9,8 @@
 namespace test {
 
 std::string content_root() {
-    if (const char* env = std::getenv("ORBIT_CONTENT_DIR"); env && *env) return env;
+    if (const char* env = std::getenv("ORBIT_CONTENT_DIR"); env && *env)
+        return env;
     return ORBIT_CONTENT_DIR;
 }
 
@@ -63,11 +64,14 @@ LogCapture::LogCapture() {
     previous_ = eng::set_log_sink([this](std::string_view line) { lines_.emplace_back(line); });
 }
 
-LogCapture::~LogCapture() { eng::set_log_sink(std::move(previous_)); }
+LogCapture::~LogCapture() {
+    eng::set_log_sink(std::move(previous_));
+}
 
 bool LogCapture::contains(std::string_view text) const {
     for (const std::string& line : lines_)
-        if (line.find(text) != std::string::npos) return true;
+        if (line.find(text) != std::string::npos)
+            return true;
     return false;
 }
 
