@@ -252,6 +252,11 @@ void SdlInput::finish_pinch(World& world) {
     bool began = false;
     if (wheel) {
         if (!pinchActive_) {
+            if (window_) {
+                int x = 0, y = 0;
+                SDL_GetMouseState(&x, &y);
+                cursor_ = window_to_pixels(static_cast<float>(x), static_cast<float>(y), world);
+            }
             pinchActive_ = true;
             began = true;
             pinchSpread_ = kPinchStartFraction * w;

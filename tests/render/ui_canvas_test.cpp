@@ -36,14 +36,6 @@ protected:
         const unsigned char px[16] = {255, 0, 0,   255, 0,   255, 0,   255,
                                       0,   0, 255, 255, 255, 255, 255, 255};
         stbi_write_png((root / "sprites" / "quads.png").c_str(), 2, 2, 4, px, 8);
-        std::string scene = uitest::kHudScene;
-        // Add an image with that sprite to the HUD, 200 x 200 at the bottom-left corner.
-        const std::string sprite = R"({"name": "Picture", "components": [
-            {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
-             "sizeDelta": [200, 200]}, {"type": "Image", "sprite": "quads"}]},)";
-        scene.insert(scene.find(R"({"name": "Launch_Button")"), sprite);
-        std::ofstream(root / "scenes" / "hud.json") << scene;
-
         off = std::make_unique<test::Offscreen>(1280, 720);
         ASSERT_TRUE(off->ready());
         eng::World& world = off->world();
@@ -57,8 +49,39 @@ protected:
         ASSERT_TRUE(ui->init_graphics(off->window().glsl_version(), false));
         off->renderer().add_overlay([this](int, int) { ui->draw(); }, 100);
         off->camera({0, 0, -10});
+    }
+    void load(const std::string& scene) {
+        std::ofstream(root / "scenes" / "s.json") << scene;
         std::string error;
-        ASSERT_TRUE(eng::load_scene(world, *content, "hud", error)) << error;
+        ASSERT_TRUE(eng::load_scene(off->world(), *content, "s", error)) << error;
+    }
+    // The HUD of the UI tests with a sprite added at the bottom-left corner.
+    void load_hud() {
+        std::string scene = uitest::kHudScene;
+        // Add an image with that sprite to the HUD, 200 x 200 at the bottom-left corner.
+        const std::string sprite = R"({"name": "Picture", "components": [
+            {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
+             "sizeDelta": [200, 200]}, {"type": "Image", "sprite": "quads"}]},)";
+        scene.insert(scene.find(R"({"name": "Launch_Button")"), sprite);
+        load(scene);
+    }
+    struct Ink {
+        int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;
+        int width() const { return x1 - x0 + 1; }
+        int height() const { return y1 - y0 + 1; }
+    };
+    // Where bright pixels are inside a rectangle (bottom-left origin).
+    Ink ink(int x0, int y0, int x1, int y1) const {
+        Ink k;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (off->pixel(x, y).sum() > 300) {
+                    k.x0 = std::min(k.x0, x);
+                    k.x1 = std::max(k.x1, x);
+                    k.y0 = std::min(k.y0, y);
+                    k.y1 = std::max(k.y1, y);
+                }
+        return k;
     }
     void TearDown() override {
         if (off && off->ready()) {
@@ -92,6 +115,7 @@ protected:
 };
 
 TEST_F(UiCanvasPicture, WidgetsTextsAndTouchesShowInThePicture) {
+    ASSERT_NO_FATAL_FAILURE(load_hud());
     frame();
     frame();
     off->save("ui_canvas_start");
@@ -140,6 +164,49 @@ TEST_F(UiCanvasPicture, WidgetsTextsAndTouchesShowInThePicture) {
     expect_colour(off->pixel(700, 110), 77, 179, 255, "slider fill at 0.75");
     EXPECT_EQ(off->world().find("Recorder")->get_component<uitest::UiRecorder>()->count("launch"),
               1);
+}
+
+TEST_F(UiCanvasPicture, TextWrapsAlignsAndSpacesItsLines) {
+    // Four texts, each alone in a quarter of the screen (rects given as left, bottom, size).
+    const char* words = "one two three four five six seven eight";
+    auto text = [](const char* name, int x, int y, int w, int h, const std::string& fields) {
+        return std::string(R"({"name": ")") + name + R"(", "components": [{"type": "RectTransform",
+            "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0], "anchoredPosition": [)" +
+               std::to_string(x) + ", " + std::to_string(y) + R"(], "sizeDelta": [)" +
+               std::to_string(w) + ", " + std::to_string(h) +
+               R"(]}, {"type": "Text", "fontSize": 30, )" + fields + "}]}";
+    };
+    load(
+        std::string(
+            R"({"format": 1, "objects": [{"name": "C", "components": [{"type": "Canvas"}], "children": [)") +
+        text("Wrapped", 40, 380, 200, 300, std::string(R"("text": ")") + words + "\"") + "," +
+        text("Spaced", 340, 380, 200, 300,
+             std::string(R"("lineSpacing": 2, "text": ")") + words + "\"") +
+        "," + text("Centred", 700, 400, 400, 200, R"("text": "Hi", "alignment": "MiddleCenter")") +
+        "," +
+        text("Corner", 700, 40, 500, 300, R"("text": "Low\nRight", "alignment": "LowerRight")") +
+        "]}]}");
+    frame();
+    frame();
+    off->save("ui_text_layout");
+
+    const Ink wrapped = ink(0, 360, 300, 700);
+    EXPECT_GE(wrapped.x0, 40);
+    EXPECT_LE(wrapped.x1, 240) << "wrapped inside its 200-wide rect";
+    EXPECT_GT(wrapped.height(), 3 * 30) << "on several lines";
+    EXPECT_LE(wrapped.y1, 680) << "starting at the top of its rect";
+    const Ink spaced = ink(300, 0, 600, 720);
+    EXPECT_NEAR(static_cast<float>(spaced.height() - 30), 2.0f * (wrapped.height() - 30), 30.0f)
+        << "twice the line spacing spreads the lines twice as far";
+
+    const Ink centred = ink(700, 400, 1100, 600);
+    EXPECT_NEAR((centred.x0 + centred.x1) * 0.5f, 900.0f, 4.0f);
+    EXPECT_NEAR((centred.y0 + centred.y1) * 0.5f, 500.0f, 6.0f);
+
+    const Ink corner = ink(700, 0, 1280, 360);
+    EXPECT_NEAR(corner.x1, 1199, 4) << "right-aligned";
+    EXPECT_NEAR(corner.y0, 40, 10) << "at the bottom of its rect";
+    EXPECT_GT(corner.height(), 50) << "two lines";
 }
 
 }  // namespace
