@@ -162,20 +162,19 @@ UiSystem::~UiSystem() {
 // ---- events ----
 
 void UiSystem::collect(std::vector<Item>& items) {
+    // Buffers are kept between frames: a steady frame allocates nothing here.
     items.clear();
-    std::vector<Canvas*> roots;
-    for (Canvas* c : Canvas::canvases_of(world_))
-        if (c->is_root())
-            roots.push_back(c);
-    std::stable_sort(roots.begin(), roots.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+    Canvas::canvases_of(world_, roots_);
+    std::erase_if(roots_, [](const Canvas* c) { return !c->is_root(); });
+    // By sort order, keeping the order of creation among equals (insertion sort: a few canvases).
+    for (size_t i = 1; i < roots_.size(); ++i)
+        for (size_t j = i; j > 0 && roots_[j - 1]->sortOrder > roots_[j]->sortOrder; --j)
+            std::swap(roots_[j - 1], roots_[j]);
 
-    struct Frame {
-        const GameObject* object;
-        UiPlacement placement;
-    };
-    std::vector<Frame> stack;
-    for (Canvas* canvas : roots) {
+    using Frame = Walk;
+    std::vector<Frame>& stack = walk_;
+    stack.clear();
+    for (Canvas* canvas : roots_) {
         const GameObject& root = canvas->game_object();
         if (!canvas->enabled() || !root.active_in_hierarchy())
             continue;
@@ -354,7 +353,8 @@ void UiSystem::begin_frame() {
     immediateNow_.clear();
     immediateClicks_.clear();
 
-    const std::vector<Touch> touches = world_.input().touches();  // handlers may change input
+    touches_ = world_.input().touches();  // a copy: handlers may change the input
+    const std::vector<Touch>& touches = touches_;
     // A finger that vanished without going up lets go of its control, without a click.
     for (auto it = holds_.begin(); it != holds_.end();) {
         const int id = it->first;

@@ -99,8 +99,15 @@ private:
     std::vector<ImmediateButton> immediateShown_;  // drawn last frame: what fingers can hit
     std::vector<ImmediateButton> immediateNow_;    // called this frame
     std::vector<std::string> immediateClicks_;     // clicked in this frame's begin_frame
-    std::vector<Item> items_;                      // reused
-    bool itemsDirty_ = true;                       // a handler ran since items_ was laid out
+    struct Walk {
+        const GameObject* object;
+        UiPlacement placement;
+    };
+    std::vector<Item> items_;  // buffers reused from frame to frame
+    std::vector<Canvas*> roots_;
+    std::vector<Walk> walk_;
+    std::vector<Touch> touches_;
+    bool itemsDirty_ = true;  // a handler ran since items_ was laid out
     bool graphicsReady_ = false;
     bool drawOnRender_ = true;
 };

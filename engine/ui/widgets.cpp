@@ -82,12 +82,11 @@ Canvas::~Canvas() {
         std::erase(all_canvases(), this);
 }
 
-std::vector<Canvas*> Canvas::canvases_of(const World& world) {
-    std::vector<Canvas*> out;
+void Canvas::canvases_of(const World& world, std::vector<Canvas*>& out) {
+    out.clear();
     for (Canvas* c : all_canvases())
         if (c->alive() && &c->world() == &world)
             out.push_back(c);
-    return out;
 }
 
 // ---- layout ----

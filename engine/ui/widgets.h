@@ -98,8 +98,8 @@ public:
     void on_destroy() override;
     ~Canvas() override;
 
-    // Every live canvas of a world, in the order they were created.
-    static std::vector<Canvas*> canvases_of(const World& world);
+    // Every live canvas of a world, in the order they were created (into `out`, cleared first).
+    static void canvases_of(const World& world, std::vector<Canvas*>& out);
 
     template <class D>
     static void describe(D& d) {
