@@ -99,12 +99,12 @@ int run_presented(eng::Engine& engine, const RunOptions& options) {
         if (!renderer.ok())
             return 1;
 #ifdef ORBIT_PRESENTED_UI
-        // The UI draws over the finished scene: its render call must come after the renderer's.
+        // The UI draws over the finished scene, as the renderer's overlay.
         eng::UiSystem* ui = world.service<eng::UiSystem>();
         if (ui) {
-            world.remove_system(ui);
-            world.add_system(ui);
-            if (!ui->init_graphics(window->glsl_version()))
+            if (ui->init_graphics(window->glsl_version(), /*drawOnRender=*/false))
+                renderer.add_overlay([ui](int, int) { ui->draw(); }, 100);
+            else
                 eng::log("UI: drawing is off in this run");
         }
 #endif

@@ -59,6 +59,11 @@ namespace {
 
 constexpr int kMaxPointLights = 8;
 constexpr int kStarCount = 1600;
+// Trails: a point is kept when it lies this many pixels from the last kept one, coarser when
+// all trails together would pass the budget (with the meshes of 1,000 small bodies the frame
+// stays under 30,000 triangles).
+constexpr float kTrailPixels = 3.0f;
+constexpr int kTrailTriangleBudget = 11000;
 
 struct Instance {
     float model[16];
@@ -74,6 +79,12 @@ struct SpriteVertex {
     Vec4 color;
 };
 static_assert(sizeof(SpriteVertex) == 9 * sizeof(float));
+
+// A point of a trail's ribbon: where, and how far along the trail (0 head, 1 tail).
+struct TrailVertex {
+    Vec3 p;
+    float along;
+};
 
 struct GpuMesh {
     GLuint vao = 0;
@@ -183,6 +194,7 @@ struct Renderer::Impl {
     std::vector<Instance> instanceUpload;
     GLuint skyVao = 0, skyVbo = 0;
     GLuint emptyVao = 0;
+    std::vector<TrailVertex> trailKept;  // reused by every trail, every frame
     SpriteStream trailStream, alphaParticles, addParticles, flareStream, flareRingStream;
     GLuint whiteTexture = 0, discTexture = 0, ringTexture = 0;
     std::map<std::string, GLuint, std::less<>> textures;
@@ -730,61 +742,65 @@ void Renderer::Impl::draw_stream(SpriteStream& stream, GLuint tex, const Mat4& t
 
 void Renderer::Impl::draw_trails(float renderScale) {
     SpriteStream& s = trailStream;
-    s.clear();
     const float now = world.time().time();
-    // Points closer than this many screen pixels to the last kept one are skipped, so a far
-    // or slow trail costs few triangles.
-    const float pixelTolerance = 3.0f;
     const float unitsPerPixelAtOne = 1.0f / std::max(pixelsPerUnitAtOne * renderScale, 1e-6f);
-    struct Kept {
-        Vec3 p;
-        float along;
-    };
-    std::vector<Kept> kept;
-    for (TrailRenderer* t : trails.items) {
-        const float life = t->time();
-        if (!(life > 0.0f))
-            continue;
-        const auto points = t->points();
-        kept.clear();
-        // Newest first: the head at the object, then the points back to the oldest.
-        Vec3 last;
-        auto consider = [&](const Vec3& p, float along, bool force) {
-            if (!kept.empty() && !force) {
-                const float dist = glm::length(p - cameraPosition);
-                const float tolerance = pixelTolerance * unitsPerPixelAtOne * dist;
-                if (glm::dot(p - last, p - last) < tolerance * tolerance)
-                    return;
+    std::vector<TrailVertex>& kept = trailKept;
+    // Builds every ribbon, skipping points closer than `pixels` on screen to the last kept
+    // one, so a far or slow trail costs few triangles.
+    auto build = [&](float pixels) {
+        s.clear();
+        for (TrailRenderer* t : trails.items) {
+            const float life = t->time();
+            if (!(life > 0.0f))
+                continue;
+            const auto points = t->points();
+            kept.clear();
+            Vec3 last{0.0f};
+            auto consider = [&](const Vec3& p, float along, bool force) {
+                if (!kept.empty() && !force) {
+                    const float tolerance =
+                        pixels * unitsPerPixelAtOne * glm::length(p - cameraPosition);
+                    if (glm::dot(p - last, p - last) < tolerance * tolerance)
+                        return;
+                }
+                kept.push_back({p, std::clamp(along, 0.0f, 1.0f)});
+                last = p;
+            };
+            // Newest first: the head at the object, then the points back to the oldest.
+            if (t->emitting) {
+                const Vec3 head = t->game_object().position();
+                if (is_finite(head))
+                    consider(head, 0.0f, true);
             }
-            kept.push_back({p, std::clamp(along, 0.0f, 1.0f)});
-            last = p;
-        };
-        if (t->emitting) {
-            const Vec3 head = t->game_object().position();
-            if (is_finite(head))
-                consider(head, 0.0f, true);
+            for (size_t i = points.size(); i-- > 0;)
+                consider(points[i].position, (now - points[i].birth) / life, i == 0);
+            if (kept.size() < 2)
+                continue;
+            const auto base = static_cast<uint32_t>(s.vertices.size());
+            for (size_t i = 0; i < kept.size(); ++i) {
+                const Vec3 prev = kept[i == 0 ? 0 : i - 1].p;
+                const Vec3 next = kept[i + 1 < kept.size() ? i + 1 : i].p;
+                Vec3 side = glm::cross(next - prev, kept[i].p - cameraPosition);
+                const float len = glm::length(side);
+                side = len > 1e-12f ? side / len : cameraUp;
+                const float halfWidth = 0.5f * t->width_at(kept[i].along);
+                const Vec4 color = t->color_at(kept[i].along);
+                s.vertices.push_back({kept[i].p - side * halfWidth, {0.5f, 0.0f}, color});
+                s.vertices.push_back({kept[i].p + side * halfWidth, {0.5f, 1.0f}, color});
+            }
+            for (uint32_t i = 0; i + 1 < kept.size(); ++i) {
+                const uint32_t a = base + 2 * i;
+                s.indices.insert(s.indices.end(), {a, a + 1, a + 2, a + 2, a + 1, a + 3});
+            }
         }
-        for (size_t i = points.size(); i-- > 0;)
-            consider(points[i].position, (now - points[i].birth) / life, i == 0);
-        if (kept.size() < 2)
-            continue;
-        const auto base = static_cast<uint32_t>(s.vertices.size());
-        for (size_t i = 0; i < kept.size(); ++i) {
-            const Vec3 prev = kept[i == 0 ? 0 : i - 1].p;
-            const Vec3 next = kept[i + 1 < kept.size() ? i + 1 : i].p;
-            Vec3 side = glm::cross(next - prev, kept[i].p - cameraPosition);
-            const float len = glm::length(side);
-            side = len > 1e-12f ? side / len : cameraUp;
-            const float halfWidth = 0.5f * t->width_at(kept[i].along);
-            const Vec4 color = t->color_at(kept[i].along);
-            s.vertices.push_back({kept[i].p - side * halfWidth, {0.5f, 0.0f}, color});
-            s.vertices.push_back({kept[i].p + side * halfWidth, {0.5f, 1.0f}, color});
-        }
-        for (uint32_t i = 0; i + 1 < kept.size(); ++i) {
-            const uint32_t a = base + 2 * i;
-            s.indices.insert(s.indices.end(), {a, a + 1, a + 2, a + 2, a + 1, a + 3});
-        }
-    }
+        return static_cast<int>(s.indices.size() / 3);
+    };
+    // Smooth trails while there are few; a crowded sky shares a fixed budget of triangles
+    // by coarsening every trail alike.
+    const int triangles = build(kTrailPixels);
+    if (triangles > kTrailTriangleBudget)
+        build(kTrailPixels * 1.15f * static_cast<float>(triangles) /
+              static_cast<float>(kTrailTriangleBudget));
     if (s.indices.empty())
         return;
     glEnable(GL_DEPTH_TEST);
@@ -1136,6 +1152,10 @@ Window& Renderer::window() const {
 }
 Camera* Renderer::main_camera() const {
     return impl_->main_camera();
+}
+
+void Renderer::finish() const {
+    glFinish();
 }
 
 bool Renderer::read_pixels(std::vector<unsigned char>& rgba, int& width, int& height) const {

@@ -90,6 +90,9 @@ public:
     World& world() const;
     Window& window() const;
 
+    // Waits until the GL has finished drawing everything asked so far (for timing).
+    void finish() const;
+
     // Reads back the finished picture (RGBA, rows bottom-up) of the window's framebuffer.
     bool read_pixels(std::vector<unsigned char>& rgba, int& width, int& height) const;
 

@@ -1,0 +1,142 @@
+// One rendered frame on Mesa's software rasteriser, offscreen: 1,000 small bodies of the five
+// meshes in orbits around two planets, each with a trail, lit by a sun, with bloom.
+// Counters give the triangles, draw calls and post passes of the timed frames.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+#include "engine/core/world.h"
+#include "engine/render/components.h"
+#include "engine/render/renderer.h"
+#include "engine/render/trail.h"
+#include "engine/render/window.h"
+
+namespace {
+
+struct Orbit {
+    eng::GameObject* object;
+    eng::Vec3 centre;
+    float radius, speed, phase, tilt;
+};
+
+struct Scene {
+    std::unique_ptr<eng::Window> window;
+    std::unique_ptr<eng::World> world;
+    std::unique_ptr<eng::Renderer> renderer;
+    std::vector<Orbit> orbits;
+    float time = 0.0f;
+
+    bool open(int width, int height) {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        eng::WindowConfig config;
+        config.width = width;
+        config.height = height;
+        config.forceOffscreen = true;
+        config.vsync = false;
+        std::string error;
+        window = eng::Window::open(config, error);
+        if (!window)
+            return false;
+        world = std::make_unique<eng::World>();
+        renderer = std::make_unique<eng::Renderer>(*world, *window);
+        return renderer->ok();
+    }
+
+    void build(int bodies) {
+        eng::GameObject* cam = world->create_object("Camera");
+        cam->set_position({150, 90, -300});
+        cam->set_euler_angles({16.7f, 0, 0});
+        cam->add_component<eng::Camera>()->farClipPlane = 2000.0f;
+        cam->add_component<eng::PostVolume>();
+        eng::GameObject* sun = world->create_object("Sun");
+        sun->set_euler_angles({15, 63, 0});
+        sun->add_component<eng::Light>()->type = eng::LightType::Directional;
+        const eng::Vec3 planets[2] = {{0, 0, 0}, {300, 0, 0}};
+        const float radii[2] = {20, 12};
+        for (int p = 0; p < 2; ++p) {
+            eng::GameObject* o = world->create_object("Planet");
+            o->set_position(planets[p]);
+            auto* m = o->add_component<eng::MeshRenderer>();
+            m->meshScale = eng::Vec3(radii[p] * 2.0f);
+            m->color =
+                p == 0 ? eng::Vec4(0.25f, 0.55f, 0.95f, 1) : eng::Vec4(0.95f, 0.45f, 0.2f, 1);
+        }
+        const eng::MeshShape shapes[] = {eng::MeshShape::Sphere, eng::MeshShape::Box,
+                                         eng::MeshShape::Rock, eng::MeshShape::Cylinder,
+                                         eng::MeshShape::Cone};
+        for (int i = 0; i < bodies; ++i) {
+            eng::GameObject* o = world->create_object("Body");
+            auto* m = o->add_component<eng::MeshRenderer>();
+            m->mesh = shapes[i % 5];
+            m->meshScale = eng::Vec3(1.2f);
+            m->emission = i % 50 == 0 ? eng::Vec4(1, 0.8f, 0.5f, 1) : eng::Vec4(0.0f);
+            auto* t = o->add_component<eng::TrailRenderer>();
+            t->set_time(2.0f);
+            t->startWidth = 0.5f;
+            t->startColor = {0.6f, 0.9f, 1, 0.8f};
+            t->endColor = {0.3f, 0.5f, 1, 0};
+            const int p = i % 3 == 0 ? 1 : 0;
+            orbits.push_back({o, planets[p], radii[p] + 8.0f + static_cast<float>(i % 60),
+                              0.3f + 0.01f * static_cast<float>(i % 17),
+                              static_cast<float>(i) * 0.618f,
+                              0.2f * std::sin(static_cast<float>(i))});
+        }
+    }
+
+    void frame() {
+        time += 1.0f / 60.0f;
+        for (const Orbit& o : orbits) {
+            const float a = o.phase + o.speed * time;
+            o.object->set_position(
+                o.centre + o.radius * eng::Vec3(std::cos(a), o.tilt * std::sin(a), std::sin(a)));
+        }
+        world->frame(1.0f / 60.0f);
+        renderer->finish();
+        renderer->present();
+    }
+};
+
+// Args: bodies, bloom (0/1), render scale in percent.
+void BM_RenderedFrame(benchmark::State& state) {
+    Scene scene;
+    if (!scene.open(1280, 720)) {
+        state.SkipWithError("no offscreen GL");
+        return;
+    }
+    scene.build(static_cast<int>(state.range(0)));
+    scene.renderer->settings().bloom = state.range(1) != 0;
+    scene.renderer->settings().renderScale = static_cast<float>(state.range(2)) / 100.0f;
+    for (int i = 0; i < 150; ++i)
+        scene.frame();  // trails fill up to their two seconds
+    for (auto _ : state)
+        scene.frame();
+    // ORBIT_BENCH_PICTURE=DIR keeps the last frame of each case for a person to look at.
+    if (const char* dir = std::getenv("ORBIT_BENCH_PICTURE"); dir && *dir) {
+        scene.renderer->request_capture(
+            std::string(dir) + "/render_bench_" + std::to_string(state.range(0)) + "_" +
+            std::to_string(state.range(1)) + "_" + std::to_string(state.range(2)) + ".png");
+        scene.frame();
+    }
+    const eng::RenderStats& s = scene.renderer->stats();
+    state.counters["triangles"] = s.triangles;
+    state.counters["mesh_tris"] = s.meshTriangles;
+    state.counters["trail_tris"] = s.trailTriangles;
+    state.counters["draws"] = s.drawCalls;
+    state.counters["post_passes"] = s.postPasses;
+}
+
+BENCHMARK(BM_RenderedFrame)
+    ->ArgNames({"bodies", "bloom", "scale%"})
+    ->Args({1000, 1, 100})
+    ->Args({1000, 0, 100})
+    ->Args({1000, 1, 50})
+    ->Args({0, 1, 100})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
