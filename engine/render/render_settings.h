@@ -1,7 +1,11 @@
 #pragma once
 // The render pipeline's settings: one per world, read and written by game code in presented and
 // headless runs alike (headless runs keep the values without drawing anything). The renderer
-// reads them every frame, so a change shows in the next picture.
+// reads them every frame, so a change shows in the next picture. The engine provides one as a
+// world service (world.service<RenderSettings>()); a renderer on a bare world brings its own.
+
+#include <algorithm>
+#include <cmath>
 
 namespace eng {
 
@@ -19,8 +23,13 @@ struct RenderSettings {
     float shadowDistance = 50.0f;
     bool mainLightShadows = true;
 
-    float effective_render_scale() const;
-    int effective_samples() const;  // 1, 2, 4 or 8
+    float effective_render_scale() const {
+        return std::isfinite(renderScale) ? std::clamp(renderScale, 0.5f, 1.0f) : 1.0f;
+    }
+    // 1, 2, 4 or 8.
+    int effective_samples() const {
+        return antiAliasing >= 8 ? 8 : antiAliasing >= 4 ? 4 : antiAliasing >= 2 ? 2 : 1;
+    }
 };
 
 }  // namespace eng

@@ -1176,20 +1176,4 @@ void request_screen_capture(World& world, std::string path) {
     }
 }
 
-// ---------------------------------------------------------------------------------------------
-
-float RenderSettings::effective_render_scale() const {
-    return std::isfinite(renderScale) ? std::clamp(renderScale, 0.5f, 1.0f) : 1.0f;
-}
-
-int RenderSettings::effective_samples() const {
-    if (antiAliasing >= 8)
-        return 8;
-    if (antiAliasing >= 4)
-        return 4;
-    if (antiAliasing >= 2)
-        return 2;
-    return 1;
-}
-
 }  // namespace eng

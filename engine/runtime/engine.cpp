@@ -41,6 +41,7 @@ Engine::Engine(EngineConfig config)
     Random::seed(config_.seed);
     // The physics world joined the world's systems and services when it was made.
     world_.provide<ContentLibrary>(&content_);
+    world_.provide<RenderSettings>(&renderSettings_);
     world_.set_scene_loader([this](World&, const std::string& scene) {
         std::string error;
         if (!load_scene(scene, error))

@@ -9,6 +9,7 @@
 #include "engine/core/world.h"
 #include "engine/io/content.h"
 #include "engine/physics/physics.h"
+#include "engine/render/render_settings.h"
 
 namespace eng {
 class UiSystem;
@@ -36,6 +37,8 @@ public:
     // without those modules.
     UiSystem* ui() { return ui_.get(); }
     Mixer* mixer() { return mixer_.get(); }
+    // The render pipeline's settings, also a world service; kept in headless runs too.
+    RenderSettings& render_settings() { return renderSettings_; }
     const EngineConfig& config() const { return config_; }
 
     // Loads a scene (name or build index) in place of the current one; false with an error
@@ -55,6 +58,7 @@ private:
     World world_;
     PhysicsWorld physics_;
     ContentLibrary content_;
+    RenderSettings renderSettings_;
     std::unique_ptr<UiSystem> ui_;
     std::unique_ptr<Mixer> mixer_;
 };
