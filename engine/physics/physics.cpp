@@ -228,7 +228,14 @@ struct PhysicsWorld::Impl {
         const btPersistentManifold* manifold = nullptr;
         int point = 0;
         bool swapped = false;  // a is the manifold's body 1
-        bool operator<(const Touch& o) const { return a != o.a ? a < o.a : b < o.b; }
+        bool near = false;     // only points a little apart: keeps a touching pair, starts none
+        bool operator<(const Touch& o) const {
+            if (a != o.a)
+                return a < o.a;
+            if (b != o.b)
+                return b < o.b;
+            return near < o.near;
+        }
         bool same_pair(const Touch& o) const { return a == o.a && b == o.b; }
     };
     struct NewContact {
@@ -916,9 +923,12 @@ struct PhysicsWorld::Impl {
         synced = true;
     }
 
+    // Static colliders are few (planets, scenery): queries always see where they are now.
     void ensure_synced() {
         if (!synced)
             sync_scene();
+        else
+            sync_statics();
     }
 
     // Moves asked for through the body, and the velocities contacts will report.
@@ -993,8 +1003,6 @@ struct PhysicsWorld::Impl {
             const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
             for (int p = 0; p < m->getNumContacts(); ++p) {
                 const btManifoldPoint& pt = m->getContactPoint(p);
-                if (pt.getDistance() > 0.0f)
-                    continue;
                 ColliderRecord* c0 = collider_of(m->getBody0(), pt.m_index0);
                 ColliderRecord* c1 = collider_of(m->getBody1(), pt.m_index1);
                 if (!c0 || !c1 || c0 == c1 || (c0->trigger && c1->trigger))
@@ -1004,6 +1012,7 @@ struct PhysicsWorld::Impl {
                 t.b = handle_key(*c1->owner);
                 t.manifold = m;
                 t.point = p;
+                t.near = pt.getDistance() > 0.0f;
                 if (t.b < t.a) {
                     std::swap(t.a, t.b);
                     t.swapped = true;
@@ -1016,16 +1025,25 @@ struct PhysicsWorld::Impl {
                                    [](const Touch& x, const Touch& y) { return x.same_pair(y); }),
                        touching.end());
 
-        // New pairs: in this step's sorted set, not in the last one's.
+        // A pair starts touching at a point at distance <= 0 and keeps touching while Bullet
+        // keeps any point for it (up to its contact breaking distance), so a resting body
+        // whose contact wavers around 0 is not reported again every few steps. New pairs:
+        // touching in this step's sorted set, not in the last one's.
         fresh.clear();
-        size_t j = 0;
+        size_t j = 0, kept = 0;
         for (const Touch& t : touching) {
-            while (j < previous.size() && previous[j] < t)
+            while (j < previous.size() &&
+                   (previous[j].a < t.a || (previous[j].a == t.a && previous[j].b < t.b)))
                 ++j;
-            if (j < previous.size() && previous[j].same_pair(t))
-                continue;
-            fresh.push_back(describe(t));
+            const bool wasTouching = j < previous.size() && previous[j].same_pair(t);
+            if (!wasTouching) {
+                if (t.near)
+                    continue;
+                fresh.push_back(describe(t));
+            }
+            touching[kept++] = t;
         }
+        touching.resize(kept);
         std::swap(touching, previous);
     }
 

@@ -8,14 +8,17 @@
 // What game code changes in the scene (an object moved or re-parented, a collider's fields,
 // an object's scale or layer, a body's fields) reaches the physics world before every step,
 // and before the first query after each step and each frame start. A body whose object was
-// moved is teleported; a static collider whose object moved (a turning planet) goes along.
+// moved is teleported. A static collider whose object moved (a turning planet) goes along,
+// and every query sees static colliders where their objects are at that moment.
 //
 // Each fixed step: scene poses changed by game code are pushed to the physics world (a body
 // whose object was moved is teleported), one Bullet step of exactly the fixed step runs,
-// body poses are written back to their objects, then new contacts (pairs touching now that
-// did not touch in the last step, points at distance <= 0) are reported once to components
-// on both sides, and triggers report the non-trigger colliders entering them. Forces added
-// before the step act during it and are then cleared.
+// body poses are written back to their objects, then new contacts are reported once to
+// components on both sides, and triggers report the non-trigger colliders entering them.
+// A pair starts touching when Bullet has a point for it at distance <= 0 and stays touching
+// while Bullet keeps any point for it (a few hundredths of a unit apart at most), so a body
+// resting on another is reported once. Forces added before the step act during it and are
+// then cleared.
 //
 // Units: lengths in scene units, times in seconds, angles of angular velocities in radians.
 // Everything runs on the main thread. Adding, enabling, disabling and destroying colliders

@@ -1,0 +1,241 @@
+// Sphere overlaps and line casts against every collider shape, with answers worked out by
+// hand: just touching counts, just missing does not.
+
+#include <cmath>
+
+#include "tests/engine/physics_fixture.h"
+
+namespace {
+
+using namespace physics_test;
+using eng::Vec3;
+
+struct OverlapCase {
+    const char* what;
+    Vec3 centre;
+    float radius;
+    bool hit;
+};
+
+class PhysicsQueries : public PhysicsFixture {
+protected:
+    void expect_cases(const eng::Collider* target, const std::vector<OverlapCase>& cases) {
+        for (const OverlapCase& c : cases) {
+            const auto found = overlap(c.centre, c.radius);
+            EXPECT_EQ(contains(found, target), c.hit) << c.what;
+        }
+    }
+};
+
+TEST_F(PhysicsQueries, SphereAgainstSphereCollider) {
+    // Radius 0.5 on an object scaled 2 on its largest axis: radius 1 at (10, 0, 0).
+    eng::GameObject* o = object("Ball", {10, 0, 0});
+    o->set_local_scale({2, 1, 0.5f});
+    eng::SphereCollider* s = sphere(o, 0.5f);
+    expect_cases(s, {
+                        {"centres 10 apart, radii 9 + 1: just touching", {0, 0, 0}, 9.0f, true},
+                        {"radii 8.99 + 1: just missing", {0, 0, 0}, 8.99f, false},
+                        {"query inside the collider", {10.2f, 0, 0}, 0.01f, true},
+                        {"far along another axis", {10, 5, 0}, 3.9f, false},
+                    });
+}
+
+TEST_F(PhysicsQueries, SphereAgainstRotatedBox) {
+    // Half extents (1, 2, 3), turned 90 degrees about y: local z lies along world x, so the box
+    // reaches x = +-3, y = +-2, z = 20 +- 1.
+    eng::GameObject* o = object("Crate", {0, 0, 20});
+    o->set_rotation(eng::angle_axis(90.0f, eng::up_axis()));
+    eng::BoxCollider* b = box(o, {2, 4, 6});
+    const float corner = std::sqrt(2.0f);  // from (4, 3) to the corner (3, 2)
+    expect_cases(b, {
+                        {"face x = 3 at distance 2", {5, 0, 20}, 2.0f, true},
+                        {"face x = 3, radius 1.99", {5, 0, 20}, 1.99f, false},
+                        {"face z = 21 at distance 1", {0, 0, 22}, 1.0f, true},
+                        {"face z = 21, radius 0.99 (an unturned box would reach z = 23)",
+                         {0, 0, 22},
+                         0.99f,
+                         false},
+                        {"edge (3, 2) at distance sqrt 2", {4, 3, 20}, corner + 1e-3f, true},
+                        {"edge (3, 2), just short", {4, 3, 20}, corner - 1e-2f, false},
+                        {"centre inside", {0, 0, 20}, 0.1f, true},
+                    });
+}
+
+TEST_F(PhysicsQueries, SphereAgainstCapsuleAlongItsAxis) {
+    // Radius 0.5, 4 end to end along x: cap centres at x = +-1.5, at y = 10.
+    eng::GameObject* o = object("Pill", {0, 10, 0});
+    auto* c = o->add_component<eng::CapsuleCollider>();
+    c->radius = 0.5f;
+    c->height = 4.0f;
+    c->direction = 0;
+    expect_cases(c, {
+                        {"beyond the end cap: 1.5 from the cap centre", {3, 10, 0}, 1.0f, true},
+                        {"beyond the end cap, radius 0.99", {3, 10, 0}, 0.99f, false},
+                        {"beside the middle: 2 from the axis", {0, 12, 0}, 1.5f, true},
+                        {"beside the middle, radius 1.49 (a capsule along y would be hit)",
+                         {0, 12, 0},
+                         1.49f,
+                         false},
+                        {"beside the cap centre", {1.5f, 10, 2}, 1.5f, true},
+                    });
+}
+
+TEST_F(PhysicsQueries, SphereAgainstConvexHull) {
+    // A cube of half edge 1 given as a hull at (0, -10, 0); the hull is rounded by a margin of
+    // at most 0.02.
+    eng::GameObject* o = object("Rock", {0, -10, 0});
+    auto* h = o->add_component<eng::ConvexCollider>();
+    for (float x : {-1.0f, 1.0f})
+        for (float y : {-1.0f, 1.0f})
+            for (float z : {-1.0f, 1.0f})
+                h->points.push_back({x, y, z});
+    expect_cases(h, {
+                        {"face z = 1 at distance 2", {0, -10, 3}, 2.0f, true},
+                        {"face z = 1, radius 1.95", {0, -10, 3}, 1.95f, false},
+                        {"centre inside", {0.5f, -10.5f, 0}, 0.1f, true},
+                    });
+}
+
+TEST_F(PhysicsQueries, CompoundChildrenAreTestedOneByOne) {
+    // Body at z = -50 turned half round, its child 10 ahead in its own frame: the child sits at
+    // z = -60. A query near the child but 20 from the body's centre finds the child only.
+    eng::GameObject* root = object("Ship", {0, 0, -50});
+    root->set_rotation(eng::angle_axis(180.0f, eng::up_axis()));
+    eng::RigidBody* rb = body(root);
+    eng::SphereCollider* hull = sphere(root, 1.0f);
+    eng::GameObject* nose = object("Nose", {0, 0, 0}, 5, root);
+    nose->set_local_position({0, 0, 10});
+    eng::SphereCollider* tip = sphere(nose, 1.0f);
+    ASSERT_EQ(rb->game_object().get_component<eng::SphereCollider>(), hull);
+
+    auto found = overlap({0, 0, -70}, 9.0f);  // 10 from the tip, 20 from the body
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0], tip);
+    EXPECT_EQ(found[0]->attached_rigidbody(), rb);
+    EXPECT_TRUE(overlap({0, 0, -70}, 8.99f).empty());
+
+    found = overlap({0, 0, -55}, 5.0f);  // reaches both
+    EXPECT_EQ(found.size(), 2u);
+    // The child's own layer decides, not the body's.
+    found = overlap({0, 0, -55}, 5.0f, 1u << 5);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0], tip);
+    found = overlap({0, 0, -55}, 5.0f, ~(1u << 5));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0], hull);
+}
+
+TEST_F(PhysicsQueries, LayerMaskTriggersAndEnableFlagsFilterAtOnce) {
+    eng::GameObject* a = object("A", {0, 0, 0}, 3);
+    eng::SphereCollider* sa = sphere(a, 1.0f);
+    eng::GameObject* t = object("Zone", {0, 0, 0}, 4);
+    eng::SphereCollider* st = sphere(t, 1.0f);
+    st->isTrigger = true;
+
+    EXPECT_EQ(overlap({0, 0, 0}, 1.0f).size(), 2u);
+    EXPECT_EQ(overlap({0, 0, 0}, 1.0f, ~(1u << 3)), std::vector<eng::Collider*>{st});
+    physics.queriesHitTriggers = false;
+    EXPECT_EQ(overlap({0, 0, 0}, 1.0f), std::vector<eng::Collider*>{sa});
+    physics.queriesHitTriggers = true;
+
+    // No step in between: disabling, deactivating and destroying take effect at once.
+    sa->set_enabled(false);
+    EXPECT_EQ(overlap({0, 0, 0}, 1.0f), std::vector<eng::Collider*>{st});
+    sa->set_enabled(true);
+    EXPECT_EQ(overlap({0, 0, 0}, 1.0f).size(), 2u);
+    t->set_active(false);
+    EXPECT_EQ(overlap({0, 0, 0}, 1.0f), std::vector<eng::Collider*>{sa});
+    world.destroy(a);
+    EXPECT_TRUE(overlap({0, 0, 0}, 1.0f).empty());
+    EXPECT_EQ(physics.collider_count(), 0);
+}
+
+TEST_F(PhysicsQueries, FieldAndScaleChangesReachTheNextQueryAfterAStep) {
+    eng::GameObject* o = object("Ball", {10, 0, 0});
+    eng::SphereCollider* s = sphere(o, 1.0f);
+    EXPECT_TRUE(overlap({0, 0, 0}, 8.5f).empty());
+    s->radius = 2.0f;
+    step();
+    EXPECT_EQ(overlap({0, 0, 0}, 8.5f).size(), 1u);
+    o->set_local_scale({0.5f, 0.5f, 0.5f});  // radius 1 again
+    step();
+    EXPECT_TRUE(overlap({0, 0, 0}, 8.5f).empty());
+    s->radius = std::nanf("");
+    step();
+    EXPECT_TRUE(overlap({10, 0, 0}, 1.0f).empty()) << "a broken shape leaves the world";
+    s->radius = 1.0f;
+    step();
+    EXPECT_EQ(overlap({10, 0, 0}, 1.0f).size(), 1u);
+}
+
+TEST_F(PhysicsQueries, StaticColliderMovedByGameCodeIsFoundWhereItIsNow) {
+    eng::GameObject* o = object("Planet", {0, 0, 0});
+    eng::SphereCollider* s = sphere(o, 2.0f);
+    EXPECT_EQ(overlap({0, 0, 0}, 0.5f).size(), 1u);
+    o->set_position({100, 0, 0});
+    EXPECT_TRUE(overlap({0, 0, 0}, 0.5f).empty());
+    EXPECT_EQ(overlap({100, 0, 0}, 0.5f), std::vector<eng::Collider*>{s});
+    // A moved parent carries it too.
+    eng::GameObject* pivot = object("Pivot");
+    o->set_parent(pivot);
+    pivot->set_position({0, 50, 0});
+    EXPECT_EQ(overlap({100, 50, 0}, 0.5f).size(), 1u);
+}
+
+TEST_F(PhysicsQueries, BodiesAreFoundWhereTheStepLeftThem) {
+    eng::RigidBody* rb = ball("Mover", {0, 0, 0}, 0.5f, {50, 0, 0});
+    step(10);  // 10 steps at 50 units per second: x = 10
+    EXPECT_NEAR(rb->position().x, 10.0f, 1e-3f);
+    EXPECT_EQ(overlap({10, 0, 0}, 0.1f).size(), 1u);
+    EXPECT_TRUE(overlap({0, 0, 0}, 0.1f).empty());
+    // A body teleported by game code is found at its new place by the next query after a frame.
+    rb->game_object().set_position({-30, 0, 0});
+    world.frame(0.0f);
+    EXPECT_EQ(overlap({-30, 0, 0}, 0.1f).size(), 1u);
+}
+
+TEST_F(PhysicsQueries, LineCastFindsTheNearestColliderOnTheMask) {
+    eng::GameObject* wall = object("Wall", {0, 0, 10}, 2);
+    eng::BoxCollider* w = box(wall, {4, 4, 2});  // front face at z = 9
+    eng::GameObject* near = object("Post", {0, 0, 5}, 3);
+    eng::SphereCollider* post = sphere(near, 1.0f);  // front at z = 4
+
+    eng::RaycastHit hit;
+    ASSERT_TRUE(physics.line_cast({0, 0, 0}, {0, 0, 20}, ~0u, &hit));
+    EXPECT_EQ(hit.collider, post);
+    EXPECT_NEAR(hit.distance, 4.0f, 1e-3f);
+    ASSERT_TRUE(physics.line_cast({0, 0, 0}, {0, 0, 20}, 1u << 2, &hit));
+    EXPECT_EQ(hit.collider, w);
+    EXPECT_NEAR(hit.point.z, 9.0f, 1e-3f);
+    EXPECT_NEAR(hit.normal.z, -1.0f, 1e-3f);
+    EXPECT_FALSE(physics.line_cast({0, 0, 0}, {0, 0, 8.9f}, 1u << 2)) << "ends short of the wall";
+    EXPECT_FALSE(physics.line_cast({0, 0, 0}, {0, 0, 20}, 1u << 7));
+    EXPECT_FALSE(physics.line_cast({3, 0, 0}, {3, 0, 20}, ~0u)) << "passes beside both";
+    EXPECT_TRUE(physics.raycast({0, 0, 0}, {0, 0, 1}, eng::kInfinity, 1u << 2, &hit));
+    EXPECT_EQ(hit.collider, w);
+    EXPECT_FALSE(physics.raycast({0, 0, 0}, {0, 0, 0}, 10.0f, ~0u)) << "no direction";
+}
+
+TEST_F(PhysicsQueries, LineCastReportsTheCompoundChildItHits) {
+    eng::GameObject* root = object("Ship", {0, 0, 0});
+    body(root);
+    sphere(root, 1.0f);
+    eng::GameObject* wing = object("Wing", {0, 0, 0}, 0, root);
+    wing->set_local_position({5, 0, 0});
+    eng::BoxCollider* wb = box(wing, {2, 2, 2});
+    eng::RaycastHit hit;
+    ASSERT_TRUE(physics.line_cast({5, 10, 0}, {5, -10, 0}, ~0u, &hit));
+    EXPECT_EQ(hit.collider, wb);
+    EXPECT_NEAR(hit.point.y, 1.0f, 1e-3f);
+}
+
+TEST_F(PhysicsQueries, NonFiniteQueriesFindNothing) {
+    sphere(object("Ball"), 1.0f);
+    const float nan = std::nanf("");
+    EXPECT_TRUE(overlap({nan, 0, 0}, 1.0f).empty());
+    EXPECT_TRUE(overlap({0, 0, 0}, nan).empty());
+    EXPECT_FALSE(physics.line_cast({0, 0, -5}, {0, nan, 5}, ~0u));
+    EXPECT_FALSE(physics.raycast({0, 0, -5}, {0, 0, 1}, nan, ~0u));
+}
+
+}  // namespace
