@@ -15,6 +15,18 @@ const std::string& name_of(const eng::Ref<Debris_ID_CS>& id) {
     static const std::string none;
     return id ? id->Name : none;
 }
+
+// The identity on the other object of a contact or on one of its ancestors. Both sides of a
+// contact hear of it in the same step, so the other body may already have ended in this step:
+// its objects are then being destroyed and the usual finders skip them, but they stay readable
+// until the end of the frame, and the log must still name it.
+const Debris_ID_CS* identity_of(const eng::GameObject* other) {
+    for (const eng::GameObject* o = other; o; o = o->parent())
+        for (const auto& component : o->components())
+            if (const auto* id = dynamic_cast<const Debris_ID_CS*>(component.get()))
+                return id;
+    return nullptr;
+}
 }  // namespace
 
 void Damage_Control_Center_CS::fixed_update() {
@@ -91,10 +103,8 @@ void Damage_Control_Center_CS::break_up(const eng::Collision& collision) {
                 fragment->Receive_Forece(body->velocity() * f, body->position(), 5000.0f);
         }
     }
-    if (collision.gameObject)
-        if (const Debris_ID_CS* other =
-                collision.gameObject->get_component_in_parent<Debris_ID_CS>())
-            UI_Log_Control_CS::Post(name_of(idScript) + " Collided with " + other->Name + ".");
+    if (const Debris_ID_CS* other = identity_of(collision.gameObject))
+        UI_Log_Control_CS::Post(name_of(idScript) + " Collided with " + other->Name + ".");
 }
 
 void Damage_Control_Center_CS::Destroy_Process() {
