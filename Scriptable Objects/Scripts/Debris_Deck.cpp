@@ -2,19 +2,40 @@
 
 #include <map>
 #include <memory>
+#include <tuple>
 
 namespace {
-std::map<std::string, std::unique_ptr<Debris_Deck>>& decks() {
-    static std::map<std::string, std::unique_ptr<Debris_Deck>> map;
+// Decks read so far, by content library, content folder and name. A template belongs to the
+// library that compiled it and lives only as long as that library (one per engine), and a later
+// library may take the address of an earlier one: so a kept deck takes its templates anew from
+// the asking library every time, and never hands out a template of a library that is gone.
+using DeckKey = std::tuple<const eng::ContentLibrary*, std::string, std::string>;
+std::map<DeckKey, std::unique_ptr<Debris_Deck>>& decks() {
+    static std::map<DeckKey, std::unique_ptr<Debris_Deck>> map;
     return map;
+}
+
+bool resolve_prefabs(Debris_Deck& deck, const std::vector<std::string>& names,
+                     eng::ContentLibrary& content, const std::string& file, std::string& error) {
+    for (size_t i = 0; i < deck.debrisProps.size(); ++i) {
+        std::string why;
+        deck.debrisProps[i].Prefab = content.get_template(names[i], why);
+        if (!deck.debrisProps[i].Prefab) {
+            error = file + ": entry " + std::to_string(i) + ": " + why;
+            return false;
+        }
+    }
+    return true;
 }
 }  // namespace
 
 const Debris_Deck* Debris_Deck::load(const std::string& name, eng::ContentLibrary& content,
                                      std::string& error) {
-    const std::string key = content.root() + "|" + name;
-    if (auto it = decks().find(key); it != decks().end())
-        return it->second.get();
+    const DeckKey key{&content, content.root(), name};
+    if (auto it = decks().find(key); it != decks().end()) {
+        Debris_Deck& deck = *it->second;
+        return resolve_prefabs(deck, deck.prefabNames, content, deck.file, error) ? &deck : nullptr;
+    }
     if (name.empty() || name.find("..") != std::string::npos || name.front() == '/') {
         error = "deck name '" + name + "' is not a plain name below decks/";
         return nullptr;
@@ -39,6 +60,7 @@ const Debris_Deck* Debris_Deck::load(const std::string& name, eng::ContentLibrar
     }
     auto deck = std::make_unique<Debris_Deck>();
     deck->name = name;
+    deck->file = file;
     for (size_t i = 0; i < doc["debrisProps"].size(); ++i) {
         const eng::Json& entry = doc["debrisProps"][i];
         const std::string at = file + ": entry " + std::to_string(i) + ": ";
@@ -49,14 +71,11 @@ const Debris_Deck* Debris_Deck::load(const std::string& name, eng::ContentLibrar
         }
         Debris_Prop prop;
         prop.Number = entry["Number"].get<int>();
-        std::string why;
-        prop.Prefab = content.get_template(entry["Prefab"].get<std::string>(), why);
-        if (!prop.Prefab) {
-            error = at + why;
-            return nullptr;
-        }
         deck->debrisProps.push_back(prop);
+        deck->prefabNames.push_back(entry["Prefab"].get<std::string>());
     }
+    if (!resolve_prefabs(*deck, deck->prefabNames, content, file, error))
+        return nullptr;
     const Debris_Deck* result = deck.get();
     decks()[key] = std::move(deck);
     return result;

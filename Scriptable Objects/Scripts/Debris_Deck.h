@@ -17,9 +17,13 @@ struct Debris_Prop {
 class Debris_Deck {
 public:
     std::string name;
+    std::string file;
     std::vector<Debris_Prop> debrisProps;
+    std::vector<std::string> prefabNames;  // the template name of each entry
 
-    // The deck file of that name, read and checked once per process; none with an error.
+    // The deck file of that name below the library's content, read and checked once per
+    // library; its templates are the library's. None, with an error naming the file, when the
+    // file or a template it names cannot be used.
     static const Debris_Deck* load(const std::string& name, eng::ContentLibrary& content,
                                    std::string& error);
 };
