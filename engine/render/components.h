@@ -58,7 +58,7 @@ public:
     // Camera space to GL clip space for a width / height ratio.
     Mat4 projection_matrix(float aspect) const;
 
-    // The enabled camera with the highest depth (the first in the scene on a tie), or none.
+    // The enabled camera with the highest depth (on a tie, the first found), or none.
     static Camera* main(const World& world);
 
     template <class D>

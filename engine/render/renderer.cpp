@@ -1065,6 +1065,10 @@ void Renderer::render() {
     glViewport(0, 0, w, h);
     glDepthMask(GL_TRUE);
     Camera* camera = m.main_camera();
+    // A camera that lost its place (NaN from a bad value upstream) shows an empty sky.
+    if (camera && !(is_finite(camera->game_object().position()) &&
+                    is_finite(camera->game_object().rotation())))
+        camera = nullptr;
     const Vec4 background = camera ? camera->backgroundColor : Vec4(0.0f, 0.0f, 0.0f, 1.0f);
     glClearColor(background.x, background.y, background.z, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -71,3 +71,28 @@ TEST(Instancing, ARendererMadeAfterTheSceneFindsItsBodies) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NonFinite, BodiesAndCamerasWithNaNAreSkippedNotDrawn) {
+    test::Offscreen view(160, 90);
+    ASSERT_TRUE(view.ready());
+    eng::Camera* camera = view.camera({0, 0, -10});
+    const float nan = std::nanf("");
+    view.body(eng::MeshShape::Sphere, {0, 0, 0}, 3.0f)->emission = {1, 1, 1, 1};
+    view.body(eng::MeshShape::Sphere, {nan, 0, 0}, 1.0f);
+    view.body(eng::MeshShape::Box, {0, 0, 0}, nan);
+    auto* trail = view.body(eng::MeshShape::Box, {2, 2, 0}, 0.1f)
+                      ->game_object()
+                      .add_component<eng::TrailRenderer>();
+    view.frame();
+    trail->game_object().set_position({nan, 0, 0});
+    view.frame();
+    EXPECT_EQ(view.renderer().stats().meshesDrawn, 1);
+    EXPECT_GT(view.pixel(80, 45).sum(), 700);
+    camera->game_object().set_position({nan, nan, nan});
+    view.frame();
+    EXPECT_LT(view.brightness(0, 0, 160, 90), 160 * 90 * 3 * 5) << "an empty sky, no crash";
+}
+
+}  // namespace
