@@ -21,6 +21,9 @@ public:
     bool is_satellite() const { return isSatellite; }
 
     void start() override { Initialize(); }
+    // A body removed some other way (its template's root went, the scene is unloaded) leaves
+    // the registry too, so the counts stay exact; after Destroyed this does nothing.
+    void on_destroy() override { Destroyed(); }
 
     template <class D>
     static void describe(D& d) {
