@@ -25,6 +25,9 @@ public:
     int satellite_count() const { return static_cast<int>(satelliteList.size()); }
     int debris_count() const { return static_cast<int>(debrisList.size()); }
     int selected_index() const { return selectedIndex; }
+    // The registered bodies, oldest first.
+    const std::vector<eng::Ref<Debris_ID_CS>>& satellites() const { return satelliteList; }
+    const std::vector<eng::Ref<Debris_ID_CS>>& debris() const { return debrisList; }
 
     void Receive_ID_Script(Debris_ID_CS* idScript, bool isSatellite);
     void Remove_ID(Debris_ID_CS* idScript, bool isSatellite);
