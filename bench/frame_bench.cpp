@@ -1,0 +1,120 @@
+// One whole headless frame of the Blue Marble stage at the body limit: 1,000 bodies and their
+// pieces in crossing orbits, so craft break up as the frames run, with the launch button
+// pressed every frame (refused while the count is above the limit, as in play). Each
+// iteration is one engine frame of 1/60 s; the median frame time is reported as median_ms.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "Scripts/Debris_Booster_Control_CS.h"
+#include "Scripts/Debris_ID_CS.h"
+#include "Scripts/Debris_Launcher_Manager_CS.h"
+#include "Scripts/Debris_Manager_CS.h"
+#include "Scripts/Game_Components.h"
+#include "Scripts/General_Settings_CS.h"
+#include "engine/core/random.h"
+#include "engine/io/content.h"
+#include "engine/runtime/engine.h"
+
+namespace {
+
+std::string content_root() {
+    if (const char* env = std::getenv("ORBIT_CONTENT_DIR"); env && *env)
+        return env;
+    return ORBIT_CONTENT_DIR;
+}
+
+// The stage with `craft` spacecraft past their ascent on circular orbits of random planes
+// and radii around the planet (whose field gives 7 x (1 - r^2 / 300^2) at radius r).
+struct Stage {
+    std::unique_ptr<eng::Engine> engine;
+    Debris_Manager_CS* registry = nullptr;
+    Debris_Launcher_Manager_CS* controls = nullptr;
+
+    explicit Stage(int craft) {
+        eng::register_engine_components(eng::ComponentRegistry::global());
+        register_game_components(eng::ComponentRegistry::global());
+        reset_game_statics();
+        General_Settings_CS::Current_Option_Data->Debris_Limit_Index = 4;  // 1,000
+        eng::EngineConfig config;
+        config.contentRoot = content_root();
+        config.seed = 1;
+        engine = std::make_unique<eng::Engine>(config);
+        std::string error;
+        if (!engine->load_scene("blue_marble", error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            std::exit(1);
+        }
+        engine->frame(1.0f / 60.0f);
+        registry = Debris_Manager_CS::Instance.get();
+        controls =
+            engine->world().find("Launcher_Manager")->get_component<Debris_Launcher_Manager_CS>();
+
+        const eng::Template* kinds[] = {engine->content().get_template("Sat_A", error),
+                                        engine->content().get_template("Probe_B", error)};
+        Option_Data& options = *General_Settings_CS::Current_Option_Data;
+        for (int i = 0; i < craft; ++i) {
+            float x, y, z;
+            eng::Random::on_unit_sphere(x, y, z);
+            const eng::Vec3 radial(x, y, z);
+            const float r = eng::Random::range(35.0f, 190.0f);
+            eng::GameObject* top = eng::instantiate(*kinds[i % 4 == 3], engine->world(), radial * r,
+                                                    eng::identity_rotation());
+            options.Spawn_Debris = false;  // the stage drops without pieces here
+            top->get_component<Debris_Booster_Control_CS>()->Boost_Finished();
+            options.Spawn_Debris = true;
+            eng::Random::on_unit_sphere(x, y, z);
+            const eng::Vec3 along = glm::normalize(glm::cross(radial, eng::Vec3(x, y, z)));
+            const float speed = std::sqrt(7.0f * (1.0f - r * r / 90000.0f) * r);
+            top->get_component<Debris_ID_CS>()->Body_Rigidbody->set_velocity(along * speed);
+        }
+        engine->frame(1.0f / 60.0f);
+    }
+};
+
+void BM_StageFrameAtTheLimit(benchmark::State& state) {
+    Stage stage(static_cast<int>(state.range(0)));
+    eng::World& world = stage.engine->world();
+    std::vector<double> times;
+    // Break-ups while measured: each leaves one new explosion effect.
+    std::vector<eng::Ref<eng::GameObject>> explosions;
+    for (auto _ : state) {
+        world.input().begin_frame();
+        const auto start = std::chrono::steady_clock::now();
+        stage.controls->Launch_Button_Pressed();
+        stage.engine->frame(1.0f / 60.0f);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        times.push_back(seconds);
+        for (eng::GameObject* o : world.roots()) {
+            const eng::Ref<eng::GameObject> ref(o);
+            if (o->alive() && o->name() == "Explosion" &&
+                std::find(explosions.begin(), explosions.end(), ref) == explosions.end())
+                explosions.push_back(ref);
+        }
+    }
+    std::sort(times.begin(), times.end());
+    state.counters["median_ms"] = times.empty() ? 0.0 : times[times.size() / 2] * 1000.0;
+    state.counters["bodies"] = stage.engine->physics().body_count();
+    state.counters["satellites"] = stage.registry->satellite_count();
+    state.counters["debris"] = stage.registry->debris_count();
+    state.counters["break_ups_per_s"] =
+        static_cast<double>(explosions.size()) / (static_cast<double>(times.size()) / 60.0);
+}
+
+}  // namespace
+
+BENCHMARK(BM_StageFrameAtTheLimit)
+    ->Arg(1000)
+    ->Iterations(600)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
