@@ -159,8 +159,9 @@ TEST_F(PhysicsForces, NonFiniteInputIsRefusedWithOneLogLine) {
         lines.clear();
         c.call();
         ASSERT_EQ(lines.size(), 1u) << c.what;
-        if (std::string(c.what) != "gravity")
+        if (std::string(c.what) != "gravity") {
             EXPECT_NE(lines[0].find("Probe"), std::string::npos) << c.what << ": " << lines[0];
+        }
     }
     lines.clear();
     step();
