@@ -112,22 +112,21 @@ TEST_F(Damage, ACrashBurnsUpOnThePlanetAndNamesIt) {
 }
 
 TEST_F(Damage, LeavingThePlayAreaIsLoggedOnceAndUnregisteredAtOnce) {
-    eng::GameObject* top = craft(Vec3(0, 399.5f, 0), Vec3(0, 60, 0));
-    eng::RigidBody* body = body_of(top);
-    eng::GameObject* main = &body->game_object();
+    const eng::Ref<eng::GameObject> top = craft(Vec3(0, 399.5f, 0), Vec3(0, 60, 0));
+    const eng::Ref<eng::GameObject> main = &body_of(top.get())->game_object();
     step();  // registers; the body reaches 400.7 in this step's move
     EXPECT_EQ(registry->satellite_count(), 1);
     step();  // and is found outside in the next
     EXPECT_EQ(registry->satellite_count(), 0) << "removed in the step it left";
-    EXPECT_FALSE(top->alive()) << "the top object goes at once";
-    ASSERT_TRUE(main->alive());
+    EXPECT_FALSE(top) << "the top object goes at once";
+    ASSERT_TRUE(main);
     EXPECT_EQ(main->parent(), nullptr);
     const float y = main->position().y;
     step(4 * 50);
-    ASSERT_TRUE(main->alive()) << "the main object coasts on for 5 s";
+    ASSERT_TRUE(main) << "the main object coasts on for 5 s";
     EXPECT_GT(main->position().y, y + 200.0f);
     step(51);
-    EXPECT_FALSE(main->alive());
+    EXPECT_FALSE(main);
     const std::vector<std::string> expected = {"Sat. #0000 Launcehd.", "Sat. #0000 Out of area."};
     EXPECT_EQ(log_lines(), expected);
 }
@@ -179,7 +178,7 @@ TEST_F(Damage, ABreakUpLeavesPiecesOnlyBelowTheLimit) {
 }
 
 TEST_F(Damage, ABreakableObjectShattersAfterItsDelay) {
-    eng::GameObject* rock = world.create_object("Ice_Rock");
+    const eng::Ref<eng::GameObject> rock = world.create_object("Ice_Rock");
     rock->set_position(Vec3(0, 100, 0));
     rock->set_local_scale(Vec3(6.0f));
     rock->add_component<eng::SphereCollider>()->isTrigger = true;  // radius 3 at this scale
@@ -194,9 +193,9 @@ TEST_F(Damage, ABreakableObjectShattersAfterItsDelay) {
     };
     visitor(true);
     step(20);
-    EXPECT_TRUE(rock->alive()) << "a trigger entering breaks nothing";
+    EXPECT_TRUE(rock) << "a trigger entering breaks nothing";
     const TouchFrame* touch = visitor(false);
-    while (rock->alive() && world.time().frame_count() < 100)
+    while (rock && world.time().frame_count() < 100)
         step();
     ASSERT_GT(touch->frame, 0u);
     // 0.2 s of game time after the touch; the clock adds 0.02 s frames in floats, so the wait

@@ -21,7 +21,7 @@ TEST_F(Effects, AFlashLastsAMomentAndTheEffectGoesWithItsParticles) {
     const Case cases[] = {{"Explosion", true}, {"Crash_Burn", true}, {"Debris_Spark", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.effect);
-        eng::GameObject* fx = spawn(c.effect, Vec3(0, 50, 0));
+        const eng::Ref<eng::GameObject> fx = spawn(c.effect, Vec3(0, 50, 0));
         const uint64_t born = world.time().frame_count();
         eng::Light* light = fx->get_component<eng::Light>();
         ASSERT_EQ(light != nullptr, c.light);
@@ -32,9 +32,9 @@ TEST_F(Effects, AFlashLastsAMomentAndTheEffectGoesWithItsParticles) {
             EXPECT_FALSE(light->enabled());
         }
         const float lifetime = fx->get_component<eng::ParticleSystem>()->startLifetime;
-        while (fx->alive() && world.time().frame_count() < born + 500)
+        while (fx && world.time().frame_count() < born + 500)
             step();
-        EXPECT_FALSE(fx->alive()) << "removed once its particles have ended";
+        EXPECT_FALSE(fx) << "removed once its particles have ended";
         EXPECT_GE((world.time().frame_count() - born) * stage::kStep, lifetime) << "not before";
     }
 }

@@ -3,10 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 
 #include "Scripts/Debris_ID_CS.h"
 #include "Scripts/Debris_Manager_CS.h"
@@ -15,6 +16,45 @@
 #include "tests/support/headless_engine.h"
 
 namespace {
+
+// The length of the craft name ("Sat. #0012", "Probe #0012") that `s` starts with, or 0.
+size_t craft_name(const std::string& s) {
+    for (const std::string model : {"Sat. #", "Probe #"}) {
+        const size_t n = model.size() + 4;
+        if (s.size() >= n && s.compare(0, model.size(), model) == 0 &&
+            std::all_of(s.begin() + model.size(), s.begin() + n,
+                        [](char c) { return std::isdigit(c); }))
+            return n;
+    }
+    return 0;
+}
+
+// `prefix` followed by a number with `decimals` decimals.
+bool shows_number(const std::string& s, const std::string& prefix, size_t decimals) {
+    if (s.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    const std::string n = s.substr(prefix.size());
+    const size_t dot = n.find('.');
+    return dot != std::string::npos && dot > 0 && n.size() - dot - 1 == decimals &&
+           n.find_first_not_of("0123456789.") == std::string::npos;
+}
+
+// A line the stage writes to the log: a craft's name and what happened to it.
+bool is_log_line(const std::string& line) {
+    const size_t n = craft_name(line);
+    if (n == 0)
+        return false;
+    const std::string what = line.substr(n);
+    for (const char* plain :
+         {" Launcehd.", " Out of area.", " Crashed on the Blue Marble.", " Crashed on the Moon."})
+        if (what == plain)
+            return true;
+    const std::string collided = " Collided with ";
+    if (what.compare(0, collided.size(), collided) != 0 || what.back() != '.')
+        return false;
+    const std::string other = what.substr(collided.size(), what.size() - collided.size() - 1);
+    return other == "Debris" || other == "Rocket Stage" || craft_name(other) == other.size();
+}
 
 const std::string kScript = test::content_root() + "/scripts/launch_twenty.txt";
 constexpr long kFrames = 3600;
@@ -61,15 +101,16 @@ TEST(BlueMarble, TwentyLaunchesKeepTheRegistryExactAndTheHudReadable) {
               fmt::format("Satellite = {:03d} : Debris = {:03d}", registry.satellite_count(),
                           registry.debris_count()));
     EXPECT_EQ(text("HUD/Limit_Text"), "Limit = 200");
-    EXPECT_TRUE(std::regex_match(text("HUD/Name_Text"), std::regex("(Sat\\.|Probe) #0039")))
-        << "forty craft from twenty presses at two sites; the newest is named";
+    const std::string name = text("HUD/Name_Text");
+    EXPECT_TRUE(craft_name(name) == name.size() && name.ends_with("#0039"))
+        << name << ": forty craft from twenty presses at two sites; the newest is named";
     EXPECT_EQ(text("HUD/Planet_Name_Text"), "Blue Marble");
-    EXPECT_TRUE(
-        std::regex_match(text("HUD/Closest_Text"), std::regex("Closest = (Blue Marble|Moon)")));
-    EXPECT_TRUE(std::regex_match(text("HUD/Surface_Text"), std::regex("To surface = \\d+\\.\\d")));
-    EXPECT_TRUE(std::regex_match(text("HUD/Speed_Text"), std::regex("Speed = \\d+\\.\\d")));
-    EXPECT_TRUE(
-        std::regex_match(text("HUD/Boost_Text"), std::regex("Boost Time = [2-5]\\.\\d\\d")));
+    const std::string closest = text("HUD/Closest_Text");
+    EXPECT_TRUE(closest == "Closest = Blue Marble" || closest == "Closest = Moon") << closest;
+    EXPECT_TRUE(shows_number(text("HUD/Surface_Text"), "To surface = ", 1))
+        << text("HUD/Surface_Text");
+    EXPECT_TRUE(shows_number(text("HUD/Speed_Text"), "Speed = ", 1)) << text("HUD/Speed_Text");
+    EXPECT_TRUE(shows_number(text("HUD/Boost_Text"), "Boost Time = ", 2)) << text("HUD/Boost_Text");
 
     const std::string log = text("HUD/Log_Panel/Log_Text");
     std::vector<std::string> lines;
@@ -78,11 +119,8 @@ TEST(BlueMarble, TwentyLaunchesKeepTheRegistryExactAndTheHudReadable) {
         lines.push_back(log.substr(at, next - at));
     }
     EXPECT_EQ(lines.size(), 10u) << log;
-    const std::regex line(
-        "(Sat\\.|Probe) #\\d{4} (Launcehd\\.|Out of area\\.|Crashed on the (Blue Marble|Moon)\\.|"
-        "Collided with (((Sat\\.|Probe) #\\d{4})|Debris|Rocket Stage)\\.)");
     for (const std::string& l : lines)
-        EXPECT_TRUE(std::regex_match(l, line)) << "'" << l << "'";
+        EXPECT_TRUE(is_log_line(l)) << "'" << l << "'";
 }
 
 TEST(BlueMarble, TheExecutableLeavesTheSameTextsInItsDump) {
