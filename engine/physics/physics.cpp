@@ -56,6 +56,7 @@ struct ColliderRecord : ProxyInfo {
     bool enabled = false;
     bool valid = false;    // the fields give a usable shape
     bool pending = false;  // waiting in Impl::pending for a body to bind to
+    int queryLayer = 0;    // the collider's object's layer, as of the last scene sync
     BodyRecord* body = nullptr;
     ShapeParams params;
     std::vector<Vec3> points;  // a hull's points as last built
@@ -213,6 +214,52 @@ struct LayerFilter : btOverlapFilterCallback {
     }
 };
 
+// Bullet's dynamics world, except that the list of predictive contacts keeps its memory from
+// step to step (Bullet's own frees it every step, one heap allocation per step with any
+// continuous-collision hit).
+class DynamicsWorld : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+protected:
+    void createPredictiveContacts(btScalar timeStep) override {
+        for (int i = 0; i < m_predictiveManifolds.size(); ++i)
+            m_dispatcher1->releaseManifold(m_predictiveManifolds[i]);
+        m_predictiveManifolds.resizeNoInitialize(0);
+        if (m_nonStaticRigidBodies.size() > 0)
+            createPredictiveContactsInternal(&m_nonStaticRigidBodies[0],
+                                             m_nonStaticRigidBodies.size(), timeStep);
+    }
+};
+
+// Bullet's solver, except that its working arrays grow by doubling: Bullet sizes several of
+// them to exactly what a step needs, so every step with a few more touching bodies than
+// ever before would allocate again.
+class Solver : public btSequentialImpulseConstraintSolver {
+protected:
+    template <class A>
+    static void room(A& array, int n) {
+        if (array.capacity() < n)
+            array.reserve(std::max(n, array.capacity() * 2));
+    }
+    btScalar solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies,
+                                          btPersistentManifold** manifolds, int numManifolds,
+                                          btTypedConstraint** constraints, int numConstraints,
+                                          const btContactSolverInfo& info,
+                                          btIDebugDraw* debug) override {
+        int points = 0;
+        for (int i = 0; i < numManifolds; ++i)
+            points += manifolds[i]->getNumContacts();
+        room(m_tmpSolverBodyPool, numBodies + 1);
+        room(m_tmpSolverContactConstraintPool, points);
+        room(m_tmpSolverContactFrictionConstraintPool, 2 * points);
+        room(m_orderTmpConstraintPool, 2 * points);
+        room(m_orderFrictionConstraintPool, 2 * points);
+        return btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup(
+            bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debug);
+    }
+};
+
 // Broadphase box query into a reused list.
 struct BoxCollector : btBroadphaseAabbCallback {
     std::vector<const btCollisionObject*>* out = nullptr;
@@ -255,8 +302,8 @@ struct PhysicsWorld::Impl {
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
     std::unique_ptr<btBroadphaseInterface> broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
+    Solver solver;
+    std::unique_ptr<DynamicsWorld> dynamics;
     LayerFilter filter;
     std::array<uint32_t, 32> matrix;
     Vec3 gravity{0.0f, -9.81f, 0.0f};
@@ -292,8 +339,7 @@ struct PhysicsWorld::Impl {
         }
         filter.matrix = &matrix;
         broadphase->getOverlappingPairCache()->setOverlapFilterCallback(&filter);
-        dynamics = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, broadphase.get(), &solver,
-                                                             &config);
+        dynamics = std::make_unique<DynamicsWorld>(&dispatcher, broadphase.get(), &solver, &config);
         dynamics->setGravity(bt(gravity));
         // Statics are placed by hand when they move; bodies never sleep, so they update anyway.
         dynamics->setForceUpdateAllAabbs(false);
@@ -633,10 +679,12 @@ struct PhysicsWorld::Impl {
                 ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT));
             body.setGravity(bt(gravity));
             // Continuous collision for a fast body: sweep a sphere a little inside its shape
-            // whenever it moves more than its inner radius in one step.
+            // whenever it moves more than its inner diameter in one step. Slower, a body
+            // cannot pass through another its own size between two steps without overlapping
+            // it in one of them; at one radius most orbiting bodies would sweep every step.
             if (b.direct) {
                 const float inner = b.children[0]->innerRadius;
-                body.setCcdMotionThreshold(inner);
+                body.setCcdMotionThreshold(2.0f * inner);
                 body.setCcdSweptSphereRadius(0.8f * inner);
             } else {
                 body.setCcdMotionThreshold(0.0f);
@@ -849,6 +897,7 @@ struct PhysicsWorld::Impl {
                 continue;
             const Collider& c = *r.owner;
             const GameObject& co = c.game_object();
+            r.queryLayer = co.layer();
             if (!(params_of(c, co.lossy_scale()) == r.params) || !same_points(r)) {
                 release_shape(r);
                 build_shape(r);
@@ -1106,8 +1155,8 @@ struct PhysicsWorld::Impl {
 
     // ---- queries ---------------------------------------------------------------------------
 
-    bool layer_ok(const ColliderRecord& r, uint32_t mask) const {
-        return (mask >> r.owner->game_object().layer()) & 1u;
+    static bool layer_ok(const ColliderRecord& r, uint32_t mask) {
+        return (mask >> r.queryLayer) & 1u;
     }
 
     static bool sphere_touches(const ColliderRecord& r, const btTransform& t, const btVector3& p,
@@ -1364,6 +1413,7 @@ void Collider::on_enable() {
     auto& m = physics_->impl();
     ColliderRecord& r = *record_;
     r.enabled = true;
+    r.queryLayer = game_object().layer();
     m.build_shape(r);
     m.resolve(r);
 }

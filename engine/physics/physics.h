@@ -143,7 +143,8 @@ public:
 
 // A simulated body. Its centre of mass is its object's origin. Bodies never fall asleep.
 // A body with one collider centred on its own object uses continuous collision detection
-// when it moves more than its inner radius in one step. A disabled RigidBody takes its
+// when it moves more than its inner diameter (a sphere's diameter, a box's smallest edge) in
+// one step. A disabled RigidBody takes its
 // colliders out of the world with it; destroying it leaves them static (or to the next
 // body above).
 class RigidBody : public Component {
@@ -261,7 +262,8 @@ public:
     bool queriesHitTriggers = true;
 
     // Every collider overlapping the sphere, on a layer in `layerMask` (the collider's own
-    // object's layer); the colliders of one body come out one by one. `out` is cleared first
+    // object's layer, as the scene rules above bring it over); the colliders of one body
+    // come out one by one. `out` is cleared first
     // and reused: no allocation once it is large enough. Returns the count.
     int overlap_sphere(const Vec3& center, float radius, uint32_t layerMask,
                        std::vector<Collider*>& out);
