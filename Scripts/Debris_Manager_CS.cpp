@@ -23,6 +23,14 @@ int wrap(int value, int n) {
 }
 }  // namespace
 
+bool Debris_Manager_CS::Is_Out_Of_Area(const eng::GameObject* object) {
+    const Debris_Manager_CS* registry = Instance.get();
+    if (!registry || !object)
+        return false;
+    const eng::Vec3 p = object->position();
+    return glm::dot(p, p) > registry->Limit_Sqr_Distance;
+}
+
 void Debris_Manager_CS::awake() {
     Instance = this;
 }

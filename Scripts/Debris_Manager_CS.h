@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/game_object.h"
 #include "engine/ui/widgets.h"
 
 class Debris_ID_CS;
@@ -20,6 +21,9 @@ public:
         speedText, boostPeriodText;
     // The selected satellite; reads as none once its body is gone.
     eng::Ref<Debris_ID_CS> Selected_Debris_ID_Script;
+
+    // True when an object has left the play area (farther from the origin than the limit).
+    static bool Is_Out_Of_Area(const eng::GameObject* object);
 
     int Debris_Count() const { return static_cast<int>(satelliteList.size() + debrisList.size()); }
     int satellite_count() const { return static_cast<int>(satelliteList.size()); }

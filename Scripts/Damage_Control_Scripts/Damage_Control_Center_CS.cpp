@@ -32,12 +32,7 @@ const Debris_ID_CS* identity_of(const eng::GameObject* other) {
 void Damage_Control_Center_CS::fixed_update() {
     if (isDead)
         return;
-    Debris_Manager_CS* registry = Debris_Manager_CS::Instance.get();
-    eng::GameObject* self = thisTransform.get();
-    if (!registry || !self)
-        return;
-    const eng::Vec3 p = self->position();
-    if (glm::dot(p, p) > registry->Limit_Sqr_Distance) {
+    if (Debris_Manager_CS::Is_Out_Of_Area(thisTransform.get())) {
         UI_Log_Control_CS::Post(name_of(idScript) + " Out of area.");
         Fly_Away();
     }

@@ -29,12 +29,7 @@ eng::Routine Damage_Control_Child_Debris_CS::Collider_Timer() {
 void Damage_Control_Child_Debris_CS::fixed_update() {
     if (isDead)
         return;
-    Debris_Manager_CS* registry = Debris_Manager_CS::Instance.get();
-    eng::GameObject* self = thisTransform.get();
-    if (!registry || !self)
-        return;
-    const eng::Vec3 p = self->position();
-    if (glm::dot(p, p) > registry->Limit_Sqr_Distance) {
+    if (Debris_Manager_CS::Is_Out_Of_Area(thisTransform.get())) {
         isDead = true;
         Destroy_Process();
     }

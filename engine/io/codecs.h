@@ -1,6 +1,7 @@
 #pragma once
 // How scene-file values become field values. Included by registry.h.
 
+#include <functional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -102,36 +103,32 @@ struct FieldCodec<std::vector<T>> {
 };
 
 // A reference by object path; null or "" is none. Resolved once the whole file is built,
-// so the field must stay where it is until then (fields of components do).
+// so the field must stay where it is until then (fields of components do). `bind` gets the
+// object the path leads to (none for a null path) and returns an error text, empty on success.
+std::string read_reference(
+    const Json& j, LoadContext& ctx,
+    std::function<std::string(GameObject* object, const std::string& path)> bind);
+
 template <>
 struct FieldCodec<Ref<GameObject>> {
-    static std::string read(const Json& j, Ref<GameObject>& out, LoadContext& ctx);
+    static std::string read(const Json& j, Ref<GameObject>& out, LoadContext& ctx) {
+        return read_reference(j, ctx, [&out](GameObject* o, const std::string&) {
+            out.reset(o);
+            return std::string{};
+        });
+    }
 };
 
 template <class T>
 struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
     static std::string read(const Json& j, Ref<T>& out, LoadContext& ctx) {
-        if (j.is_null() || (j.is_string() && j.get<std::string>().empty())) {
-            out.reset();
-            return {};
-        }
-        if (!j.is_string())
-            return "expected an object path, found " + json_type_name(j);
-        const std::string path = j.get<std::string>();
-        Ref<T>* target = &out;
-        LoadContext* c = &ctx;
-        ctx.deferred.push_back([path, target, c]() -> std::string {
-            GameObject* o = nullptr;
-            std::string error = resolve_object(path, *c, o);
-            if (!error.empty())
-                return error;
-            T* component = o->get_component<T>();
-            if (!component)
+        return read_reference(j, ctx, [&out](GameObject* o, const std::string& path) {
+            T* component = o ? o->get_component<T>() : nullptr;
+            out.reset(component);
+            if (o && !component)
                 return "object '" + path + "' has no " + demangled_name(typeid(T));
-            target->reset(component);
-            return {};
+            return std::string{};
         });
-        return {};
     }
 };
 

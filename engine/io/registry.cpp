@@ -164,23 +164,18 @@ std::string FieldCodec<Curve>::read(const Json& j, Curve& out, LoadContext&) {
     return {};
 }
 
-std::string FieldCodec<Ref<GameObject>>::read(const Json& j, Ref<GameObject>& out,
-                                              LoadContext& ctx) {
-    if (j.is_null() || (j.is_string() && j.get<std::string>().empty())) {
-        out.reset();
-        return {};
-    }
+std::string read_reference(const Json& j, LoadContext& ctx,
+                           std::function<std::string(GameObject*, const std::string&)> bind) {
+    if (j.is_null() || (j.is_string() && j.get<std::string>().empty()))
+        return bind(nullptr, {});
     if (!j.is_string())
         return "expected an object path, found " + json_type_name(j);
     const std::string path = j.get<std::string>();
-    Ref<GameObject>* target = &out;
     LoadContext* c = &ctx;
-    ctx.deferred.push_back([path, target, c]() -> std::string {
+    ctx.deferred.push_back([path, c, bind = std::move(bind)]() -> std::string {
         GameObject* o = nullptr;
         std::string error = resolve_object(path, *c, o);
-        if (error.empty())
-            target->reset(o);
-        return error;
+        return error.empty() ? bind(o, path) : error;
     });
     return {};
 }
