@@ -116,6 +116,8 @@ void BM_PhysicsStep(benchmark::State& state) {
     eng::PhysicsSettings settings;
     settings.broadphase = state.range(1) == 0 ? eng::PhysicsSettings::Broadphase::AxisSweep
                                               : eng::PhysicsSettings::Broadphase::Tree;
+    // Room for every pair of bounds a crowd this size makes, as a game this size would set.
+    settings.pairPoolSize = std::max(8192, 2 * static_cast<int>(state.range(0)));
     Scene scene(static_cast<int>(state.range(0)), settings);
 
     std::vector<double> whole, fields, physics;

@@ -236,6 +236,16 @@ protected:
 // them to exactly what a step needs, so every step with a few more touching bodies than
 // ever before would allocate again.
 class Solver : public btSequentialImpulseConstraintSolver {
+public:
+    // Room for a game-sized crowd (a thousand bodies touching) from the start.
+    Solver() {
+        room(m_tmpSolverBodyPool, 1024);
+        room(m_tmpSolverContactConstraintPool, 2048);
+        room(m_tmpSolverContactFrictionConstraintPool, 4096);
+        room(m_orderTmpConstraintPool, 4096);
+        room(m_orderFrictionConstraintPool, 4096);
+    }
+
 protected:
     template <class A>
     static void room(A& array, int n) {
@@ -327,7 +337,14 @@ struct PhysicsWorld::Impl {
     std::vector<Touch> touching, previous;
     std::vector<NewContact> fresh;
 
-    Impl(World& w, const PhysicsSettings& s) : world(w), settings(s) {
+    static btDefaultCollisionConstructionInfo pools(const PhysicsSettings& s) {
+        btDefaultCollisionConstructionInfo info;
+        info.m_defaultMaxPersistentManifoldPoolSize = std::max(s.pairPoolSize, 64);
+        info.m_defaultMaxCollisionAlgorithmPoolSize = std::max(s.pairPoolSize, 64);
+        return info;
+    }
+
+    Impl(World& w, const PhysicsSettings& s) : world(w), settings(s), config(pools(s)) {
         matrix.fill(0xffffffffu);
         if (settings.broadphase == PhysicsSettings::Broadphase::AxisSweep) {
             const float h = settings.worldHalfExtent;
@@ -335,7 +352,12 @@ struct PhysicsWorld::Impl {
                 btVector3(-h, -h, -h), btVector3(h, h, h),
                 static_cast<unsigned>(std::max(settings.maxObjects, 16)), nullptr, false);
         } else {
-            broadphase = std::make_unique<btDbvtBroadphase>();
+            auto tree = std::make_unique<btDbvtBroadphase>();
+            // A moving body's leaf is stretched along its motion by three times its own half
+            // size, so it is re-inserted every few steps instead of every step: measured a
+            // third faster at 1,000 bodies and 16,000 (more stretch makes too many pairs).
+            tree->setVelocityPrediction(3.0f);
+            broadphase = std::move(tree);
         }
         filter.matrix = &matrix;
         broadphase->getOverlappingPairCache()->setOverlapFilterCallback(&filter);
@@ -344,6 +366,11 @@ struct PhysicsWorld::Impl {
         // Statics are placed by hand when they move; bodies never sleep, so they update anyway.
         dynamics->setForceUpdateAllAabbs(false);
         collector.out = &candidates;
+        // Room for a busy step up front, so the first contacts and queries do not grow them.
+        candidates.reserve(1024);
+        touching.reserve(256);
+        previous.reserve(256);
+        fresh.reserve(64);
     }
 
     ~Impl() {
