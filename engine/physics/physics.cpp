@@ -30,6 +30,7 @@ namespace physics_detail {
 // What the broadphase filter, the queries and the contact walk need of a collision object;
 // every collision object's user pointer points at one.
 struct ProxyInfo {
+    bool refusedLogged = false;  // the full world refused it and said so once
     int layer = 0;
     int bodyId = -1;       // -1 for a static collider; a body and its triggers share one id
     bool dynamic = false;  // part of a non-kinematic body
@@ -530,11 +531,16 @@ struct PhysicsWorld::Impl {
         dynamics->removeCollisionObject(o);
         --objectsInWorld;
     }
-    bool room_for_one_more(const GameObject& o) {
+    bool room_for_one_more(ProxyInfo& who, const GameObject& o) {
         if (settings.broadphase != PhysicsSettings::Broadphase::AxisSweep ||
-            objectsInWorld + 2 < settings.maxObjects)
+            objectsInWorld + 2 < settings.maxObjects) {
+            who.refusedLogged = false;
             return true;
-        log("physics: the world is full ({} objects); '{}' is left out", objectsInWorld, o.path());
+        }
+        if (!who.refusedLogged)
+            log("physics: the world is full ({} objects); '{}' is left out", objectsInWorld,
+                o.path());
+        who.refusedLogged = true;
         return false;
     }
 
@@ -569,7 +575,7 @@ struct PhysicsWorld::Impl {
         r.body = nullptr;
         r.bodyId = -1;
         r.dynamic = false;
-        if (!r.valid || !room_for_one_more(r.owner->game_object()))
+        if (!r.valid || !room_for_one_more(r, r.owner->game_object()))
             return;
         r.layer = r.owner->game_object().layer();
         r.object = std::make_unique<btCollisionObject>();
@@ -731,15 +737,15 @@ struct PhysicsWorld::Impl {
 
     // Into and out of the Bullet world, with the body's trigger objects.
     void attach(BodyRecord& b) {
-        if (b.inBullet || !room_for_one_more(b.owner->game_object()))
-            return;
         b.layer = b.owner->game_object().layer();
+        if (b.inBullet || !room_for_one_more(b, b.owner->game_object()))
+            return;
         dynamics->addRigidBody(b.body.get(), btBroadphaseProxy::DefaultFilter,
                                btBroadphaseProxy::AllFilter);
         ++objectsInWorld;
         b.inBullet = true;
         for (ColliderRecord* c : b.colliders) {
-            if (c->object && !c->inWorld && room_for_one_more(c->owner->game_object())) {
+            if (c->object && !c->inWorld && room_for_one_more(*c, c->owner->game_object())) {
                 add_object(c->object.get());
                 c->inWorld = true;
             }
@@ -1398,7 +1404,10 @@ void PhysicsWorld::begin_frame() {
 }
 
 int PhysicsWorld::body_count() const {
-    return static_cast<int>(impl_->inWorld.size());
+    int n = 0;
+    for (const BodyRecord* b : impl_->inWorld)
+        n += b->inBullet;
+    return n;
 }
 
 int PhysicsWorld::collider_count() const {

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "engine/core/log.h"
 #include "tests/engine/physics_fixture.h"
 
 namespace {
@@ -227,6 +228,37 @@ TEST_F(PhysicsQueries, LineCastReportsTheCompoundChildItHits) {
     ASSERT_TRUE(physics.line_cast({5, 10, 0}, {5, -10, 0}, ~0u, &hit));
     EXPECT_EQ(hit.collider, wb);
     EXPECT_NEAR(hit.point.y, 1.0f, 1e-3f);
+}
+
+TEST(PhysicsCapacity, AxisSweepRefusesObjectsBeyondItsCapacityWithALogLine) {
+    std::vector<std::string> lines;
+    auto previous = eng::set_log_sink([&](std::string_view l) { lines.emplace_back(l); });
+    {
+        eng::World world;
+        eng::PhysicsSettings settings;
+        settings.broadphase = eng::PhysicsSettings::Broadphase::AxisSweep;
+        settings.maxObjects = 16;
+        eng::PhysicsWorld physics(world, settings);
+        for (int i = 0; i < 20; ++i) {
+            eng::GameObject* o = world.create_object("Ball" + std::to_string(i));
+            o->set_position({i * 3.0f, 0, 0});
+            o->add_component<eng::RigidBody>();
+            o->add_component<eng::SphereCollider>();
+        }
+        for (int i = 0; i < 5; ++i)
+            world.frame(kStep);
+        // 14 fit (two places are kept spare); each of the other six is named once.
+        EXPECT_EQ(physics.body_count(), 14);
+        ASSERT_EQ(lines.size(), 6u);
+        EXPECT_NE(lines[0].find("Ball14"), std::string::npos) << lines[0];
+        // Room made by a removal is taken by the next body to come.
+        world.destroy(world.find("Ball0"));
+        world.create_object("Late")->add_component<eng::RigidBody>();
+        EXPECT_EQ(physics.body_count(), 14);
+        std::vector<eng::Collider*> out;
+        EXPECT_EQ(physics.overlap_sphere({0, 0, 0}, 100.0f, ~0u, out), 13);
+    }
+    eng::set_log_sink(previous);
 }
 
 TEST_F(PhysicsQueries, NonFiniteQueriesFindNothing) {
