@@ -23,12 +23,15 @@ struct GravityTest : ::testing::Test {
         world.create_object("Controller")->add_component<Game_Controller_CS>();
     }
 
+    // A planet with a solid surface of radius 20 (none with solid false: a field alone).
     Planet_Gravity_CS* planet(const std::string& name, eng::Vec3 at, float acceleration = 7.0f,
-                              float reach = 300.0f, const char* curve = kLinearCurve) {
+                              float reach = 300.0f, const char* curve = kLinearCurve,
+                              bool solid = true) {
         eng::GameObject* o = world.create_object(name);
         o->set_position(at);
         o->set_layer(15);
-        o->add_component<eng::SphereCollider>()->radius = 20.0f;
+        if (solid)
+            o->add_component<eng::SphereCollider>()->radius = 20.0f;
         auto* p = o->add_component<Planet_Gravity_CS>();
         p->Planet_Transform = o;
         p->Name = name;
@@ -84,7 +87,8 @@ TEST_F(GravityTest, SameAccelerationForDifferentMasses) {
 }
 
 TEST_F(GravityTest, NoPullAtTheCentreOrOutsideEveryField) {
-    planet("Aqua", {0, 0, 0});
+    // No surface: the body at the centre must stay put by the field alone, not be pushed out.
+    planet("Aqua", {0, 0, 0}, 7.0f, 300.0f, kLinearCurve, false);
     eng::RigidBody* centre = body({0, 0, 0});
     eng::RigidBody* far = body({0, 0, 400}, 1.0f, {0, 0, 3});
     for (int i = 0; i < 5; ++i)
