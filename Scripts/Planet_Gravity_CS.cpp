@@ -13,6 +13,11 @@ void Planet_Gravity_CS::Initialize_Gravity(float multiplier) {
     currentGravityAcceleration = gravityAcceleration * multiplier;
 }
 
+void Planet_Gravity_CS::Gravity_Multiplier(eng::Slider* slider) {
+    if (slider)
+        Initialize_Gravity(slider->value);
+}
+
 void Planet_Gravity_CS::start() {
     Initialize_Gravity(1.0f);
     physics = world().service<eng::PhysicsWorld>();

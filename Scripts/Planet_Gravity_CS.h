@@ -11,6 +11,7 @@
 #include "engine/core/component.h"
 #include "engine/core/curve.h"
 #include "engine/core/game_object.h"
+#include "engine/ui/widgets.h"
 
 namespace eng {
 class Collider;
@@ -26,6 +27,8 @@ public:
 
     // Field reach and strength scaled by `multiplier` (2 doubles both).
     void Initialize_Gravity(float multiplier);
+    // The same, with a slider's value as the multiplier (bound to its value changes).
+    void Gravity_Multiplier(eng::Slider* slider);
     // Squared magnitude of the acceleration the field would give a body at targetPos.
     float Get_Gravity(const eng::Vec3& targetPos) const;
 
@@ -42,6 +45,7 @@ public:
         d.field("gravityRadius", &Planet_Gravity_CS::gravityRadius);
         d.field("forceCurve", &Planet_Gravity_CS::forceCurve);
         d.op("Initialize_Gravity", &Planet_Gravity_CS::Initialize_Gravity);
+        d.op("Gravity_Multiplier", &Planet_Gravity_CS::Gravity_Multiplier);
     }
 
     float current_gravity_radius() const { return currentGravityRadius; }

@@ -124,7 +124,10 @@ TEST_F(GravityTest, MultiplierScalesReachAndStrength) {
     rb->set_velocity(eng::Vec3(0.0f));
     step();
     EXPECT_EQ(rb->velocity(), eng::Vec3(0.0f));
-    p->Initialize_Gravity(2.0f);
+    eng::Slider* slider = world.create_object("Slider")->add_component<eng::Slider>();
+    slider->maxValue = 4.0f;
+    slider->value = 2.0f;
+    p->Gravity_Multiplier(slider);  // as a slider bound to it would
     EXPECT_FLOAT_EQ(p->current_gravity_radius(), 600.0f);
     EXPECT_FLOAT_EQ(p->current_gravity_acceleration(), 14.0f);
     step();
