@@ -8,7 +8,6 @@
 #include "engine/render/render_registry.h"
 #endif
 #ifdef ORBIT_HAVE_UI
-#include "engine/input/script.h"
 #include "engine/runtime/dump.h"
 #include "engine/ui/ui_registry.h"
 #include "engine/ui/ui_system.h"
@@ -51,9 +50,7 @@ Engine::Engine(EngineConfig config)
     ui_ = std::make_unique<UiSystem>(world_);
     world_.add_system(ui_.get());
     world_.provide<UiSystem>(ui_.get());
-    InputScript::set_tap_locator([](World& world, const std::string& name, Vec2& centre) {
-        return ui_screen_center(world, name, centre);
-    });
+    // The UI system also lets input scripts find controls to tap.
     set_dump_section("texts", [](World& world) {
         Json texts = Json::object();
         for (Text* text : world.find_components<Text>(true))
@@ -82,7 +79,6 @@ Engine::~Engine() {
         world_.remove_system(ui_.get());
     if (mixer_)
         world_.remove_system(mixer_.get());
-    world_.remove_system(&physics_);
 }
 
 bool Engine::load_scene(const std::string& nameOrIndex, std::string& error) {
