@@ -116,10 +116,10 @@ const AudioClip* load_audio_clip(const std::string& path, std::string& error) {
     Device& d = device();
     if (auto it = d.clips.find(path); it != d.clips.end())
         return it->second.get();
-    SDL_AudioSpec spec;
+    SDL_AudioSpec wav;
     Uint8* buffer = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV(path.c_str(), &spec, &buffer, &length)) {
+    if (!SDL_LoadWAV(path.c_str(), &wav, &buffer, &length)) {
         error = "cannot read sound " + path + " (" + SDL_GetError() + ")";
         return nullptr;
     }
@@ -131,7 +131,7 @@ const AudioClip* load_audio_clip(const std::string& path, std::string& error) {
         clip->name.resize(dot);
     clip->path = path;
     const double bytesPerSecond =
-        static_cast<double>(spec.freq) * spec.channels * (SDL_AUDIO_BITSIZE(spec.format) / 8);
+        static_cast<double>(wav.freq) * wav.channels * (SDL_AUDIO_BITSIZE(wav.format) / 8);
     clip->length = bytesPerSecond > 0 ? static_cast<float>(length / bytesPerSecond) : 0.0f;
     return (d.clips[path] = std::move(clip)).get();
 }
