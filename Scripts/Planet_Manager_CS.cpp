@@ -37,9 +37,8 @@ void Planet_Manager_CS::update() {
         General_Settings_CS::IsSwitchPlanetMinusButtonPressing = false;
         Switch_Planet(-1);
     }
-    eng::Vec3 unused;
-    if (selected_body_position(unused))
-        Find_Closest_Planet_By_Distance();
+    // The search reads the body's position itself, once per planet.
+    Find_Closest_Planet_By_Distance();
 }
 
 bool Planet_Manager_CS::selected_body_position(eng::Vec3& out) const {

@@ -450,11 +450,4 @@ void World::remove_system(System* system) {
     std::erase(systems_, system);
 }
 
-void World::for_each_component(const std::function<void(Component&)>& visit) const {
-    for (const auto& o : objects_)
-        for (const auto& c : o->components_)
-            if (!c->destroyed_)
-                visit(*c);
-}
-
 }  // namespace eng

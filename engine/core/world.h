@@ -130,7 +130,6 @@ private:
     void schedule(RoutineEntry& entry);
     void flush_destroyed();
     void process_delayed_destroys();
-    void for_each_component(const std::function<void(Component&)>& visit) const;
 
     static size_t next_service_id();
     template <class T>
