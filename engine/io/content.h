@@ -79,12 +79,32 @@ public:
     // A path below the content root.
     std::string path(const std::string& relative) const { return root_ + "/" + relative; }
 
+    // What modules make from this library's files (sprites, clips, decks): one cache of each
+    // type per library, made on first use and freed with the library (before its templates),
+    // so no asset outlives the files it came from or is shared between two engines.
+    template <class Cache>
+    Cache& assets() {
+        const void* key = &cache_key<Cache>;
+        for (auto& [k, cache] : assets_)
+            if (k == key)
+                return *static_cast<Cache*>(cache.get());
+        auto cache = std::make_shared<Cache>();
+        Cache& ref = *cache;
+        assets_.emplace_back(key, std::move(cache));
+        return ref;
+    }
+
 private:
+    template <class Cache>
+    static constexpr char cache_key = 0;
+
     std::string root_;
     ComponentRegistry& registry_;
     std::map<std::string, std::unique_ptr<Template>, std::less<>> templates_;
     std::vector<std::string> inProgress_;
     std::vector<std::string> buildList_;
+    // Declared after the templates: caches may point into them and go first.
+    std::vector<std::pair<const void*, std::shared_ptr<void>>> assets_;
 };
 
 // Reads a whole file; false with an error text if it cannot be read.
