@@ -21,16 +21,27 @@ class World;
 class Collider;
 struct Collision;
 
-enum CallBit : uint32_t {
-    kCallFixedUpdate = 1u << 0,
-    kCallUpdate = 1u << 1,
-    kCallLateUpdate = 1u << 2,
-    kCallCollisionEnter = 1u << 3,
-    kCallTriggerEnter = 1u << 4,
-    kCallApplicationPause = 1u << 5,
-    kCallApplicationQuit = 1u << 6,
+// The calls a component class can override, each with its own list in the world: the index
+// of a call's list, and the bit a component's call set holds for it.
+enum CallList : int {
+    kFixedUpdateList,
+    kUpdateList,
+    kLateUpdateList,
+    kCollisionEnterList,
+    kTriggerEnterList,
+    kApplicationPauseList,
+    kApplicationQuitList,
+    kCallListCount
 };
-constexpr int kCallListCount = 7;
+enum CallBit : uint32_t {
+    kCallFixedUpdate = 1u << kFixedUpdateList,
+    kCallUpdate = 1u << kUpdateList,
+    kCallLateUpdate = 1u << kLateUpdateList,
+    kCallCollisionEnter = 1u << kCollisionEnterList,
+    kCallTriggerEnter = 1u << kTriggerEnterList,
+    kCallApplicationPause = 1u << kApplicationPauseList,
+    kCallApplicationQuit = 1u << kApplicationQuitList,
+};
 
 class Component : public Object {
 public:

@@ -82,9 +82,9 @@ void World::finish_construction(GameObject& root) {
 }
 
 void World::attach(Component& c) {
-    for (int bit = 0; bit < kCallListCount; ++bit)
-        if (c.calls_ & (1u << bit))
-            callLists_[bit].push_back(&c);
+    for (int list = 0; list < kCallListCount; ++list)
+        if (c.calls_ & (1u << list))
+            callLists_[list].push_back(&c);
     refresh_component(c);
 }
 
@@ -207,20 +207,20 @@ void World::run_pending_starts() {
     pendingStarts_.clear();
 }
 
-void World::run_call(int bit) {
-    auto& list = callLists_[bit];
+void World::run_call(CallList call) {
+    auto& list = callLists_[call];
     for (size_t i = 0; i < list.size(); ++i) {
         Component* c = list[i];
         if (c->destroyed_ || !c->enableNotified_ || !c->started_)
             continue;
-        switch (1u << bit) {
-            case kCallFixedUpdate:
+        switch (call) {
+            case kFixedUpdateList:
                 c->fixed_update();
                 break;
-            case kCallUpdate:
+            case kUpdateList:
                 c->update();
                 break;
-            case kCallLateUpdate:
+            case kLateUpdateList:
                 c->late_update();
                 break;
             default:
@@ -251,7 +251,7 @@ void World::frame(float unscaledDelta) {
             time_.fixedTime_ += step;
             time_.inFixedStep_ = true;
             run_pending_starts();
-            run_call(0);  // fixed_update
+            run_call(kFixedUpdateList);
             for (System* s : systems_)
                 s->fixed_step(time_.fixedStep_);
             time_.inFixedStep_ = false;
@@ -261,9 +261,9 @@ void World::frame(float unscaledDelta) {
     }
 
     run_pending_starts();
-    run_call(1);  // update
+    run_call(kUpdateList);
     resume_routines(false);
-    run_call(2);  // late_update
+    run_call(kLateUpdateList);
 
     process_delayed_destroys();
     flush_destroyed();
@@ -272,20 +272,20 @@ void World::frame(float unscaledDelta) {
         sceneLoader_(*this, scene);
     }
 
-    for (System* s : systems_)
-        s->render();
+    for (const RenderEntry& e : renderOrder_)
+        e.system->render();
     resume_routines(true);
 }
 
 void World::application_pause(bool paused) {
-    auto& list = callLists_[5];
+    auto& list = callLists_[kApplicationPauseList];
     for (size_t i = 0; i < list.size(); ++i)
         if (!list[i]->destroyed_ && list[i]->awoken_)
             list[i]->on_application_pause(paused);
 }
 
 void World::application_quit() {
-    auto& list = callLists_[6];
+    auto& list = callLists_[kApplicationQuitList];
     for (size_t i = 0; i < list.size(); ++i)
         if (!list[i]->destroyed_ && list[i]->awoken_)
             list[i]->on_application_quit();
@@ -446,8 +446,17 @@ void World::flush_destroyed() {
     std::erase_if(objects_, [](const auto& o) { return o->destroyed_; });
 }
 
+void World::add_system(System* system, int renderOrder) {
+    systems_.push_back(system);
+    const auto at =
+        std::upper_bound(renderOrder_.begin(), renderOrder_.end(), renderOrder,
+                         [](int order, const RenderEntry& e) { return order < e.order; });
+    renderOrder_.insert(at, RenderEntry{system, renderOrder});
+}
+
 void World::remove_system(System* system) {
     std::erase(systems_, system);
+    std::erase_if(renderOrder_, [system](const RenderEntry& e) { return e.system == system; });
 }
 
 }  // namespace eng

@@ -31,7 +31,10 @@
 
 namespace eng {
 
-// Engine modules hooked into the frame: the physics world, the renderer, the UI.
+// Engine modules hooked into the frame: the physics world, the renderer, the UI, the mixer.
+// begin_frame and fixed_step run in the order the systems were added; render runs by each
+// system's render order (lower first, the order of adding among equals), so the scene is
+// drawn before the UI laid over it whichever module was made first.
 class System {
 public:
     virtual ~System() = default;
@@ -96,7 +99,10 @@ public:
     using SceneLoader = std::function<void(World&, const std::string&)>;
     void set_scene_loader(SceneLoader loader) { sceneLoader_ = std::move(loader); }
 
-    void add_system(System* system) { systems_.push_back(system); }
+    // Render orders of the engine's own systems.
+    static constexpr int kRenderScene = 0;
+    static constexpr int kRenderOverlay = 100;  // drawn over the finished scene (the UI)
+    void add_system(System* system, int renderOrder = kRenderScene);
     void remove_system(System* system);
 
     // Typed services (the physics world, the renderer, the content library) for components.
@@ -125,7 +131,7 @@ private:
     void mark_destroyed(GameObject& object);
     void mark_destroyed(Component& component);
     void run_pending_starts();
-    void run_call(int bit);
+    void run_call(CallList call);
     void resume_routines(bool endOfFrame);
     void schedule(RoutineEntry& entry);
     void flush_destroyed();
@@ -146,7 +152,12 @@ private:
     std::vector<GameObject*> objectsWithDestroyedComponents_;
     std::vector<RoutineEntry> routines_;
     std::vector<DelayedDestroy> delayed_;
-    std::vector<System*> systems_;
+    std::vector<System*> systems_;  // in the order they were added
+    struct RenderEntry {
+        System* system;
+        int order;
+    };
+    std::vector<RenderEntry> renderOrder_;  // sorted by order, stable among equals
     std::vector<void*> services_;
     Time time_;
     InputState input_;

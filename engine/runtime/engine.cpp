@@ -48,7 +48,7 @@ Engine::Engine(EngineConfig config)
     });
 #ifdef ORBIT_HAVE_UI
     ui_ = std::make_unique<UiSystem>(world_);
-    world_.add_system(ui_.get());
+    world_.add_system(ui_.get(), World::kRenderOverlay);
     world_.provide<UiSystem>(ui_.get());
     // The UI system also lets input scripts find controls to tap.
     set_dump_section("texts", [](World& world) {

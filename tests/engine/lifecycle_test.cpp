@@ -71,6 +71,33 @@ TEST_F(LifecycleTest, CallsRunInFrameOrder) {
     EXPECT_EQ(take(), (std::vector<std::string>{"A:fixed", "A:update", "A:late"}));
 }
 
+// Records which system's hooks ran, in order.
+class TaggedSystem : public eng::System {
+public:
+    explicit TaggedSystem(std::string tag) : tag_(std::move(tag)) {}
+    void begin_frame() override { events.push_back(tag_ + ":begin"); }
+    void render() override { events.push_back(tag_ + ":render"); }
+
+private:
+    std::string tag_;
+};
+
+TEST_F(LifecycleTest, SystemsRenderByTheirOrderAndBeginByTheirAdding) {
+    TaggedSystem overlay("ui"), scene("scene"), late("late");
+    world.add_system(&overlay, eng::World::kRenderOverlay);  // made first, drawn last
+    world.add_system(&scene);
+    world.add_system(&late, eng::World::kRenderOverlay);
+    world.frame(0.01f);
+    EXPECT_EQ(take(), (std::vector<std::string>{"ui:begin", "scene:begin", "late:begin",
+                                                "scene:render", "ui:render", "late:render"}));
+    world.remove_system(&overlay);
+    world.frame(0.01f);
+    EXPECT_EQ(take(), (std::vector<std::string>{"scene:begin", "late:begin", "scene:render",
+                                                "late:render"}));
+    world.remove_system(&scene);
+    world.remove_system(&late);
+}
+
 TEST_F(LifecycleTest, OnlyOverridingClassesJoinCallLists) {
     EXPECT_EQ(eng::calls_of<Quiet>(), 0u);
     EXPECT_EQ(eng::calls_of<Recorder>(),
