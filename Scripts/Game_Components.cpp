@@ -24,7 +24,6 @@
 #include "Scripts/Trail_Control_CS.h"
 #include "Scripts/UI_Log_Control_CS.h"
 #include "engine/io/registry.h"
-#include "engine/runtime/dump.h"
 
 void register_game_components(eng::ComponentRegistry& registry) {
     if (registry.find("Game_Controller_CS"))
@@ -51,8 +50,8 @@ void register_game_components(eng::ComponentRegistry& registry) {
     registry.add<Break_Object_CS>("Break_Object_CS");
     registry.add<Particle_Control_CS>("Particle_Control_CS");
     registry.add<Trail_Control_CS>("Trail_Control_CS");
-    eng::set_dump_section("paused",
-                          [](eng::World&) { return eng::Json(Game_Controller_CS::Is_Paused); });
+    registry.add_dump_member("paused",
+                             [](eng::World&) { return eng::Json(Game_Controller_CS::Is_Paused); });
 }
 
 void reset_game_statics() {

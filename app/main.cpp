@@ -1,73 +1,101 @@
-// orbit_sandbox: opens the loader scene in a window, or runs a scene headless for tests
-// and scripted play. See README.md for the flags.
+// orbit_sandbox: opens the first scene of the build list in a window, or runs a scene headless
+// for tests and scripted play. See README.md for the flags; --help lists them.
+//
+// Exit codes: 0 done; 1 the content failed to load (the message names file, object and field);
+// 2 a bad command line or input script; 128 + N stopped by signal N (SIGINT, SIGTERM), after
+// writing the dump if one was asked for.
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 
 #include "Scripts/Game_Components.h"
-#include "app/headless.h"
+#include "app/play.h"
+#include "app/presented.h"
 #include "app/run_options.h"
 #include "engine/core/log.h"
+#include "engine/input/script.h"
 #include "engine/runtime/engine.h"
-#ifdef ORBIT_HAVE_RENDER
-#include "app/presented.h"
-#endif
+#include "engine/runtime/runner.h"
 
 namespace {
-constexpr const char* kUsage =
-    "usage: orbit_sandbox [--scene NAME|INDEX] [--headless] [--frames N] [--frame-time S]\n"
-    "                     [--screenshot FILE.png] [--input FILE] [--dump FILE.json] [--seed N]\n"
-    "                     [--size WxH] [--fullscreen] [--content DIR]\n";
 
-std::string find_content_root(const RunOptions& options, const char* argv0) {
-    if (!options.contentRoot.empty())
-        return options.contentRoot;
-    if (const char* env = std::getenv("ORBIT_CONTENT_DIR"); env && *env)
-        return env;
-    namespace fs = std::filesystem;
+// A scene of the build list, or a plain name with a scene file (a stage being made that is
+// not in the list yet).
+bool is_scene(const eng::ContentLibrary& content, const std::string& name) {
+    const auto& list = content.build_list();
+    if (std::find(list.begin(), list.end(), name) != list.end())
+        return true;
+    const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+    });
     std::error_code ec;
-    const fs::path exe = fs::canonical("/proc/self/exe", ec);
-    for (const fs::path& candidate :
-         {exe.parent_path() / "content", exe.parent_path().parent_path() / "content"})
-        if (fs::exists(candidate / "build.json", ec))
-            return candidate.string();
-    (void)argv0;
-    return ORBIT_CONTENT_DIR;
+    return plain && std::filesystem::is_regular_file(content.path("scenes/" + name + ".json"), ec);
 }
+
+// The scene to open, or a message listing the scenes there are.
+bool choose_scene(eng::Engine& engine, const std::string& requested, std::string& scene,
+                  std::string& error) {
+    const eng::ContentLibrary& content = engine.content();
+    scene = content.scene_name(requested.empty() ? "0" : requested);
+    if (is_scene(content, scene))
+        return true;
+    error = "no scene '" + requested + "' in " + content.path("build.json") + "; the scenes are:";
+    const auto& list = content.build_list();
+    for (size_t i = 0; i < list.size(); ++i)
+        error += "\n  " + std::to_string(i) + "  " + list[i];
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     RunOptions options;
     std::string error;
     if (!parse_run_options(argc, argv, options, error)) {
-        if (error != "help")
-            std::fprintf(stderr, "orbit_sandbox: %s\n", error.c_str());
-        std::fputs(kUsage, error == "help" ? stdout : stderr);
-        return error == "help" ? 0 : 2;
+        std::fprintf(stderr, "orbit_sandbox: %s\n(orbit_sandbox --help lists the flags)\n",
+                     error.c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(kRunOptionsHelp, stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("orbit_sandbox %s\n", ORBIT_VERSION);
+        return 0;
+    }
+    if (!options.dump.empty() && !eng::check_dump_path(options.dump, error)) {
+        std::fprintf(stderr, "orbit_sandbox: %s\n", error.c_str());
+        return 2;
+    }
+    eng::InputScript script;
+    if (!options.inputScript.empty() && !script.load(options.inputScript, error)) {
+        std::fprintf(stderr, "orbit_sandbox: %s\n", error.c_str());
+        return 2;
     }
 
+    eng::install_stop_signals();
     eng::register_engine_components(eng::ComponentRegistry::global());
     register_game_components(eng::ComponentRegistry::global());
 
     eng::EngineConfig config;
-    config.contentRoot = find_content_root(options, argv[0]);
+    config.contentRoot = eng::find_content_root(options.contentRoot);
     config.headless = options.headless;
     config.seed = options.seed;
     eng::Engine engine(config);
-
-#ifdef ORBIT_HAVE_RENDER
-    if (!options.headless)
-        return run_presented(engine, options);
-#else
-    if (!options.headless) {
-        std::fputs("orbit_sandbox: this build has no renderer; run with --headless\n", stderr);
+    if (!engine.startup_error().empty())
+        return 1;  // logged, naming the file
+    std::string scene;
+    if (!choose_scene(engine, options.scene, scene, error)) {
+        std::fprintf(stderr, "orbit_sandbox: %s\n", error.c_str());
         return 2;
     }
-#endif
-    if (!engine.load_scene(options.scene.empty() ? "0" : options.scene, error)) {
-        eng::log("{}", error);
-        return 1;
-    }
-    return run_headless(engine, options);
+
+    int exitCode = options.headless ? run_headless(engine, scene, script, options)
+                                    : run_presented(engine, scene, script, options);
+    if (exitCode == 0 && eng::stop_signal() != 0)
+        exitCode = 128 + eng::stop_signal();
+    return exitCode;
 }

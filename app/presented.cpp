@@ -1,27 +1,20 @@
 #include "app/presented.h"
 
-#include <SDL2/SDL.h>
-
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
+#include "app/play.h"
 #include "engine/core/log.h"
-#include "engine/input/script.h"
 #include "engine/input/sdl_input.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
-#include "engine/runtime/dump.h"
-#if __has_include("engine/ui/ui_system.h")
 #include "engine/ui/ui_system.h"
-#define ORBIT_PRESENTED_UI 1
-#endif
 
 namespace {
 
-double seconds_now() {
-    return static_cast<double>(SDL_GetPerformanceCounter()) /
-           static_cast<double>(SDL_GetPerformanceFrequency());
-}
+using Clock = std::chrono::steady_clock;
 
 // Frame pacing: a positive target frame rate is kept by sleeping with vsync off; -1 means the
 // display's rate, by vsync where the window has it, else by sleeping to the refresh rate.
@@ -29,7 +22,7 @@ class Pacer {
 public:
     explicit Pacer(eng::Window& window) : window_(window) {}
 
-    void wait(const eng::Application& app, double frameStart) {
+    void wait(const eng::Application& app, Clock::time_point frameStart) {
         const int target = app.targetFrameRate;
         if (target != lastTarget_) {
             window_.set_swap_interval(target > 0 ? 0 : -1);
@@ -42,11 +35,12 @@ public:
             rate = static_cast<double>(app.refreshNumerator) / std::max(app.refreshDenominator, 1);
         if (rate <= 0.0)
             return;
-        const double until = frameStart + 1.0 / rate;
-        for (double now = seconds_now(); now < until; now = seconds_now()) {
-            const double left = until - now;
-            if (left > 0.002)
-                SDL_Delay(static_cast<Uint32>((left - 0.001) * 1000.0));
+        // Sleep most of the way, then wait out the last millisecond.
+        const auto until = frameStart + std::chrono::duration<double>(1.0 / rate);
+        const auto sleepUntil = until - std::chrono::milliseconds(1);
+        if (Clock::now() < sleepUntil)
+            std::this_thread::sleep_until(sleepUntil);
+        while (Clock::now() < until) {
         }
     }
 
@@ -55,16 +49,10 @@ private:
     int lastTarget_ = -2;
 };
 
-void apply_cursor(const eng::Application& app, bool& shownCursor) {
-    if (app.cursorVisible != shownCursor) {
-        SDL_ShowCursor(app.cursorVisible ? SDL_ENABLE : SDL_DISABLE);
-        shownCursor = app.cursorVisible;
-    }
-}
-
 }  // namespace
 
-int run_presented(eng::Engine& engine, const RunOptions& options) {
+int run_presented(eng::Engine& engine, const std::string& scene, eng::InputScript& script,
+                  const RunOptions& options) {
     eng::WindowConfig config;
     config.width = options.width;
     config.height = options.height;
@@ -85,71 +73,56 @@ int run_presented(eng::Engine& engine, const RunOptions& options) {
     }
 
     eng::World& world = engine.world();
-    eng::InputScript script;
-    if (!options.inputScript.empty() && !script.load(options.inputScript, error)) {
-        eng::log("{}", error);
-        return 2;
+    eng::RendererConfig renderConfig;
+    renderConfig.contentRoot = engine.content().root();
+    eng::Renderer renderer(world, *window, renderConfig);
+    if (!renderer.ok())
+        return 1;
+    // The UI draws over the finished scene, as the renderer's overlay.
+    eng::UiSystem* ui = world.service<eng::UiSystem>();
+    if (ui) {
+        if (ui->init_graphics(window->glsl_version(), /*drawOnRender=*/false))
+            renderer.add_overlay([ui](int, int) { ui->draw(); }, 100);
+        else
+            eng::log("UI: drawing is off in this run");
     }
+    eng::Application& app = world.app();
+    window->refresh_rate(app.refreshNumerator, app.refreshDenominator);
 
-    int exitCode = 0;
-    {
-        eng::RendererConfig renderConfig;
-        renderConfig.contentRoot = engine.content().root();
-        eng::Renderer renderer(world, *window, renderConfig);
-        if (!renderer.ok())
-            return 1;
-#ifdef ORBIT_PRESENTED_UI
-        // The UI draws over the finished scene, as the renderer's overlay.
-        eng::UiSystem* ui = world.service<eng::UiSystem>();
-        if (ui) {
-            if (ui->init_graphics(window->glsl_version(), /*drawOnRender=*/false))
-                renderer.add_overlay([ui](int, int) { ui->draw(); }, 100);
-            else
-                eng::log("UI: drawing is off in this run");
-        }
-#endif
-        eng::Application& app = world.app();
-        window->refresh_rate(app.refreshNumerator, app.refreshDenominator);
+    eng::SdlInput input(window->sdl_window());
+    Pacer pacer(*window);
+    bool shownCursor = true;
+    Clock::time_point frameStart = Clock::now();
+    bool firstFrame = true;
 
-        if (!engine.load_scene(options.scene.empty() ? "0" : options.scene, error)) {
-            eng::log("{}", error);
-            exitCode = 1;
-        } else {
-            eng::SdlInput input(window->sdl_window());
-            Pacer pacer(*window);
-            bool shownCursor = true;
-            // Offscreen nobody can close the window: like a headless run, stop after a minute
-            // of game unless --frames says otherwise.
-            const long frames = options.frames.value_or(window->offscreen() ? 3600 : -1);
-            double last = seconds_now();
-            for (long frame = 0; frames < 0 || frame < frames; ++frame) {
-                const double start = seconds_now();
-                input.pump(world);
-                script.apply(frame, world);
-                // Real time since the last frame; the first frame counts one display interval.
-                const double dt =
-                    frame == 0 ? 1.0 / std::max(app.refreshNumerator, 1) : start - last;
-                last = start;
-                engine.frame(static_cast<float>(dt));
-                const bool lastFrame = app.quitRequested || (frames >= 0 && frame + 1 >= frames);
-                if (lastFrame && !options.screenshot.empty())
-                    renderer.request_capture(options.screenshot);
-                renderer.present();
-                apply_cursor(app, shownCursor);
-                if (lastFrame)
-                    break;
-                pacer.wait(app, start);
-            }
-            engine.application_quit();
-            if (!options.dump.empty() && !eng::write_dump(world, options.dump, error)) {
-                eng::log("{}", error);
-                exitCode = 1;
-            }
+    eng::FrameRunner runner(engine);
+    runner.set_script(&script);
+    runner.set_input_source([&](eng::World& w) { input.pump(w); });
+    // Real time since the last frame began; the first frame counts one display interval.
+    runner.set_frame_clock([&] {
+        const Clock::time_point now = Clock::now();
+        const double dt = firstFrame ? 1.0 / std::max(app.refreshNumerator, 1)
+                                     : std::chrono::duration<double>(now - frameStart).count();
+        firstFrame = false;
+        frameStart = now;
+        return static_cast<float>(dt);
+    });
+    runner.set_presenter([&](bool last) {
+        if (last && !options.screenshot.empty())
+            renderer.request_capture(options.screenshot);
+        renderer.present();
+        if (app.cursorVisible != shownCursor) {
+            window->set_cursor_visible(app.cursorVisible);
+            shownCursor = app.cursorVisible;
         }
-#ifdef ORBIT_PRESENTED_UI
-        if (ui)
-            ui->shutdown_graphics();
-#endif
-    }
+        if (!last)
+            pacer.wait(app, frameStart);
+    });
+    // Offscreen nobody can close the window: like a headless run, stop after a minute of game
+    // unless --frames says otherwise.
+    const long frames = options.frames.value_or(window->offscreen() ? eng::kDefaultRunFrames : -1);
+    const int exitCode = play_scene(engine, runner, scene, frames, options.dump);
+    if (ui)
+        ui->shutdown_graphics();
     return exitCode;
 }

@@ -1,7 +1,12 @@
 #pragma once
+#include <string>
+
 #include "app/run_options.h"
+#include "engine/input/script.h"
 #include "engine/runtime/engine.h"
 
-// Runs the game in a window (or offscreen for --screenshot when there is no display) with
-// real frame times until it quits or --frames have run; returns the exit code.
-int run_presented(eng::Engine& engine, const RunOptions& options);
+// Plays the scene in a window (or offscreen for --screenshot when there is no display) with
+// real frame times until the game quits, a stop signal arrives or --frames have run; returns
+// the exit code.
+int run_presented(eng::Engine& engine, const std::string& scene, eng::InputScript& script,
+                  const RunOptions& options);

@@ -88,12 +88,35 @@ bool parse_run_options(int argc, char** argv, RunOptions& out, std::string& erro
                 return false;
             }
         } else if (arg == "--help" || arg == "-h") {
-            error = "help";
-            return false;
+            out.help = true;
+        } else if (arg == "--version") {
+            out.version = true;
         } else {
             error = "unknown option '" + std::string(arg) + "'";
             return false;
         }
     }
+    if (out.headless && !out.screenshot.empty()) {
+        error =
+            "--headless draws nothing, so it cannot take a --screenshot (leave out --headless: "
+            "with no display the picture is rendered offscreen)";
+        return false;
+    }
     return true;
 }
+
+const char* const kRunOptionsHelp =
+    "usage: orbit_sandbox [flags]\n"
+    "  --scene NAME|INDEX     open this scene, by name or by index in the build list (default 0)\n"
+    "  --headless             no window, no drawing, no sound device: the simulation alone\n"
+    "  --frames N             quit after N frames (headless and offscreen runs default to 3600)\n"
+    "  --frame-time S         length of a headless frame in seconds (default 1/60)\n"
+    "  --screenshot FILE.png  save the last frame; renders offscreen when there is no display\n"
+    "  --input FILE           play the scripted input in FILE (see README.md)\n"
+    "  --dump FILE.json       write the state of the world at the end of the run\n"
+    "  --seed N               seed of the game's random draws (same seed and input: same run)\n"
+    "  --size WxH             window size in pixels (default 1280x720)\n"
+    "  --fullscreen           fill the screen\n"
+    "  --content DIR          read the game's content from DIR\n"
+    "  --version              print the version and stop\n"
+    "  --help                 print this and stop\n";

@@ -17,8 +17,14 @@ struct RunOptions {
     int width = 1280;         // --size WxH
     int height = 720;
     bool fullscreen = false;  // --fullscreen
-    std::string contentRoot;  // --content DIR (default: the content folder next to the build)
+    std::string contentRoot;  // --content DIR (default: the content installed or in the source)
+    bool help = false;        // --help: print the flags and stop
+    bool version = false;     // --version: print the version and stop
 };
 
-// Parses argv; false with an error text for a bad command line.
+// Parses argv; false with an error text for a bad command line (unknown or malformed flags,
+// flags that contradict each other).
 bool parse_run_options(int argc, char** argv, RunOptions& out, std::string& error);
+
+// What --help prints: the usage line, then each flag with what it does, one line each.
+extern const char* const kRunOptionsHelp;

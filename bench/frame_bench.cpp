@@ -21,14 +21,9 @@
 #include "engine/core/random.h"
 #include "engine/io/content.h"
 #include "engine/runtime/engine.h"
+#include "engine/runtime/runner.h"
 
 namespace {
-
-std::string content_root() {
-    if (const char* env = std::getenv("ORBIT_CONTENT_DIR"); env && *env)
-        return env;
-    return ORBIT_CONTENT_DIR;
-}
 
 // The stage with `craft` spacecraft past their ascent on circular orbits of random planes
 // and radii around the planet (whose field gives 7 x (1 - r^2 / 300^2) at radius r).
@@ -43,7 +38,7 @@ struct Stage {
         reset_game_statics();
         General_Settings_CS::Current_Option_Data->Debris_Limit_Index = 4;  // 1,000
         eng::EngineConfig config;
-        config.contentRoot = content_root();
+        config.contentRoot = eng::find_content_root();
         config.seed = 1;
         engine = std::make_unique<eng::Engine>(config);
         std::string error;
@@ -84,11 +79,11 @@ void BM_StageFrameAtTheLimit(benchmark::State& state) {
     std::vector<double> times;
     // Break-ups while measured: each leaves one new explosion effect.
     std::vector<eng::Ref<eng::GameObject>> explosions;
+    eng::FrameRunner runner(*stage.engine);
     for (auto _ : state) {
-        world.input().begin_frame();
         const auto start = std::chrono::steady_clock::now();
         stage.controls->Launch_Button_Pressed();
-        stage.engine->frame(1.0f / 60.0f);
+        runner.step();
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);

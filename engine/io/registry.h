@@ -90,8 +90,18 @@ public:
 
     static ComponentRegistry& global();
 
+    // Members a module adds to every state dump (the game its "paused" flag), as functions of
+    // the world. An engine takes them from the registry it is made with; a later member of the
+    // same key replaces the earlier one.
+    using DumpMember = std::function<Json(World&)>;
+    void add_dump_member(const std::string& key, DumpMember member) {
+        dumpMembers_[key] = std::move(member);
+    }
+    const std::map<std::string, DumpMember>& dump_members() const { return dumpMembers_; }
+
 private:
     std::map<std::string, std::unique_ptr<ComponentType>, std::less<>> types_;
+    std::map<std::string, DumpMember> dumpMembers_;
     std::vector<std::pair<const std::type_info*, const ComponentType*>> byTypeInfo_;
 };
 

@@ -143,6 +143,10 @@ int Window::drawable_height() const {
     return std::max(h, 1);
 }
 
+void Window::set_cursor_visible(bool visible) {
+    SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
 bool Window::set_swap_interval(int interval) {
     if (SDL_GL_SetSwapInterval(interval) == 0) {
         swapInterval_ = interval;

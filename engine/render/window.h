@@ -60,6 +60,9 @@ public:
     // The display's refresh rate as a ratio; 60/1 when the display does not say.
     void refresh_rate(int& numerator, int& denominator) const;
 
+    // Shows or hides the mouse cursor over the window.
+    void set_cursor_visible(bool visible);
+
     SDL_Window* sdl_window() const { return window_; }
     void* gl_context() const { return context_; }
 

@@ -1,17 +1,19 @@
 #include "engine/runtime/dump.h"
 
-#include <fstream>
-#include <map>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 
 #include "engine/physics/physics.h"
 
 namespace eng {
 
 namespace {
-std::map<std::string, DumpSection>& sections() {
-    static std::map<std::string, DumpSection> map;
-    return map;
-}
 
 Json vec_json(const Vec3& v) {
     return Json::array({v.x, v.y, v.z});
@@ -33,13 +35,15 @@ void dump_object(const GameObject& o, const std::string& parentPath, Json& out) 
     for (const GameObject* child : o.children())
         dump_object(*child, path, out);
 }
-}  // namespace
 
-void set_dump_section(const std::string& key, DumpSection section) {
-    sections()[key] = std::move(section);
+std::string folder_of(const std::string& path) {
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
 }
 
-Json make_dump(World& world) {
+}  // namespace
+
+Json make_dump(World& world, const DumpSections& sections) {
     Json dump = Json::object();
     dump["frame"] = world.time().frame_count();
     dump["time"] = world.time().time();
@@ -50,22 +54,52 @@ Json make_dump(World& world) {
     dump["objects"] = std::move(objects);
     dump["texts"] = Json::object();
     dump["time_scale"] = world.time().time_scale();
-    for (const auto& [key, section] : sections())
+    for (const auto& [key, section] : sections)
         dump[key] = section(world);
     return dump;
 }
 
-bool write_dump(World& world, const std::string& path, std::string& error) {
-    Json dump = make_dump(world);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        error = path + ": cannot be written";
+bool check_dump_path(const std::string& path, std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (path.empty() || fs::is_directory(path, ec)) {
+        error = "--dump " + path + ": is a folder, not a file";
         return false;
     }
-    out << dump.dump(1) << '\n';
-    out.close();
-    if (!out) {
-        error = path + ": writing failed";
+    const std::string folder = folder_of(path);
+    if (!fs::is_directory(folder, ec)) {
+        error = "--dump " + path + ": the folder " + folder + " does not exist";
+        return false;
+    }
+    if (access(folder.c_str(), W_OK) != 0) {
+        error = "--dump " + path + ": the folder " + folder + " cannot be written";
+        return false;
+    }
+    return true;
+}
+
+bool write_dump(const Json& dump, const std::string& path, std::string& error) {
+    const std::string text = dump.dump(1) + "\n";
+    std::string temp = path + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) {
+        error = path + ": cannot be written (" + std::strerror(errno) + ")";
+        return false;
+    }
+    bool ok = true;
+    for (size_t done = 0; ok && done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += ok ? static_cast<size_t>(n) : 0;
+    }
+    // mkstemp makes the file readable by its owner only; a dump is an ordinary file.
+    ok = ok && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+        error = path + ": writing failed (" + std::strerror(errno) + ")";
+        std::remove(temp.c_str());
         return false;
     }
     return true;

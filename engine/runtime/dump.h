@@ -1,9 +1,11 @@
 #pragma once
-// The state dump written at the end of a headless run: one JSON object with the frame, the
-// clocks, the scene, every object (path, active, layer, position, euler and, for rigid
-// bodies, velocity) and every UI text (path -> string).
+// The state dump written at the end of a run: one JSON object with the frame, the clocks, the
+// scene, every object (path, active, layer, position, euler and, for rigid bodies, velocity)
+// and the members the engine's modules add (the UI its "texts": path -> string; the game its
+// "paused" flag).
 
 #include <functional>
+#include <map>
 #include <string>
 
 #include "engine/core/world.h"
@@ -11,13 +13,17 @@
 
 namespace eng {
 
-Json make_dump(World& world);
-// Writes the dump; false with an error text if the file cannot be written.
-bool write_dump(World& world, const std::string& path, std::string& error);
+// Members added to a dump beside the engine core's, by key.
+using DumpSections = std::map<std::string, std::function<Json(World&)>>;
 
-// Members that modules above the engine core add: the UI its "texts" (path -> string), the
-// game its "paused" flag. A later call for the same key replaces the earlier one.
-using DumpSection = std::function<Json(World&)>;
-void set_dump_section(const std::string& key, DumpSection section);
+Json make_dump(World& world, const DumpSections& sections = {});
+
+// Whether a dump could be written at `path`: its folder exists and may be written, and the
+// path is not a folder. Checked before a run, so a bad path costs no play.
+bool check_dump_path(const std::string& path, std::string& error);
+
+// Writes the dump atomically: into a temporary file beside `path`, flushed to the disk, then
+// renamed over it, so a reader finds the old file or the whole new one, never a part.
+bool write_dump(const Json& dump, const std::string& path, std::string& error);
 
 }  // namespace eng

@@ -1,5 +1,7 @@
 #include "engine/runtime/engine.h"
 
+#include <filesystem>
+
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/physics/physics_registry.h"
@@ -50,27 +52,43 @@ Engine::Engine(EngineConfig config)
     ui_ = std::make_unique<UiSystem>(world_);
     world_.add_system(ui_.get(), World::kRenderOverlay);
     world_.provide<UiSystem>(ui_.get());
-    // The UI system also lets input scripts find controls to tap.
-    set_dump_section("texts", [](World& world) {
+    // Every UI text by its object's path; a path that repeats (two objects of one name under
+    // one parent) gets "#2", "#3"... in hierarchy order, so no text hides another.
+    dumpSections_["texts"] = [](World& world) {
         Json texts = Json::object();
-        for (Text* text : world.find_components<Text>(true))
-            texts[text->game_object().path()] = text->text;
+        for (Text* text : world.find_components<Text>(true)) {
+            const std::string path = text->game_object().path();
+            std::string key = path;
+            for (int n = 2; texts.contains(key); ++n)
+                key = path + "#" + std::to_string(n);
+            texts[key] = text->text;
+        }
         return texts;
-    });
+    };
 #endif
 #ifdef ORBIT_HAVE_AUDIO
     mixer_ = std::make_unique<Mixer>(config_.headless);
     world_.add_system(mixer_.get());
     world_.provide<Mixer>(mixer_.get());
 #endif
+    for (const auto& [key, member] : content_.registry().dump_members())
+        dumpSections_[key] = member;
     std::string error;
     if (!content_.load_build_list(error))
-        log("{}", error);
+        startupError_ = error;
+    // A content folder without a layer matrix lets every layer collide; a broken one is an
+    // error, not a silent fallback to that.
+    const std::string layers = content_.path("physics_layers.json");
     std::array<uint32_t, 32> matrix;
-    if (load_layer_matrix(content_.path("physics_layers.json"), matrix, error))
-        physics_.set_collision_matrix(matrix);
-    else
-        log("{}", error);
+    std::error_code ec;
+    if (std::filesystem::exists(layers, ec)) {
+        if (load_layer_matrix(layers, matrix, error))
+            physics_.set_collision_matrix(matrix);
+        else
+            startupError_ += (startupError_.empty() ? "" : "\n") + error;
+    }
+    if (!startupError_.empty())
+        log("{}", startupError_);
 }
 
 Engine::~Engine() {

@@ -10,6 +10,7 @@
 #include "engine/io/content.h"
 #include "engine/physics/physics.h"
 #include "engine/render/render_settings.h"
+#include "engine/runtime/dump.h"
 
 namespace eng {
 class UiSystem;
@@ -41,6 +42,11 @@ public:
     RenderSettings& render_settings() { return renderSettings_; }
     const EngineConfig& config() const { return config_; }
 
+    // What went wrong while the engine was made (an unreadable build list or layer matrix,
+    // each naming its file); empty when it started clean. The engine still runs, but a game
+    // should not: its content is broken.
+    const std::string& startup_error() const { return startupError_; }
+
     // Loads a scene (name or build index) in place of the current one; false with an error
     // that names file, object and field.
     bool load_scene(const std::string& nameOrIndex, std::string& error);
@@ -53,6 +59,10 @@ public:
     void application_pause(bool paused) { world_.application_pause(paused); }
     void application_quit() { world_.application_quit(); }
 
+    // The state dump of this engine's world, with the members its modules and the game's
+    // registry add.
+    Json dump() { return make_dump(world_, dumpSections_); }
+
 private:
     EngineConfig config_;
     World world_;
@@ -61,6 +71,8 @@ private:
     RenderSettings renderSettings_;
     std::unique_ptr<UiSystem> ui_;
     std::unique_ptr<Mixer> mixer_;
+    DumpSections dumpSections_;
+    std::string startupError_;
 };
 
 // Registers every engine component type (physics, render, ui, audio) with the registry.

@@ -85,17 +85,14 @@ TEST(BlueMarble, TwentyLaunchesKeepTheRegistryExactAndTheHudReadable) {
     std::string error;
     ASSERT_TRUE(input.load(kScript, error)) << error;
     ASSERT_EQ(input.events().size(), 20u);
-    for (long frame = 0; frame < kFrames; ++frame) {
-        world.input().begin_frame();
-        input.apply(frame, world);
-        headless.engine().frame(1.0f / 60.0f);
-        if (frame % 300 == 299)
-            expect_registry_exact(world, *Debris_Manager_CS::Instance, frame);
+    for (long frame = 0; frame < kFrames; frame += 300) {
+        headless.play(input, 300);
+        expect_registry_exact(world, *Debris_Manager_CS::Instance, frame + 299);
     }
     const Debris_Manager_CS& registry = *Debris_Manager_CS::Instance;
     EXPECT_GT(registry.satellite_count(), 0);
 
-    const eng::Json texts = eng::make_dump(world)["texts"];
+    const eng::Json texts = headless.engine().dump()["texts"];
     auto text = [&](const char* path) { return texts.value(path, std::string("(missing)")); };
     EXPECT_EQ(text("HUD/Count_Text"),
               fmt::format("Satellite = {:03d} : Debris = {:03d}", registry.satellite_count(),
@@ -140,13 +137,9 @@ TEST(BlueMarble, TheExecutableLeavesTheSameTextsInItsDump) {
     eng::InputScript input;
     std::string error;
     ASSERT_TRUE(input.load(kScript, error)) << error;
-    for (long frame = 0; frame < kFrames; ++frame) {
-        headless.world().input().begin_frame();
-        input.apply(frame, headless.world());
-        headless.engine().frame(1.0f / 60.0f);
-    }
+    headless.play(input, kFrames);
     EXPECT_EQ(d["scene"], "blue_marble");
-    EXPECT_EQ(d["texts"], eng::make_dump(headless.world())["texts"])
+    EXPECT_EQ(d["texts"], headless.engine().dump()["texts"])
         << "the run repeats exactly in and out of the test";
 }
 

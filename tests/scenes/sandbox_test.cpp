@@ -64,12 +64,8 @@ std::string play(uint64_t seed, const std::string& script) {
     eng::InputScript input;
     std::string error;
     EXPECT_TRUE(input.parse(script, "script", error)) << error;
-    for (long frame = 0; frame < 300; ++frame) {
-        headless.world().input().begin_frame();
-        input.apply(frame, headless.world());
-        headless.engine().frame(1.0f / 60.0f);
-    }
-    return eng::make_dump(headless.world()).dump();
+    headless.play(input, 300);
+    return headless.engine().dump().dump();
 }
 
 TEST(Sandbox, SameSeedAndInputGiveAnIdenticalRun) {

@@ -2,16 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "Scripts/Game_Components.h"
 
 namespace test {
 
 std::string content_root() {
-    if (const char* env = std::getenv("ORBIT_CONTENT_DIR"); env && *env)
-        return env;
-    return ORBIT_CONTENT_DIR;
+    return eng::find_content_root();
 }
 
 void prepare_registry() {
@@ -27,6 +23,7 @@ HeadlessEngine::HeadlessEngine(uint64_t seed) {
     config.headless = true;
     config.seed = seed;
     engine_ = std::make_unique<eng::Engine>(config);
+    runner_ = std::make_unique<eng::FrameRunner>(*engine_);
 }
 
 void HeadlessEngine::load(const std::string& scene) {
@@ -35,10 +32,15 @@ void HeadlessEngine::load(const std::string& scene) {
 }
 
 void HeadlessEngine::frames(int count, float dt) {
-    for (int i = 0; i < count; ++i) {
-        world().input().begin_frame();
-        engine_->frame(dt);
-    }
+    runner_->set_frame_time(dt);
+    for (int i = 0; i < count; ++i)
+        runner_->step();
+}
+
+void HeadlessEngine::play(eng::InputScript& script, int count, float dt) {
+    runner_->set_script(&script);
+    frames(count, dt);
+    runner_->set_script(nullptr);
 }
 
 void set_field(eng::Component& component, const std::string& field, const std::string& json) {

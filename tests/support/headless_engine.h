@@ -9,10 +9,11 @@
 
 #include "engine/core/log.h"
 #include "engine/runtime/engine.h"
+#include "engine/runtime/runner.h"
 
 namespace test {
 
-// The content folder of the source tree.
+// The content folder the game would use ($ORBIT_CONTENT_DIR, set by CTest, or the source's).
 std::string content_root();
 
 // Registers engine and game components once and resets the game's statics.
@@ -26,13 +27,20 @@ public:
     eng::World& world() { return engine_->world(); }
     eng::PhysicsWorld& physics() { return engine_->physics(); }
 
+    // The runner that plays its frames, as the game's own run does: set a script on it to
+    // play scripted input.
+    eng::FrameRunner& runner() { return *runner_; }
+
     // Loads a shipped scene; fails the test with the loader's message otherwise.
     void load(const std::string& scene);
-    // Runs frames of `dt` seconds (input cleared at each frame start).
+    // Plays frames of `dt` seconds through the runner (input begun at each frame start).
     void frames(int count, float dt = 1.0f / 60.0f);
+    // Plays a script's frames from the runner's current frame on.
+    void play(eng::InputScript& script, int count, float dt = 1.0f / 60.0f);
 
 private:
     std::unique_ptr<eng::Engine> engine_;
+    std::unique_ptr<eng::FrameRunner> runner_;
 };
 
 // Sets a registered component's scene field from JSON text, as a scene file would

@@ -1,0 +1,27 @@
+#include "app/play.h"
+
+#include "engine/core/log.h"
+
+int play_scene(eng::Engine& engine, eng::FrameRunner& runner, const std::string& scene, long frames,
+               const std::string& dumpPath) {
+    std::string error;
+    if (!engine.load_scene(scene, error)) {
+        eng::log("{}", error);
+        return 1;
+    }
+    runner.run(frames);
+    if (!dumpPath.empty() && !eng::write_dump(engine.dump(), dumpPath, error)) {
+        eng::log("{}", error);
+        return 1;
+    }
+    return 0;
+}
+
+int run_headless(eng::Engine& engine, const std::string& scene, eng::InputScript& script,
+                 const RunOptions& options) {
+    eng::FrameRunner runner(engine);
+    runner.set_script(&script);
+    runner.set_frame_time(options.frameTime);
+    return play_scene(engine, runner, scene, options.frames.value_or(eng::kDefaultRunFrames),
+                      options.dump);
+}

@@ -1,0 +1,19 @@
+#pragma once
+// Playing a scene from the command line, headless or presented.
+
+#include <string>
+
+#include "app/run_options.h"
+#include "engine/input/script.h"
+#include "engine/runtime/engine.h"
+#include "engine/runtime/runner.h"
+
+// Loads the scene, plays it with the runner for `frames` frames (negative: until the game
+// quits or a stop signal arrives) and writes the dump if one was asked for. The exit code: 0,
+// or 1 when the scene failed to load or the dump could not be written.
+int play_scene(eng::Engine& engine, eng::FrameRunner& runner, const std::string& scene, long frames,
+               const std::string& dumpPath);
+
+// Frames of a fixed length with no window, no drawing and no sound device.
+int run_headless(eng::Engine& engine, const std::string& scene, eng::InputScript& script,
+                 const RunOptions& options);

@@ -1,0 +1,104 @@
+#include "engine/runtime/runner.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/input/script.h"
+
+namespace eng {
+
+namespace {
+// Written by the signal handler, read between frames: a lock-free atomic is safe for both.
+std::atomic<int> g_stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+extern "C" void on_stop_signal(int signal) {
+    g_stopSignal.store(signal, std::memory_order_relaxed);
+}
+}  // namespace
+
+FrameRunner::FrameRunner(Engine& engine) : engine_(engine) {
+    set_frame_time(1.0f / 60.0f);
+}
+
+void FrameRunner::set_frame_time(float seconds) {
+    clock_ = [seconds] { return seconds; };
+}
+
+void FrameRunner::play_frame() {
+    World& world = engine_.world();
+    if (input_)
+        input_(world);
+    else
+        world.input().begin_frame();
+    if (script_)
+        script_->apply(frame_, world);
+    engine_.frame(clock_());
+    ++frame_;
+}
+
+void FrameRunner::step(bool last) {
+    play_frame();
+    if (present_)
+        present_(last);
+}
+
+long FrameRunner::run(long frames) {
+    const long first = frame_;
+    const Application& app = engine_.world().app();
+    auto ended = [&] {
+        return app.quitRequested || stop_signal() != 0 || (frames >= 0 && frame_ - first >= frames);
+    };
+    while (!ended()) {
+        // Whether this frame is the last is known only once it has played (the game may quit
+        // in it, a signal may arrive during it), so the presenter is asked after it.
+        play_frame();
+        if (present_)
+            present_(ended());
+    }
+    engine_.application_quit();
+    return frame_ - first;
+}
+
+void install_stop_signals() {
+    // SDL installs its own SIGINT/SIGTERM handlers (turning them into a quit event that a
+    // headless run never reads) unless told not to; it also leaves handlers it finds alone.
+    setenv("SDL_NO_SIGNAL_HANDLERS", "1", 1);
+    struct sigaction action = {};
+    action.sa_handler = on_stop_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+int stop_signal() {
+    return g_stopSignal.load(std::memory_order_relaxed);
+}
+
+void set_stop_signal(int signal) {
+    g_stopSignal.store(signal, std::memory_order_relaxed);
+}
+
+std::string find_content_root(const std::string& explicitRoot) {
+    if (!explicitRoot.empty())
+        return explicitRoot;
+    if (const char* env = std::getenv("ORBIT_CONTENT_DIR"); env && *env)
+        return env;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path exe = fs::canonical("/proc/self/exe", ec);
+    if (!ec) {
+        const fs::path dir = exe.parent_path();
+        for (const fs::path& candidate : {dir.parent_path() / "share" / "orbit-sandbox" / "content",
+                                          dir / "content", dir.parent_path() / "content"})
+            if (fs::is_regular_file(candidate / "build.json", ec))
+                return candidate.string();
+    }
+    return ORBIT_SOURCE_CONTENT_DIR;
+}
+
+}  // namespace eng

@@ -1,0 +1,160 @@
+// The executable as a player or a script meets it: flags it refuses, what --help and
+// --version say, stopping on a signal with the dump written, and the dump itself.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "engine/ui/widgets.h"
+#include "tests/support/headless_engine.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs the game with `args` (split on spaces); its exit code, and what it printed.
+int run(const std::string& args, std::string* output = nullptr) {
+    const fs::path log = fs::temp_directory_path() / "command_line_test.log";
+    const std::string command =
+        std::string(ORBIT_SANDBOX_EXE) + " " + args + " >" + log.string() + " 2>&1";
+    const int status = std::system(command.c_str());
+    if (output) {
+        std::ifstream in(log);
+        output->assign(std::istreambuf_iterator<char>(in), {});
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+eng::Json read_json(const fs::path& path) {
+    std::ifstream in(path);
+    return eng::Json::parse(in, nullptr, false);
+}
+
+TEST(CommandLine, RefusedFlagsSayWhyAndExitTwo) {
+    const fs::path folder = fs::temp_directory_path();
+    struct Case {
+        std::string args;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {"--headless --screenshot x.png", {"--headless draws nothing"}},
+        {"--headless --scene nosuch --frames 1",
+         {"no scene 'nosuch'", "0  ", "blue_marble", "sandbox"}},
+        {"--headless --scene 99 --frames 1", {"no scene '99'", "sandbox"}},
+        {"--headless --frames many", {"--frames", "--help"}},
+        {"--headless --size 10x10", {"--size"}},
+        {"--headless --bogus", {"unknown option '--bogus'"}},
+        {"--headless --frames 1 --dump /nonexistent/folder/d.json", {"does not exist"}},
+        {"--headless --frames 1 --dump " + folder.string(), {"is a folder"}},
+        {"--headless --frames 1 --input /nonexistent/script.txt", {"script.txt"}},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_EQ(run(c.args, &out), 2) << c.args << "\n" << out;
+        for (const std::string& text : c.said)
+            EXPECT_NE(out.find(text), std::string::npos) << c.args << ": no '" << text << "' in\n"
+                                                         << out;
+    }
+}
+
+TEST(CommandLine, HelpNamesEveryFlagAndVersionSaysWhichGame) {
+    std::string out;
+    ASSERT_EQ(run("--help", &out), 0);
+    for (const char* flag :
+         {"--scene", "--headless", "--frames", "--frame-time", "--screenshot", "--input", "--dump",
+          "--seed", "--size", "--fullscreen", "--content", "--version", "--help"})
+        EXPECT_NE(out.find(std::string("\n  ") + flag + " "), std::string::npos) << flag << "\n"
+                                                                                 << out;
+    ASSERT_EQ(run("--version", &out), 0);
+    EXPECT_EQ(out.rfind("orbit_sandbox ", 0), 0u) << out;
+}
+
+TEST(CommandLine, ABrokenLayerMatrixStopsTheRunWithExitOne) {
+    const fs::path content = fs::temp_directory_path() / "broken_layers";
+    fs::copy(test::content_root(), content, fs::copy_options::recursive);
+    std::ofstream(content / "physics_layers.json", std::ios::trunc) << R"({"ignore": [[0, 40]]})";
+    std::string out;
+    EXPECT_EQ(run("--headless --frames 5 --content " + content.string(), &out), 1);
+    EXPECT_NE(out.find("physics_layers.json"), std::string::npos) << out;
+}
+
+// Starts the game in the background; its process id.
+pid_t start(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    std::string exe = ORBIT_SANDBOX_EXE;
+    argv.push_back(exe.data());
+    std::vector<std::string> copy = args;
+    for (std::string& a : copy)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    EXPECT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+TEST(CommandLine, AStopSignalEndsTheRunAtAFrameEndWithItsDump) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const fs::path dump = fs::temp_directory_path() / "stopped.json";
+        fs::remove(dump);
+        // Ten hours of game: only the signal ends it.
+        const pid_t pid = start({"--headless", "--scene", "blue_marble", "--frames", "2160000",
+                                 "--dump", dump.string()});
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const auto sent = std::chrono::steady_clock::now();
+        ASSERT_EQ(kill(pid, signal), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        const double took =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+        EXPECT_LT(took, 5.0) << "a frame takes milliseconds; the generous bound is for sanitizers";
+        ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal instead of stopping";
+        EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+        const eng::Json d = read_json(dump);
+        ASSERT_FALSE(d.is_discarded()) << "the dump is written before the game stops";
+        EXPECT_GT(d["frame"].get<long>(), 0);
+        EXPECT_EQ(d["scene"], "blue_marble");
+    }
+}
+
+TEST(Dump, ReplacesTheOldFileWholeAndLeavesNothingBeside) {
+    const fs::path folder = fs::temp_directory_path() / "dumps";
+    fs::create_directories(folder);
+    const fs::path dump = folder / "d.json";
+    std::ofstream(dump) << std::string(100000, 'x');  // an old, longer file
+    ASSERT_EQ(run("--headless --scene sandbox --frames 3 --dump " + dump.string()), 0);
+    const eng::Json d = read_json(dump);
+    ASSERT_FALSE(d.is_discarded());
+    EXPECT_EQ(d["frame"], 3);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
+        << "no temporary file is left behind";
+    EXPECT_EQ(fs::status(dump).permissions() & fs::perms::others_read, fs::perms::others_read);
+}
+
+TEST(Dump, TextsOfObjectsWithOnePathAllAppear) {
+    test::HeadlessEngine headless;
+    eng::World& world = headless.world();
+    eng::GameObject* hud = world.create_object("HUD");
+    for (const char* text : {"first", "second", "third"})
+        world.create_object("Label", hud)->add_component<eng::Text>()->text = text;
+    const eng::Json texts = headless.engine().dump()["texts"];
+    EXPECT_EQ(
+        texts,
+        (eng::Json{{"HUD/Label", "first"}, {"HUD/Label#2", "second"}, {"HUD/Label#3", "third"}}));
+}
+
+}  // namespace
