@@ -14,6 +14,10 @@ std::string content_root() {
     return ORBIT_CONTENT_DIR;
 }
 
+std::string generated_content_root() {
+    return ORBIT_GENERATED_CONTENT_DIR;
+}
+
 void prepare_registry() {
     eng::register_engine_components(eng::ComponentRegistry::global());
     register_game_components(eng::ComponentRegistry::global());

@@ -14,6 +14,8 @@ namespace test {
 
 // The content folder of the source tree.
 std::string content_root();
+// The build tree's folder of content made at build time (the sounds).
+std::string generated_content_root();
 
 // Registers engine and game components once and resets the game's statics.
 void prepare_registry();
