@@ -52,14 +52,16 @@ std::vector<std::string> present_drivers() {
         env("PIPEWIRE_RUNTIME_DIR").empty() ? runtime : env("PIPEWIRE_RUNTIME_DIR");
     const std::string remote =
         env("PIPEWIRE_REMOTE").empty() ? "pipewire-0" : env("PIPEWIRE_REMOTE");
-    if (!pipewireDir.empty() && exists(pipewireDir + "/" + remote))
+    const std::string socket = remote.front() == '/' ? remote : pipewireDir + "/" + remote;
+    if ((remote.front() == '/' || !pipewireDir.empty()) && exists(socket))
         drivers.push_back("pipewire");
     if (!env("PULSE_SERVER").empty() || (!runtime.empty() && exists(runtime + "/pulse/native")))
         drivers.push_back("pulseaudio");
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/dev/snd", ec)) {
-        const std::string file = entry.path().filename().string();
-        if (file.rfind("pcmC", 0) == 0 && file.back() == 'p') {  // a playback device
+    for (std::filesystem::directory_iterator it("/dev/snd", ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string file = it->path().filename().string();
+        if (file.starts_with("pcmC") && file.ends_with('p')) {  // a playback device
             drivers.push_back("alsa");
             break;
         }
