@@ -104,6 +104,42 @@ TEST(AudioOwnership, TheDeviceClosesWithTheLastMixerAndReopens) {
     EXPECT_FALSE(again.source->is_playing());
 }
 
+// Two engines in one process, each with a stage loaded and a sound playing, made and destroyed
+// in either order: each plays its own library's clip, and the one left goes on playing.
+TEST(AudioOwnership, TwoEnginesKeepTheirOwnSounds) {
+    for (bool firstGoesFirst : {true, false}) {
+        SCOPED_TRACE(firstGoesFirst ? "first engine destroyed first" : "second destroyed first");
+        auto first = std::make_unique<test::HeadlessEngine>();
+        auto second = std::make_unique<test::HeadlessEngine>();
+        auto start = [](test::HeadlessEngine& e) {
+            e.load("blue_marble");
+            e.frames(1);
+            auto* source = e.world().find("Launcher_Manager")->get_component<eng::AudioSource>();
+            EXPECT_NE(source, nullptr);
+            if (!source)
+                return static_cast<eng::AudioSource*>(nullptr);
+            source->clip = load(e.engine().content(), "bgm");
+            source->loop = true;
+            source->play();
+            EXPECT_TRUE(source->is_playing());
+            return source;
+        };
+        eng::AudioSource* a = start(*first);
+        eng::AudioSource* b = start(*second);
+        ASSERT_TRUE(a && b);
+        EXPECT_NE(a->clip, b->clip) << "each engine's library reads its own clip";
+
+        auto& goes = firstGoesFirst ? first : second;
+        auto& stays = firstGoesFirst ? second : first;
+        eng::AudioSource* kept = firstGoesFirst ? b : a;
+        goes.reset();
+        stays->frames(2);
+        EXPECT_TRUE(kept->is_playing()) << "the engine left plays on";
+        stays.reset();
+        EXPECT_EQ(eng::Mixer::channel_count(), 0) << "the last engine closed the device";
+    }
+}
+
 // Relative lookups try the content folder first and the generated folder after it.
 TEST(AudioOwnership, TheContentFolderComesBeforeTheGeneratedOne) {
     namespace fs = std::filesystem;
