@@ -28,6 +28,10 @@ void Debris_Launcher_Manager_CS::Call_Launcher() {
     // At exactly the limit a launch is still allowed.
     if (registry && registry->Debris_Count() > General_Settings_CS::Debris_Limit()) {
         play(limitSound);
+        // A press during the blink starts it again, from the colours before it.
+        stop_routines();
+        end_refusal();
+        start_routine(Show_Refusal());
         return;
     }
     play(launchSound);
@@ -49,4 +53,42 @@ void Debris_Launcher_Manager_CS::Random_Button_Pressed(bool flag) {
     if (eng::Image* handle = sliderHandleImage.get())
         handle->sprite = flag ? randomHandleSprite : manualHandleSprite;
     play(randomButtonSound);
+}
+
+void Debris_Launcher_Manager_CS::on_disable() {
+    end_refusal();  // its routine stops with it; the HUD keeps its own colours
+}
+
+eng::Routine Debris_Launcher_Manager_CS::Show_Refusal() {
+    eng::Text* text = limitText.get();
+    eng::Image* button = launchButtonImage.get();
+    if (text)
+        limitTextColor = text->color;
+    if (button)
+        launchButtonColor = button->color;
+    refusalShowing = true;
+    if (text)
+        text->color = kRefusedTextColor;
+    constexpr int kBlinks = 3;
+    constexpr float kHalf = 0.1f;
+    for (int i = 0; i < kBlinks; ++i) {
+        if (eng::Image* b = launchButtonImage.get())
+            b->color = kRefusedButtonColor;
+        co_await eng::wait_real_seconds(kHalf);
+        if (eng::Image* b = launchButtonImage.get())
+            b->color = launchButtonColor;
+        co_await eng::wait_real_seconds(kHalf);
+    }
+    co_await eng::wait_real_seconds(kRefusalSeconds - 2.0f * kHalf * kBlinks);
+    end_refusal();
+}
+
+void Debris_Launcher_Manager_CS::end_refusal() {
+    if (!refusalShowing)
+        return;
+    refusalShowing = false;
+    if (eng::Text* text = limitText.get())
+        text->color = limitTextColor;
+    if (eng::Image* button = launchButtonImage.get())
+        button->color = launchButtonColor;
 }

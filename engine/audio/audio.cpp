@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -29,17 +31,119 @@ struct ChannelInfo {
     bool mainClip = false;
 };
 
-// The process's sound device, its channels and its clips. SDL_mixer is process-wide, so is this.
-struct Device {
-    bool tried = false;
-    bool open = false;
-    std::string driver;
-    std::vector<ChannelInfo> channels;
-    std::map<std::string, std::unique_ptr<AudioClip>> clips;
+bool exists(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::exists(path, ec);
+}
 
+std::string env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+// The SDL audio drivers worth trying on this machine, best first: a sound server only when
+// its socket is there, ALSA only when there is a PCM device. Asking SDL to try a driver whose
+// server or card is absent makes the client libraries print their own complaints on stderr
+// (libasound through its error handler), so those are never tried.
+std::vector<std::string> present_drivers() {
+    std::vector<std::string> drivers;
+    const std::string runtime = env("XDG_RUNTIME_DIR");
+    const std::string pipewireDir =
+        env("PIPEWIRE_RUNTIME_DIR").empty() ? runtime : env("PIPEWIRE_RUNTIME_DIR");
+    const std::string remote =
+        env("PIPEWIRE_REMOTE").empty() ? "pipewire-0" : env("PIPEWIRE_REMOTE");
+    const std::string socket = remote.front() == '/' ? remote : pipewireDir + "/" + remote;
+    if ((remote.front() == '/' || !pipewireDir.empty()) && exists(socket))
+        drivers.push_back("pipewire");
+    if (!env("PULSE_SERVER").empty() || (!runtime.empty() && exists(runtime + "/pulse/native")))
+        drivers.push_back("pulseaudio");
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it("/dev/snd", ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string file = it->path().filename().string();
+        if (file.starts_with("pcmC") && file.ends_with('p')) {  // a playback device
+            drivers.push_back("alsa");
+            break;
+        }
+    }
+    return drivers;
+}
+
+}  // namespace
+
+// The samples SDL_mixer decoded for the open device.
+struct AudioClip::Samples {
+    Mix_Chunk* chunk = nullptr;
+};
+
+// The process's sound device and its channels. SDL_mixer is process-wide, so is this; it is
+// open while at least one Mixer exists, and it knows every clip decoded for it so that none
+// is freed after the device has closed.
+class AudioDevice {
+public:
+    static AudioDevice& get() {
+        // Never destroyed: clips of a library that outlives the statics still find it.
+        static AudioDevice& d = *new AudioDevice;
+        return d;
+    }
+
+    bool open() const { return open_; }
+    const std::string& driver() const { return driver_; }
+    std::vector<ChannelInfo>& channels() { return channels_; }
+
+    void acquire(bool headless) {
+        if (users_++ == 0)
+            open_device(headless);
+    }
+
+    void release() {
+        if (users_ > 0 && --users_ == 0)
+            close_device();
+    }
+
+    Mix_Chunk* chunk(const AudioClip& clip) {
+        if (clip.samples_)
+            return clip.samples_->chunk;
+        if (clip.failed_ || !open_)
+            return nullptr;
+        Mix_Chunk* c = Mix_LoadWAV(clip.path.c_str());
+        if (!c) {
+            clip.failed_ = true;
+            log("Sound '{}' could not be loaded from {} ({})", clip.name, clip.path,
+                Mix_GetError());
+            return nullptr;
+        }
+        clip.samples_ = new AudioClip::Samples{c};
+        decoded_.push_back(&clip);
+        return c;
+    }
+
+    // Stops whatever plays the clip's samples and frees them.
+    void unload(const AudioClip& clip) {
+        if (!clip.samples_)
+            return;
+        Mix_Chunk* c = clip.samples_->chunk;
+        for (int ch = 0; ch < static_cast<int>(channels_.size()); ++ch) {
+            if (Mix_GetChunk(ch) == c) {
+                Mix_HaltChannel(ch);
+                channels_[ch] = ChannelInfo{};
+            }
+        }
+        Mix_FreeChunk(c);
+        delete clip.samples_;
+        clip.samples_ = nullptr;
+        std::erase(decoded_, &clip);
+    }
+
+private:
+    AudioDevice() = default;
+
+    // Opens SDL's audio with one driver, or with its own choice (SDL_AUDIODRIVER) for none.
     static bool open_with(const char* driverName) {
         if (driverName)
             SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driverName, SDL_HINT_OVERRIDE);
+        else
+            SDL_ResetHint(SDL_HINT_AUDIODRIVER);
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
             return false;
         if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
@@ -49,44 +153,62 @@ struct Device {
         return true;
     }
 
-    bool ensure(bool headless) {
-        if (tried)
-            return open;
-        tried = true;
-        open = !headless && open_with(nullptr);
-        if (!open) {
-            if (!headless)
-                log("No sound device ({}); sound goes to SDL's dummy driver", SDL_GetError());
-            open = open_with("dummy");
+    void open_device(bool headless) {
+        std::string why;
+        if (!headless && !env("SDL_AUDIODRIVER").empty()) {
+            // The player named a driver: no guessing.
+            if (!(open_ = open_with(nullptr)))
+                why = SDL_GetError();
+        } else if (!headless) {
+            const std::vector<std::string> drivers = present_drivers();
+            for (const std::string& name : drivers) {
+                if ((open_ = open_with(name.c_str())))
+                    break;
+                why += (why.empty() ? "" : "; ") + name + ": " + SDL_GetError();
+            }
+            if (drivers.empty())
+                why = "no sound server or card found";
         }
-        if (!open) {
+        if (!open_) {
+            open_ = open_with("dummy");
+            if (open_ && !headless)
+                log("No sound device ({}); sound is silent on SDL's dummy driver", why);
+        }
+        if (!open_) {
             log("Sound is off: even SDL's dummy audio driver did not open ({})", SDL_GetError());
-            return false;
+            return;
         }
         const char* name = SDL_GetCurrentAudioDriver();
-        driver = name ? name : "";
+        driver_ = name ? name : "";
         Mix_AllocateChannels(kChannels);
-        channels.assign(kChannels, ChannelInfo{});
-        return true;
+        channels_.assign(kChannels, ChannelInfo{});
     }
 
-    ~Device() {
-        if (!open)
+    void close_device() {
+        if (!open_)
             return;
         Mix_HaltChannel(-1);
-        for (auto& [path, clip] : clips) {
-            if (Mix_Chunk* c = clip->loaded_chunk())
-                Mix_FreeChunk(c);
-        }
-        clips.clear();
+        while (!decoded_.empty())
+            unload(*decoded_.back());
+        // A clip that could not be decoded for this device may work on the next one.
+        channels_.clear();
+        driver_.clear();
         Mix_CloseAudio();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        open_ = false;
     }
+
+    int users_ = 0;
+    bool open_ = false;
+    std::string driver_;
+    std::vector<ChannelInfo> channels_;
+    std::vector<const AudioClip*> decoded_;
 };
 
-Device& device() {
-    static Device d;
-    return d;
+namespace {
+
+AudioDevice& device() {
+    return AudioDevice::get();
 }
 
 int group_index(const std::string& name) {
@@ -97,25 +219,34 @@ int group_index(const std::string& name) {
     return -1;
 }
 
+// A library's clips, by path below it; freed with the library.
+struct ClipCache {
+    std::map<std::string, std::unique_ptr<AudioClip>> clips;
+};
+
 }  // namespace
 
 // ---- clips ----
 
-Mix_Chunk* AudioClip::chunk() const {
-    if (chunk_ || failed_ || !device().open)
-        return chunk_;
-    chunk_ = Mix_LoadWAV(path.c_str());
-    if (!chunk_) {
-        failed_ = true;
-        log("Sound '{}' could not be loaded from {} ({})", name, path, Mix_GetError());
-    }
-    return chunk_;
+AudioClip::~AudioClip() {
+    device().unload(*this);
 }
 
-const AudioClip* load_audio_clip(const std::string& path, std::string& error) {
-    Device& d = device();
-    if (auto it = d.clips.find(path); it != d.clips.end())
+bool AudioClip::ready() const {
+    return device().chunk(*this) != nullptr;
+}
+
+const AudioClip* load_audio_clip(ContentLibrary& content, const std::string& relative,
+                                 std::string& error) {
+    ClipCache& cache = content.assets<ClipCache>();
+    if (auto it = cache.clips.find(relative); it != cache.clips.end())
         return it->second.get();
+    const std::string path = content.find_file(relative);
+    if (path.empty()) {
+        error = "no sound file " + relative + " in " + content.root() +
+                (content.generated_root().empty() ? "" : " or " + content.generated_root());
+        return nullptr;
+    }
     SDL_AudioSpec wav;
     Uint8* buffer = nullptr;
     Uint32 length = 0;
@@ -133,41 +264,42 @@ const AudioClip* load_audio_clip(const std::string& path, std::string& error) {
     const double bytesPerSecond =
         static_cast<double>(wav.freq) * wav.channels * (SDL_AUDIO_BITSIZE(wav.format) / 8);
     clip->length = bytesPerSecond > 0 ? static_cast<float>(length / bytesPerSecond) : 0.0f;
-    return (d.clips[path] = std::move(clip)).get();
+    return (cache.clips[relative] = std::move(clip)).get();
 }
 
 // ---- mixer ----
 
 Mixer::Mixer(bool headless) {
-    device().ensure(headless);
+    device().acquire(headless);
 }
 
 Mixer::~Mixer() {
-    Device& d = device();
-    for (int c = 0; c < static_cast<int>(d.channels.size()); ++c) {
-        if (d.channels[c].mixer != this)
+    std::vector<ChannelInfo>& channels = device().channels();
+    for (int c = 0; c < static_cast<int>(channels.size()); ++c) {
+        if (channels[c].mixer != this)
             continue;
         Mix_HaltChannel(c);
-        d.channels[c] = ChannelInfo{};
+        channels[c] = ChannelInfo{};
     }
+    device().release();
 }
 
 const std::string& Mixer::driver() const {
-    return device().driver;
+    return device().driver();
 }
 
 int Mixer::channel_count() {
-    return device().open ? static_cast<int>(device().channels.size()) : 0;
+    return device().open() ? static_cast<int>(device().channels().size()) : 0;
 }
 
 int Mixer::sdl_channel_volume(int channel) {
-    if (!device().open || channel < 0 || channel >= channel_count())
+    if (!device().open() || channel < 0 || channel >= channel_count())
         return -1;
     return Mix_Volume(channel, -1);
 }
 
 bool Mixer::channel_playing(int channel) {
-    return device().open && channel >= 0 && channel < channel_count() && Mix_Playing(channel);
+    return device().open() && channel >= 0 && channel < channel_count() && Mix_Playing(channel);
 }
 
 const std::vector<std::string>& Mixer::group_names() {
@@ -227,7 +359,7 @@ int Mixer::channel_volume(const std::string& group, float sourceVolume, float vo
 }
 
 void Mixer::apply_channel(int channel) {
-    ChannelInfo& info = device().channels[channel];
+    ChannelInfo& info = device().channels()[channel];
     if (info.mixer != this)
         return;
     const AudioSource* s = info.source.get();
@@ -241,14 +373,14 @@ void Mixer::apply_channel(int channel) {
 
 int Mixer::play(AudioSource& source, const AudioClip& clip, bool loop, float volumeScale,
                 bool mainClip) {
-    Device& d = device();
-    if (!d.open)
+    AudioDevice& d = device();
+    if (!d.open())
         return -1;
-    Mix_Chunk* chunk = clip.chunk();
+    Mix_Chunk* chunk = d.chunk(clip);
     if (!chunk)
         return -1;
     int channel = -1;
-    for (int c = 0; c < static_cast<int>(d.channels.size()); ++c) {
+    for (int c = 0; c < static_cast<int>(d.channels().size()); ++c) {
         if (!Mix_Playing(c)) {
             channel = c;
             break;
@@ -256,7 +388,7 @@ int Mixer::play(AudioSource& source, const AudioClip& clip, bool loop, float vol
     }
     if (channel < 0)
         return -1;  // every channel busy: the sound is dropped
-    ChannelInfo& info = d.channels[channel];
+    ChannelInfo& info = d.channels()[channel];
     info.mixer = this;
     info.source.reset(&source);
     info.group = group_index(source.outputGroup);
@@ -271,9 +403,9 @@ int Mixer::play(AudioSource& source, const AudioClip& clip, bool loop, float vol
 }
 
 void Mixer::stop(const AudioSource& source, bool oneShotsToo) {
-    Device& d = device();
-    for (int c = 0; c < static_cast<int>(d.channels.size()); ++c) {
-        ChannelInfo& info = d.channels[c];
+    AudioDevice& d = device();
+    for (int c = 0; c < static_cast<int>(d.channels().size()); ++c) {
+        ChannelInfo& info = d.channels()[c];
         if (info.mixer != this || info.source.get() != &source)
             continue;
         if (!info.mainClip && !oneShotsToo)
@@ -284,9 +416,9 @@ void Mixer::stop(const AudioSource& source, bool oneShotsToo) {
 }
 
 bool Mixer::is_playing(const AudioSource& source) const {
-    const Device& d = device();
-    for (int c = 0; c < static_cast<int>(d.channels.size()); ++c) {
-        const ChannelInfo& info = d.channels[c];
+    AudioDevice& d = device();
+    for (int c = 0; c < static_cast<int>(d.channels().size()); ++c) {
+        const ChannelInfo& info = d.channels()[c];
         if (info.mixer == this && info.mainClip && info.source.get() == &source && Mix_Playing(c))
             return true;
     }
@@ -294,9 +426,9 @@ bool Mixer::is_playing(const AudioSource& source) const {
 }
 
 void Mixer::begin_frame() {
-    Device& d = device();
-    for (int c = 0; c < static_cast<int>(d.channels.size()); ++c) {
-        ChannelInfo& info = d.channels[c];
+    AudioDevice& d = device();
+    for (int c = 0; c < static_cast<int>(d.channels().size()); ++c) {
+        ChannelInfo& info = d.channels()[c];
         if (info.mixer != this)
             continue;
         const AudioSource* s = info.source.get();
@@ -377,7 +509,7 @@ std::string FieldCodec<const AudioClip*>::read(const Json& j, const AudioClip*& 
     if (name.find("..") != std::string::npos || name.find('/') == 0)
         return "sound name '" + name + "' must stay inside content/sounds";
     std::string error;
-    out = load_audio_clip(ctx.content->path("sounds/" + name + ".wav"), error);
+    out = load_audio_clip(*ctx.content, "sounds/" + name + ".wav", error);
     if (!out)
         return "sound '" + name + "': " + error;
     return {};

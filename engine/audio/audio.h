@@ -1,9 +1,15 @@
 #pragma once
 // Sound over SDL2_mixer: clips, audio sources and the mixer.
 //
-// The sound device opens once per process, on the first Mixer (or the first clip that needs
-// it). Headless runs always use SDL's dummy driver; a presented run falls back to it when no
-// device opens, so nothing fails without sound hardware.
+// The sound device is one per process (SDL_mixer has one): it opens with the first Mixer and
+// closes when the last one goes. Headless runs always use SDL's dummy driver. A presented run
+// tries the sound servers and cards the machine has (PipeWire, PulseAudio, ALSA; a driver
+// named in SDL_AUDIODRIVER instead, if set) and otherwise plays silently on the dummy driver,
+// saying so in one log line, so nothing fails without sound hardware.
+//
+// Clips belong to the content library they were read from and go with it; a clip's samples
+// are decoded for the device while it is open, and freed before it closes or when the clip's
+// library goes (the channels playing them stop first).
 //
 // Volume of a playing sound = master listener volume (0..1) x its group's volume (from
 // decibels: 0 dB is 1, -80 dB is silent) x the source's volume x the one-shot's scale, set
@@ -18,26 +24,41 @@
 #include "engine/core/world.h"
 #include "engine/io/registry.h"
 
-struct Mix_Chunk;
-
 namespace eng {
 
-// A sound from content/sounds/NAME.wav, loaded once per process. Scene value: NAME.
+class AudioDevice;
+class ContentLibrary;
+
+// A sound from sounds/NAME.wav of a content library (its content folder, else its generated
+// folder), read once per library and freed with it. Scene value: NAME.
 class AudioClip {
 public:
+    AudioClip() = default;
+    ~AudioClip();
+    AudioClip(const AudioClip&) = delete;
+    AudioClip& operator=(const AudioClip&) = delete;
+
     std::string name;
     std::string path;
     float length = 0.0f;  // seconds
-    // The SDL_mixer chunk, loaded when the device is open (none without a device).
-    Mix_Chunk* chunk() const;
-    Mix_Chunk* loaded_chunk() const { return chunk_; }  // without loading
+
+    // Whether the samples are decoded for the sound device, decoding them now if the device
+    // is open; false without a device or when SDL_mixer cannot use the file.
+    bool ready() const;
+    // Whether they are decoded, without decoding.
+    bool loaded() const { return samples_ != nullptr; }
 
 private:
-    mutable Mix_Chunk* chunk_ = nullptr;
+    friend class AudioDevice;
+    struct Samples;  // the device's copy, private to the sound module
+    mutable Samples* samples_ = nullptr;
     mutable bool failed_ = false;
 };
-// The clip in a WAV file (cached); none with an error text when the file is no usable WAV.
-const AudioClip* load_audio_clip(const std::string& path, std::string& error);
+
+// The clip in a WAV file below a content library (`relative` such as "sounds/launch.wav"),
+// cached in that library; none with an error text when no such file is usable.
+const AudioClip* load_audio_clip(ContentLibrary& content, const std::string& relative,
+                                 std::string& error);
 
 class AudioSource;
 

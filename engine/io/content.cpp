@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -347,6 +348,18 @@ std::string ContentLibrary::scene_name(const std::string& nameOrIndex) const {
         return index < buildList_.size() ? buildList_[index] : std::string{};
     }
     return nameOrIndex;
+}
+
+std::string ContentLibrary::find_file(const std::string& relative) const {
+    std::error_code ec;
+    for (const std::string* dir : {&root_, &generatedRoot_}) {
+        if (dir->empty())
+            continue;
+        std::string candidate = *dir + "/" + relative;
+        if (std::filesystem::is_regular_file(candidate, ec))
+            return candidate;
+    }
+    return {};
 }
 
 GameObject* instantiate(const Template& tmpl, World& world, const Vec3& position,

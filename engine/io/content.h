@@ -79,6 +79,14 @@ public:
     // A path below the content root.
     std::string path(const std::string& relative) const { return root_ + "/" + relative; }
 
+    // Generated content (the sounds synthesised at build time) lives in a second folder, so
+    // a read-only source tree still builds; empty for none.
+    void set_generated_root(std::string dir) { generatedRoot_ = std::move(dir); }
+    const std::string& generated_root() const { return generatedRoot_; }
+    // The file a relative path names: below the content root if it is there, else below the
+    // generated folder; empty if neither holds it.
+    std::string find_file(const std::string& relative) const;
+
     // What modules make from this library's files (sprites, clips, decks): one cache of each
     // type per library, made on first use and freed with the library (before its templates),
     // so no asset outlives the files it came from or is shared between two engines.
@@ -99,6 +107,7 @@ private:
     static constexpr char cache_key = 0;
 
     std::string root_;
+    std::string generatedRoot_;
     ComponentRegistry& registry_;
     std::map<std::string, std::unique_ptr<Template>, std::less<>> templates_;
     std::vector<std::string> inProgress_;

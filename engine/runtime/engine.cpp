@@ -40,6 +40,10 @@ void register_engine_components(ComponentRegistry& registry) {
 Engine::Engine(EngineConfig config)
     : config_(std::move(config)), physics_(world_), content_(config_.contentRoot) {
     Random::seed(config_.seed);
+#ifdef ORBIT_GENERATED_CONTENT_DIR
+    // The sounds synthesised by this build, for a content folder that does not hold them.
+    content_.set_generated_root(ORBIT_GENERATED_CONTENT_DIR);
+#endif
     // The physics world joined the world's systems and services when it was made.
     world_.provide<ContentLibrary>(&content_);
     world_.provide<RenderSettings>(&renderSettings_);

@@ -13,13 +13,23 @@
 
 namespace {
 
+// The shipped content with the sounds this build synthesised.
+eng::ContentLibrary& library() {
+    static eng::ContentLibrary content = [] {
+        eng::ContentLibrary c(test::content_root());
+        c.set_generated_root(test::generated_content_root());
+        return c;
+    }();
+    return content;
+}
+
 std::string sound(const std::string& name) {
-    return test::content_root() + "/sounds/" + name + ".wav";
+    return library().find_file("sounds/" + name + ".wav");
 }
 
 const eng::AudioClip* clip(const std::string& name) {
     std::string error;
-    const eng::AudioClip* c = eng::load_audio_clip(sound(name), error);
+    const eng::AudioClip* c = eng::load_audio_clip(library(), "sounds/" + name + ".wav", error);
     EXPECT_NE(c, nullptr) << error;
     return c;
 }
@@ -35,12 +45,14 @@ TEST(AudioClips, TheGameSoundsAreGeneratedAndLoad) {
     for (const Case& c : cases) {
         const eng::AudioClip* a = clip(c.name);
         ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->path.rfind(test::generated_content_root(), 0), 0u)
+            << c.name << " comes from the build tree, not the source tree: " << a->path;
         EXPECT_GE(a->length, c.minSeconds) << c.name;
         EXPECT_LE(a->length, c.maxSeconds) << c.name;
-        EXPECT_NE(a->chunk(), nullptr) << c.name << " loads into SDL_mixer";
+        EXPECT_TRUE(a->ready()) << c.name << " loads into SDL_mixer";
     }
     std::string error;
-    EXPECT_EQ(eng::load_audio_clip(test::content_root() + "/sounds/none.wav", error), nullptr);
+    EXPECT_EQ(eng::load_audio_clip(library(), "sounds/none.wav", error), nullptr);
     EXPECT_NE(error.find("none.wav"), std::string::npos) << error;
 }
 
@@ -205,12 +217,11 @@ TEST_F(MixerTest, ScenesNameClipsAndTheMixer) {
     eng::ComponentRegistry& r = eng::ComponentRegistry::global();
     if (!r.find("AudioSource"))
         eng::register_audio_components(r);
-    eng::ContentLibrary content(test::content_root());
     auto* s = source("");
     eng::LoadContext ctx;
     ctx.file = "test";
     ctx.world = &world;
-    ctx.content = &content;
+    ctx.content = &library();
     const eng::ComponentType* type = r.find("AudioSource");
     ASSERT_NE(type, nullptr);
     EXPECT_EQ(type->field("clip")->read(*s, eng::Json("launch"), ctx), "");

@@ -145,6 +145,43 @@ TEST_F(Launching, APressAboveTheLimitOnlyRefuses) {
     }
 }
 
+// Over the limit a press shows on the HUD as well as sounding: the limit readout turns red and
+// the launch button blinks, in real time (so also while paused), then both are as before.
+TEST_F(Launching, ARefusedPressShowsOnTheHud) {
+    eng::Text& limit = *world.find("HUD/Limit_Text")->get_component<eng::Text>();
+    eng::Image& button = *world.find("HUD/Launch_Button")->get_component<eng::Image>();
+    const eng::Vec4 textColor = limit.color;
+    const eng::Vec4 buttonColor = button.color;
+
+    controls->Launch_Button_Pressed();  // allowed: nothing shows
+    headless.frames(1);
+    EXPECT_EQ(limit.color, textColor);
+    EXPECT_EQ(button.color, buttonColor);
+
+    for (int i = 0; i < 201; ++i)
+        test::set_field(*world.create_object("Filler")->add_component<Debris_ID_CS>(),
+                        "isSatellite", "false");
+    headless.frames(1);
+    world.time().set_time_scale(0.0f);  // the blink runs on real time
+    controls->Launch_Button_Pressed();
+    EXPECT_EQ(limit.color, Debris_Launcher_Manager_CS::kRefusedTextColor);
+    EXPECT_EQ(button.color, Debris_Launcher_Manager_CS::kRefusedButtonColor);
+
+    // The button blinks: it shows both colours while the readout stays red.
+    bool sawButtonBack = false;
+    for (int frame = 0; frame < 30; ++frame) {  // half a second
+        headless.frames(1);
+        EXPECT_EQ(limit.color, Debris_Launcher_Manager_CS::kRefusedTextColor) << frame;
+        sawButtonBack = sawButtonBack || button.color == buttonColor;
+    }
+    EXPECT_TRUE(sawButtonBack) << "the launch button blinks";
+
+    controls->Launch_Button_Pressed();  // again during the blink: starts over from the true colours
+    headless.frames(static_cast<int>(Debris_Launcher_Manager_CS::kRefusalSeconds * 60.0f) + 6);
+    EXPECT_EQ(limit.color, textColor) << "the readout is back to its colour";
+    EXPECT_EQ(button.color, buttonColor) << "the button is back to its colour";
+}
+
 TEST_F(Launching, RandomModeDrawsTheRateAndManualModeKeepsTheSlider) {
     eng::GameObject* on = world.find("HUD/Random_On_Button");
     eng::GameObject* off = world.find("HUD/Random_Off_Button");

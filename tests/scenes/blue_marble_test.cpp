@@ -1,5 +1,5 @@
 // The Blue Marble stage played headless: twenty launches over a minute leave the registry
-// exact and the HUD showing what a player would read.
+// exact and the HUD showing what a player would read; the HUD's layout at every window shape.
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,11 @@
 #include <fstream>
 
 #include "Scripts/Debris_ID_CS.h"
+#include "Scripts/Debris_Launcher_Manager_CS.h"
 #include "Scripts/Debris_Manager_CS.h"
 #include "engine/input/script.h"
 #include "engine/runtime/dump.h"
+#include "engine/ui/widgets.h"
 #include "tests/support/headless_engine.h"
 
 namespace {
@@ -141,6 +143,69 @@ TEST(BlueMarble, TheExecutableLeavesTheSameTextsInItsDump) {
     EXPECT_EQ(d["scene"], "blue_marble");
     EXPECT_EQ(d["texts"], headless.engine().dump()["texts"])
         << "the run repeats exactly in and out of the test";
+}
+
+// The HUD at every window shape a player may have, portrait 9:16 to ultra-wide 21:9: no two
+// elements shown at once overlap (the log's backdrop once covered the launch controls in
+// portrait), each stays on screen, and at the reference size every text is drawn at 16 px or
+// more (a cap height of 10 px in the HUD's font).
+TEST(BlueMarble, TheHudLaysOutWithoutOverlapsAtEveryAspect) {
+    test::HeadlessEngine headless;
+    headless.load("blue_marble");
+    headless.frames(1);
+    eng::World& world = headless.world();
+    eng::GameObject* hud = world.find("HUD");
+    ASSERT_NE(hud, nullptr);
+    auto* controls = world.find("Launcher_Manager")->get_component<Debris_Launcher_Manager_CS>();
+    ASSERT_NE(controls, nullptr);
+
+    struct Size {
+        int width, height;
+    };
+    const Size sizes[] = {{720, 1280}, {1080, 1920}, {600, 900},   {960, 1280},
+                          {1280, 720}, {1920, 1080}, {2520, 1080}, {3440, 1440}};
+    for (bool randomMode : {true, false}) {
+        controls->Random_Button_Pressed(randomMode);
+        for (const Size& size : sizes) {
+            world.input().screen_width = size.width;
+            world.input().screen_height = size.height;
+            struct Element {
+                std::string name;
+                eng::UiRect rect;
+            };
+            std::vector<Element> shown;
+            for (eng::GameObject* child : hud->children()) {
+                const auto* rt = child->get_component<eng::RectTransform>();
+                eng::UiRect r;
+                if (!child->active_self() || !rt || !rt->screen_rect(r))
+                    continue;
+                shown.push_back({child->name(), r});
+            }
+            ASSERT_GT(shown.size(), 10u);
+            const std::string at = std::to_string(size.width) + "x" + std::to_string(size.height) +
+                                   (randomMode ? ", random on" : ", random off");
+            for (size_t i = 0; i < shown.size(); ++i) {
+                const eng::UiRect& a = shown[i].rect;
+                EXPECT_TRUE(a.min.x >= 0.0f && a.min.y >= 0.0f && a.max.x <= size.width &&
+                            a.max.y <= size.height)
+                    << shown[i].name << " leaves the screen at " << at;
+                for (size_t j = i + 1; j < shown.size(); ++j) {
+                    const eng::UiRect& b = shown[j].rect;
+                    const float w = std::min(a.max.x, b.max.x) - std::max(a.min.x, b.min.x);
+                    const float h = std::min(a.max.y, b.max.y) - std::max(a.min.y, b.min.y);
+                    EXPECT_FALSE(w > 0.5f && h > 0.5f)
+                        << shown[i].name << " overlaps " << shown[j].name << " at " << at;
+                }
+            }
+        }
+    }
+
+    world.input().screen_width = 1280;
+    world.input().screen_height = 720;
+    const float scale = hud->get_component<eng::Canvas>()->scale_factor(1280, 720);
+    for (const eng::Text* text : world.find_components<eng::Text>(true))
+        EXPECT_GE(static_cast<float>(text->fontSize) * scale, 16.0f)
+            << text->game_object().path() << " is drawn too small to read";
 }
 
 }  // namespace

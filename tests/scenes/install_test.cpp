@@ -17,6 +17,7 @@ TEST(Install, TheInstalledGameRunsFromAnotherFolder) {
     ASSERT_EQ(std::system(install.c_str()), 0) << install;
     for (const char* file : {"bin/orbit_sandbox", "share/orbit-sandbox/content/build.json",
                              "share/orbit-sandbox/content/scenes/blue_marble.json",
+                             "share/orbit-sandbox/content/sounds/launch.wav",
                              "share/applications/orbit-sandbox.desktop",
                              "share/icons/hicolor/scalable/apps/orbit-sandbox.svg"})
         EXPECT_TRUE(fs::exists(prefix / file)) << file;

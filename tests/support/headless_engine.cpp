@@ -10,6 +10,10 @@ std::string content_root() {
     return eng::find_content_root();
 }
 
+std::string generated_content_root() {
+    return ORBIT_GENERATED_CONTENT_DIR;
+}
+
 void prepare_registry() {
     eng::register_engine_components(eng::ComponentRegistry::global());
     register_game_components(eng::ComponentRegistry::global());

@@ -15,6 +15,8 @@ namespace test {
 
 // The content folder the game would use ($ORBIT_CONTENT_DIR, set by CTest, or the source's).
 std::string content_root();
+// The build tree's folder of content made at build time (the sounds).
+std::string generated_content_root();
 
 // Registers engine and game components once and resets the game's statics.
 void prepare_registry();
