@@ -115,7 +115,7 @@ int run_presented(eng::Engine& engine, const RunOptions& options) {
             eng::log("{}", error);
             exitCode = 1;
         } else {
-            eng::SdlInput input(window->sdl_window());
+            eng::SdlInput input(window->id());
             Pacer pacer(*window);
             bool shownCursor = true;
             // Offscreen nobody can close the window: like a headless run, stop after a minute

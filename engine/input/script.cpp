@@ -114,31 +114,6 @@ bool InputScript::parse(const std::string& text, const std::string& source, std:
     return true;
 }
 
-namespace {
-Touch* find_touch(std::vector<Touch>& touches, int finger) {
-    for (Touch& t : touches)
-        if (t.fingerId == finger)
-            return &t;
-    return nullptr;
-}
-
-void touch_down(InputState& input, int finger, Vec2 position) {
-    auto& touches = input.mutable_touches();
-    if (Touch* t = find_touch(touches, finger)) {
-        t->deltaPosition = position - t->position;
-        t->position = position;
-        t->phase = TouchPhase::Moved;
-        return;
-    }
-    touches.push_back({finger, position, Vec2(0.0f), TouchPhase::Began});
-}
-
-void touch_up(InputState& input, int finger) {
-    if (Touch* t = find_touch(input.mutable_touches(), finger))
-        t->phase = TouchPhase::Ended;
-}
-}  // namespace
-
 InputScript::TapLocator& InputScript::tap_locator() {
     static TapLocator locator;
     return locator;
@@ -157,7 +132,7 @@ void InputScript::apply(long frame, World& world) {
         input.release_key(code);
     keysToRelease_.clear();
     for (int finger : tapFingersToRelease_)
-        touch_up(input, finger);
+        input.touch_up(finger);
     tapFingersToRelease_.clear();
 
     while (next_ < events_.size() && events_[next_].frame < frame)
@@ -166,24 +141,22 @@ void InputScript::apply(long frame, World& world) {
         const Event& e = events_[next_];
         switch (e.kind) {
             case Event::Kind::Down:
-                touch_down(input, e.finger, e.position);
+                input.touch_down(e.finger, e.position);
                 break;
-            case Event::Kind::Move: {
-                if (Touch* t = find_touch(input.mutable_touches(), e.finger)) {
-                    t->deltaPosition = e.position - t->position;
-                    t->position = e.position;
-                    t->phase = TouchPhase::Moved;
-                }
+            case Event::Kind::Move:
+                input.touch_move(e.finger, e.position);
                 break;
-            }
             case Event::Kind::Up:
-                touch_up(input, e.finger);
+                input.touch_up(e.finger);
                 break;
             case Event::Kind::Key:
                 input.press_key(e.key);
                 keysToRelease_.push_back(e.key);
                 break;
             case Event::Kind::Pause:
+                // As when the platform sends the game away: held fingers are let go.
+                input.cancel_touches();
+                tapFingersToRelease_.clear();
                 world.application_pause(true);
                 break;
             case Event::Kind::Resume:
@@ -197,7 +170,7 @@ void InputScript::apply(long frame, World& world) {
                     break;
                 }
                 const int finger = kTapFingerBase + static_cast<int>(next_);
-                touch_down(input, finger, centre);
+                input.touch_down(finger, centre);
                 tapFingersToRelease_.push_back(finger);
                 break;
             }

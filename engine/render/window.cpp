@@ -12,6 +12,10 @@
 namespace eng {
 namespace {
 
+SDL_Window* sdl(void* window) {
+    return static_cast<SDL_Window*>(window);
+}
+
 bool is_headless_driver(const char* driver) {
     return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
 }
@@ -126,21 +130,25 @@ Window::~Window() {
     if (context_)
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
     if (window_)
-        SDL_DestroyWindow(window_);
+        SDL_DestroyWindow(sdl(window_));
     if (window_)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 int Window::drawable_width() const {
     int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(window_, &w, &h);
+    SDL_GL_GetDrawableSize(sdl(window_), &w, &h);
     return std::max(w, 1);
 }
 
 int Window::drawable_height() const {
     int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(window_, &w, &h);
+    SDL_GL_GetDrawableSize(sdl(window_), &w, &h);
     return std::max(h, 1);
+}
+
+uint32_t Window::id() const {
+    return SDL_GetWindowID(sdl(window_));
 }
 
 bool Window::set_swap_interval(int interval) {
@@ -157,22 +165,22 @@ bool Window::set_swap_interval(int interval) {
 }
 
 void Window::swap() {
-    SDL_GL_SwapWindow(window_);
+    SDL_GL_SwapWindow(sdl(window_));
 }
 
 void Window::make_current() {
-    SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
+    SDL_GL_MakeCurrent(sdl(window_), static_cast<SDL_GLContext>(context_));
 }
 
 void Window::set_fullscreen(bool fullscreen) {
-    SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    SDL_SetWindowFullscreen(sdl(window_), fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
 void Window::refresh_rate(int& numerator, int& denominator) const {
     numerator = 60;
     denominator = 1;
     SDL_DisplayMode mode;
-    const int display = std::max(SDL_GetWindowDisplayIndex(window_), 0);
+    const int display = std::max(SDL_GetWindowDisplayIndex(sdl(window_)), 0);
     if (SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
         numerator = mode.refresh_rate;
 }

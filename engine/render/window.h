@@ -7,10 +7,9 @@
 // SDL_VIDEODRIVER=offscreen in the environment); otherwise opening fails with kNoDisplay,
 // so a player who started the game without a display is told so plainly.
 
+#include <cstdint>
 #include <memory>
 #include <string>
-
-struct SDL_Window;
 
 namespace eng {
 
@@ -38,8 +37,9 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    // Size of what GL draws into, in pixels (may differ from the window's size on a high-DPI
-    // screen).
+    // Size of what GL draws into, in pixels: what the window really got, which may differ
+    // from the size asked for (fullscreen, a smaller display, a window manager's say) and from
+    // the window's size in points on a high-DPI screen.
     int drawable_width() const;
     int drawable_height() const;
 
@@ -60,12 +60,13 @@ public:
     // The display's refresh rate as a ratio; 60/1 when the display does not say.
     void refresh_rate(int& numerator, int& denominator) const;
 
-    SDL_Window* sdl_window() const { return window_; }
+    // The window's id for the platform input (SdlInput) and its event filters.
+    uint32_t id() const;
     void* gl_context() const { return context_; }
 
 private:
     Window() = default;
-    SDL_Window* window_ = nullptr;
+    void* window_ = nullptr;  // the SDL window
     void* context_ = nullptr;
     bool offscreen_ = false;
     bool gles_ = false;
