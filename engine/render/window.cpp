@@ -81,8 +81,23 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
         flags |= SDL_WINDOW_RESIZABLE;
     if (config.fullscreen)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    const int width = std::clamp(config.width, 1, 16384);
-    const int height = std::clamp(config.height, 1, 16384);
+    int width = std::clamp(config.width, 1, 16384);
+    int height = std::clamp(config.height, 1, 16384);
+    SDL_DisplayMode desktop{};
+    const bool haveDesktop =
+        SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0;
+    SDL_Rect usable{};
+    if (config.fullscreen && haveDesktop) {
+        // Made at the display's size: without a window manager to grant fullscreen, SDL takes
+        // the window for display-sized while it keeps the size it was made with.
+        width = desktop.w;
+        height = desktop.h;
+    } else if (!offscreen && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 &&
+               usable.h > 0) {
+        // A window larger than the screen would hide part of the HUD off its edge.
+        width = std::min(width, usable.w);
+        height = std::min(height, usable.h);
+    }
 
     const ContextAttempt core{false, 3, 3}, es{true, 3, 0};
     const ContextAttempt attempts[2] = {config.preferGLES ? es : core,
@@ -173,7 +188,24 @@ void Window::make_current() {
 }
 
 void Window::set_fullscreen(bool fullscreen) {
-    SDL_SetWindowFullscreen(sdl(window_), fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    SDL_Window* window = sdl(window_);
+    const bool now = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (fullscreen == now)
+        return;
+    SDL_DisplayMode desktop{};
+    const int display = std::max(SDL_GetWindowDisplayIndex(window), 0);
+    if (fullscreen) {
+        // The window takes the display's size itself first, so it has it even where nothing
+        // grants fullscreen (see open); its windowed size comes back when it leaves.
+        SDL_GetWindowSize(window, &windowedWidth_, &windowedHeight_);
+        if (SDL_GetDesktopDisplayMode(display, &desktop) == 0 && desktop.w > 0 && desktop.h > 0)
+            SDL_SetWindowSize(window, desktop.w, desktop.h);
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        SDL_SetWindowFullscreen(window, 0);
+        if (windowedWidth_ > 0 && windowedHeight_ > 0)
+            SDL_SetWindowSize(window, windowedWidth_, windowedHeight_);
+    }
 }
 
 void Window::refresh_rate(int& numerator, int& denominator) const {

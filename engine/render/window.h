@@ -15,9 +15,9 @@ namespace eng {
 
 struct WindowConfig {
     std::string title = "Orbit Sandbox";
-    int width = 1280;
+    int width = 1280;  // asked for; a window on a smaller screen gets no more than the screen
     int height = 720;
-    bool fullscreen = false;
+    bool fullscreen = false;  // at the display's size, granted or not
     bool resizable = true;
     bool vsync = true;            // adaptive vsync where the driver offers it, else plain
     bool allowOffscreen = false;  // fall back to the offscreen driver when there is no display
@@ -56,6 +56,8 @@ public:
     // Makes this window's GL context the current one (several windows in one process).
     void make_current();
 
+    // Fullscreen at the display's size (the desktop's mode, no mode change); windowed again at
+    // the size it had before.
     void set_fullscreen(bool fullscreen);
     // The display's refresh rate as a ratio; 60/1 when the display does not say.
     void refresh_rate(int& numerator, int& denominator) const;
@@ -71,6 +73,8 @@ private:
     bool offscreen_ = false;
     bool gles_ = false;
     int swapInterval_ = 0;
+    int windowedWidth_ = 0;  // the size to go back to when fullscreen ends
+    int windowedHeight_ = 0;
 };
 
 }  // namespace eng
