@@ -81,6 +81,17 @@ bool read_script_file(const std::string& path, std::string& out, std::string& er
     return true;
 }
 
+// A word of the script quoted for a message, cut short if it is long.
+std::string quoted(std::string_view word) {
+    constexpr size_t kShown = 40;
+    std::string out = "'";
+    out += word.substr(0, kShown);
+    if (word.size() > kShown)
+        out += "...";
+    out += "'";
+    return out;
+}
+
 bool is_space(char c) {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
@@ -194,14 +205,15 @@ bool InputScript::parse(const std::string& text, const std::string& source, std:
             continue;  // blank or comment
         Event e;
         e.line = lineNumber;
-        const bool digits = std::all_of(first.begin(), first.end(), [](char c) {
+        const bool parsed = parse_integer(first, e.frame);
+        const bool numeric = std::all_of(first.begin(), first.end(), [](char c) {
             return std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+';
         });
-        if (!parse_integer(first, e.frame) && !digits)
+        if (!parsed && !numeric)
             return bad("expected a frame number first");
-        if (!parse_integer(first, e.frame) || e.frame < 0 || e.frame > kMaxScriptFrame)
+        if (!parsed || e.frame < 0 || e.frame > kMaxScriptFrame)
             return bad("frame numbers run from 0 to " + std::to_string(kMaxScriptFrame) + ", not " +
-                       std::string(first));
+                       quoted(first));
         const std::string verb(words.next());
         if (verb.empty())
             return bad("expected an event after the frame number");
@@ -212,7 +224,7 @@ bool InputScript::parse(const std::string& text, const std::string& source, std:
                                                 : " needs a finger id and a pixel position x y"));
             if (!parse_integer(word, e.finger) || e.finger < 0 || e.finger > kMaxScriptFinger)
                 return bad("finger ids run from 0 to " + std::to_string(kMaxScriptFinger) +
-                           ", not " + std::string(word));
+                           ", not " + quoted(word));
             return true;
         };
         auto coordinate = [&](float& out) {
@@ -222,7 +234,7 @@ bool InputScript::parse(const std::string& text, const std::string& source, std:
             if (!parse_float(word, out) || !std::isfinite(out) ||
                 std::fabs(out) > kMaxScriptCoordinate)
                 return bad("positions are finite pixels from -1000000 to 1000000, not " +
-                           std::string(word));
+                           quoted(word));
             return true;
         };
         if (verb == "down" || verb == "move") {
@@ -243,7 +255,7 @@ bool InputScript::parse(const std::string& text, const std::string& source, std:
             });
             e.key = key_code_from_name(name);
             if (e.key < 0)
-                return bad("unknown key '" + name + "'");
+                return bad("unknown key " + quoted(name));
         } else if (verb == "pause") {
             e.kind = Event::Kind::Pause;
         } else if (verb == "resume") {
@@ -254,10 +266,10 @@ bool InputScript::parse(const std::string& text, const std::string& source, std:
             if (e.name.empty())
                 return bad("tap needs an object name");
         } else {
-            return bad("unknown event '" + verb + "'");
+            return bad("unknown event " + quoted(verb));
         }
         if (const std::string_view extra = words.next(); !extra.empty())
-            return bad("unexpected '" + std::string(extra) + "'");
+            return bad("unexpected " + quoted(extra));
         events.push_back(std::move(e));
     }
     std::stable_sort(events.begin(), events.end(),

@@ -26,9 +26,9 @@ std::string parse_error(const std::string& text) {
 }
 
 TEST(InputScriptLines, BadLinesNameTheLineAndTheReason) {
-    const std::pair<const char*, const char*> cases[] = {
+    const std::pair<std::string, std::string> cases[] = {
         {"0 key a\nfoo down 0 1 1\n", "s.input:2: expected a frame number first"},
-        {"-1 up 0\n", "s.input:1: frame numbers run from 0 to 999999999, not -1"},
+        {"-1 up 0\n", "s.input:1: frame numbers run from 0 to 999999999, not '-1'"},
         {"99999999999999999999 up 0\n", "s.input:1: frame numbers run from 0"},
         {"1000000000 up 0\n", "s.input:1: frame numbers run from 0"},
         {"10abc up 0\n", "s.input:1: expected a frame number first"},
@@ -37,8 +37,8 @@ TEST(InputScriptLines, BadLinesNameTheLineAndTheReason) {
         {"5 down 0 1\n", "s.input:1: down needs a finger id and a pixel position x y"},
         {"5 up\n", "s.input:1: up needs a finger id"},
         // Ids from 1000 up are the taps' own: a scripted one would cancel a tap.
-        {"5 down 1000 1 1\n", "s.input:1: finger ids run from 0 to 999, not 1000"},
-        {"5 up -1\n", "s.input:1: finger ids run from 0 to 999, not -1"},
+        {"5 down 1000 1 1\n", "s.input:1: finger ids run from 0 to 999, not '1000'"},
+        {"5 up -1\n", "s.input:1: finger ids run from 0 to 999, not '-1'"},
         {"5 up 99999999999\n", "s.input:1: finger ids run from 0 to 999"},
         {"5 down 0 nan 1\n", "s.input:1: positions are finite pixels"},
         {"5 move 0 1 inf\n", "s.input:1: positions are finite pixels"},
@@ -47,9 +47,12 @@ TEST(InputScriptLines, BadLinesNameTheLineAndTheReason) {
         {"5 down 0 1 2 3\n", "s.input:1: unexpected '3'"},
         {"5 key f5\n", "s.input:1: unknown key 'f5'"},
         {"5 tap   \n", "s.input:1: tap needs an object name"},
+        {"5 key " + std::string(100000, 'x') + "\n",
+         "s.input:1: unknown key 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...'"},
     };
     for (const auto& [text, message] : cases)
-        EXPECT_EQ(parse_error(text).rfind(message, 0), 0u) << text << " gave " << parse_error(text);
+        EXPECT_EQ(parse_error(text).rfind(message, 0), 0u)
+            << text.substr(0, 60) << " gave " << parse_error(text).substr(0, 200);
 }
 
 TEST(InputScriptLines, GoodLinesReadAsBefore) {
