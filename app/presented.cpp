@@ -89,7 +89,7 @@ int run_presented(eng::Engine& engine, const std::string& scene, eng::InputScrip
     eng::Application& app = world.app();
     window->refresh_rate(app.refreshNumerator, app.refreshDenominator);
 
-    eng::SdlInput input(window->sdl_window());
+    eng::SdlInput input(window->id());
     Pacer pacer(*window);
     bool shownCursor = true;
     Clock::time_point frameStart = Clock::now();

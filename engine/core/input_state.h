@@ -36,10 +36,30 @@ constexpr int Mouse2 = 325;
 constexpr int Count = 512;
 }  // namespace keys
 
+// Touches change only through touch_down, touch_move, touch_up and cancel_touches, called
+// between begin_frame and the frame by the platform, an input script or a test. Every reader
+// sees each touch in one phase per frame:
+// - A finger that goes down is Began this frame; moves and ups of a finger that is not down
+//   are ignored, and a down of a finger already down is a move.
+// - A move adds to the frame's deltaPosition (a touch that began this frame keeps a delta of 0
+//   and follows the finger); a move to where the touch already is changes nothing.
+// - A finger that goes down and up within one frame is Began in this frame and Ended in the
+//   next, so every reader sees both the press and the release. Likewise a finger that lifts
+//   and goes down again within one frame is Ended in this frame and Began in the next: an
+//   event that would give a touch a second phase in a frame waits for the next frame, and so
+//   does every later event of that finger.
+// - Ended and Canceled touches are gone at the next begin_frame; the others are Stationary
+//   there until they move.
+// - Positions that are not finite, and finger -1, are ignored.
 class InputState {
 public:
     const std::vector<Touch>& touches() const { return touches_; }
     int touch_count() const { return static_cast<int>(touches_.size()); }
+    // The touch of that finger this frame, if any.
+    const Touch* find_touch(int finger) const;
+    // True while the finger's id is in use: it has a touch this frame (ending ones included)
+    // or a change waiting for the next frame. The platform gives new fingers only free ids.
+    bool finger_in_use(int finger) const;
     bool key_down(int code) const { return in_range(code) && down_[code]; }
     bool key_up(int code) const { return in_range(code) && up_[code]; }
     bool key_held(int code) const { return in_range(code) && held_[code]; }
@@ -52,16 +72,29 @@ public:
     std::string system_language = "English";
 
     // Filled by the platform, a script or a test once per frame:
-    void begin_frame();  // clears this frame's key edges and ends finished touches
+    void
+    begin_frame();  // clears this frame's key edges, ends finished touches, applies waiting ones
     void press_key(int code);
     void release_key(int code);
-    void set_touches(std::vector<Touch> touches) { touches_ = std::move(touches); }
-    std::vector<Touch>& mutable_touches() { return touches_; }
+    void touch_down(int finger, Vec2 position);
+    void touch_move(int finger, Vec2 position);
+    void touch_up(int finger);
+    // Every held touch is Canceled at once (the application leaves); waiting changes are dropped.
+    void cancel_touches();
     void add_scroll(float steps) { scroll_ += steps; }
 
 private:
+    struct TouchChange {
+        enum class Kind { Down, Move, Up } kind;
+        int finger;
+        Vec2 position;
+    };
     static bool in_range(int code) { return code >= 0 && code < keys::Count; }
+    Touch* find(int finger);
+    bool waiting(int finger) const;
+    static void move_to(Touch& t, Vec2 position);
     std::vector<Touch> touches_;
+    std::vector<TouchChange> waiting_;  // for the next frame, in the order they came
     bool down_[keys::Count] = {};
     bool up_[keys::Count] = {};
     bool held_[keys::Count] = {};

@@ -1,12 +1,147 @@
 #include "engine/input/script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <sstream>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string_view>
 
 #include "engine/core/log.h"
-#include "engine/io/content.h"
 
 namespace eng {
+
+namespace {
+
+std::string too_large() {
+    return "larger than the " + std::to_string(kMaxScriptBytes >> 20) +
+           " MiB an input script may be";
+}
+
+// Reads a script file without ever blocking or reading without end: only a regular file is
+// read (a directory, a FIFO or a device is refused before any byte), and no more than the
+// size limit allows.
+bool read_script_file(const std::string& path, std::string& out, std::string& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = path + ": cannot be read (" + std::strerror(errno) + ")";
+        return false;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        error = path + ": cannot be read (" + std::strerror(errno) + ")";
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        error = path + ": is a folder, not an input script";
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = path + ": not a regular file";
+        return false;
+    }
+    if (static_cast<unsigned long long>(info.st_size) > kMaxScriptBytes) {
+        error = path + ": " + too_large();
+        return false;
+    }
+    // The file may grow while it is read: read one byte past the limit to notice.
+    out.resize(static_cast<size_t>(info.st_size) + 1);
+    size_t got = 0;
+    for (;;) {
+        if (got == out.size()) {
+            if (out.size() > kMaxScriptBytes)
+                break;
+            out.resize(std::min(out.size() * 2, kMaxScriptBytes + 1));
+        }
+        const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = path + ": cannot be read (" + std::strerror(errno) + ")";
+            return false;
+        }
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    out.resize(got);
+    if (got > kMaxScriptBytes) {
+        error = path + ": " + too_large();
+        return false;
+    }
+    return true;
+}
+
+// A word of the script quoted for a message, cut short if it is long.
+std::string quoted(std::string_view word) {
+    constexpr size_t kShown = 40;
+    std::string out = "'";
+    out += word.substr(0, kShown);
+    if (word.size() > kShown)
+        out += "...";
+    out += "'";
+    return out;
+}
+
+bool is_space(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+// The words of one line, split at white space.
+struct Words {
+    std::string_view line;
+    std::string_view next() {
+        size_t i = 0;
+        while (i < line.size() && is_space(line[i]))
+            ++i;
+        size_t j = i;
+        while (j < line.size() && !is_space(line[j]))
+            ++j;
+        const std::string_view word = line.substr(i, j - i);
+        line.remove_prefix(j);
+        return word;
+    }
+    // The rest of the line without the white space around it.
+    std::string_view rest() {
+        std::string_view r = line;
+        while (!r.empty() && is_space(r.front()))
+            r.remove_prefix(1);
+        while (!r.empty() && is_space(r.back()))
+            r.remove_suffix(1);
+        line = {};
+        return r;
+    }
+};
+
+// A whole word as a number (an optional '+' first); false for anything else, out-of-range
+// values included.
+template <class T>
+bool parse_number(std::string_view word, T& out) {
+    if (word.size() > 1 && word.front() == '+' && word[1] != '-')
+        word.remove_prefix(1);
+    if (word.empty())
+        return false;
+    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), out);
+    return ec == std::errc() && end == word.data() + word.size();
+}
+template <class T>
+bool parse_integer(std::string_view word, T& out) {
+    return parse_number(word, out);
+}
+bool parse_float(std::string_view word, float& out) {
+    return parse_number(word, out);
+}
+
+}  // namespace
 
 int key_code_from_name(const std::string& name) {
     if (name.size() == 1) {
@@ -35,109 +170,113 @@ int key_code_from_name(const std::string& name) {
 
 bool InputScript::load(const std::string& path, std::string& error) {
     std::string text;
-    if (!read_text_file(path, text, error))
+    if (!read_script_file(path, text, error))
         return false;
     return parse(text, path, error);
 }
 
 bool InputScript::parse(const std::string& text, const std::string& source, std::string& error) {
     events_.clear();
+    keysToRelease_.clear();
+    tapFingersToRelease_.clear();
     next_ = 0;
-    std::istringstream lines(text);
-    std::string line;
+    if (text.size() > kMaxScriptBytes) {
+        error = source + ": " + too_large();
+        return false;
+    }
+    std::vector<Event> events;
     int lineNumber = 0;
-    while (std::getline(lines, line)) {
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string_view line(text.data() + start, end - start);
+        start = end + 1;
         ++lineNumber;
-        if (const size_t hash = line.find('#'); hash != std::string::npos)
-            line.resize(hash);
-        std::istringstream words(line);
-        Event e;
-        e.line = lineNumber;
-        std::string verb;
-        if (!(words >> e.frame)) {
-            std::string rest;
-            if (std::istringstream(line) >> rest) {
-                error =
-                    source + ":" + std::to_string(lineNumber) + ": expected a frame number first";
-                return false;
-            }
-            continue;  // blank or comment
-        }
+        if (const size_t hash = line.find('#'); hash != std::string_view::npos)
+            line = line.substr(0, hash);
+        Words words{line};
         auto bad = [&](const std::string& why) {
             error = source + ":" + std::to_string(lineNumber) + ": " + why;
             return false;
         };
-        if (e.frame < 0)
-            return bad("frame numbers start at 0");
-        if (!(words >> verb))
+        const std::string_view first = words.next();
+        if (first.empty())
+            continue;  // blank or comment
+        Event e;
+        e.line = lineNumber;
+        const bool parsed = parse_integer(first, e.frame);
+        const bool numeric = std::all_of(first.begin(), first.end(), [](char c) {
+            return std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+';
+        });
+        if (!parsed && !numeric)
+            return bad("expected a frame number first");
+        if (!parsed || e.frame < 0 || e.frame > kMaxScriptFrame)
+            return bad("frame numbers run from 0 to " + std::to_string(kMaxScriptFrame) + ", not " +
+                       quoted(first));
+        const std::string verb(words.next());
+        if (verb.empty())
             return bad("expected an event after the frame number");
+        auto finger = [&]() {
+            const std::string_view word = words.next();
+            if (word.empty())
+                return bad(verb + (verb == "up" ? " needs a finger id"
+                                                : " needs a finger id and a pixel position x y"));
+            if (!parse_integer(word, e.finger) || e.finger < 0 || e.finger > kMaxScriptFinger)
+                return bad("finger ids run from 0 to " + std::to_string(kMaxScriptFinger) +
+                           ", not " + quoted(word));
+            return true;
+        };
+        auto coordinate = [&](float& out) {
+            const std::string_view word = words.next();
+            if (word.empty())
+                return bad(verb + " needs a finger id and a pixel position x y");
+            if (!parse_float(word, out) || !std::isfinite(out) ||
+                std::fabs(out) > kMaxScriptCoordinate)
+                return bad("positions are finite pixels from -1000000 to 1000000, not " +
+                           quoted(word));
+            return true;
+        };
         if (verb == "down" || verb == "move") {
             e.kind = verb == "down" ? Event::Kind::Down : Event::Kind::Move;
-            if (!(words >> e.finger >> e.position.x >> e.position.y))
-                return bad(verb + " needs a finger id and a pixel position x y");
+            if (!finger() || !coordinate(e.position.x) || !coordinate(e.position.y))
+                return false;
         } else if (verb == "up") {
             e.kind = Event::Kind::Up;
-            if (!(words >> e.finger))
-                return bad("up needs a finger id");
+            if (!finger())
+                return false;
         } else if (verb == "key") {
             e.kind = Event::Kind::Key;
-            std::string name;
-            if (!(words >> name))
+            std::string name(words.next());
+            if (name.empty())
                 return bad("key needs a key name");
             std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) {
-                return c < 128 ? static_cast<char>(std::tolower(c)) : c;
+                return c < 128 ? static_cast<char>(std::tolower(c)) : static_cast<char>(c);
             });
             e.key = key_code_from_name(name);
             if (e.key < 0)
-                return bad("unknown key '" + name + "'");
+                return bad("unknown key " + quoted(name));
         } else if (verb == "pause") {
             e.kind = Event::Kind::Pause;
         } else if (verb == "resume") {
             e.kind = Event::Kind::Resume;
         } else if (verb == "tap") {
             e.kind = Event::Kind::Tap;
-            std::getline(words >> std::ws, e.name);
-            while (!e.name.empty() && std::isspace(static_cast<unsigned char>(e.name.back())))
-                e.name.pop_back();
+            e.name = std::string(words.rest());
             if (e.name.empty())
                 return bad("tap needs an object name");
         } else {
-            return bad("unknown event '" + verb + "'");
+            return bad("unknown event " + quoted(verb));
         }
-        std::string extra;
-        if (e.kind != Event::Kind::Tap && (words >> extra))
-            return bad("unexpected '" + extra + "'");
-        events_.push_back(std::move(e));
+        if (const std::string_view extra = words.next(); !extra.empty())
+            return bad("unexpected " + quoted(extra));
+        events.push_back(std::move(e));
     }
-    std::stable_sort(events_.begin(), events_.end(),
+    std::stable_sort(events.begin(), events.end(),
                      [](const Event& a, const Event& b) { return a.frame < b.frame; });
+    events_ = std::move(events);
     return true;
 }
-
-namespace {
-Touch* find_touch(std::vector<Touch>& touches, int finger) {
-    for (Touch& t : touches)
-        if (t.fingerId == finger)
-            return &t;
-    return nullptr;
-}
-
-void touch_down(InputState& input, int finger, Vec2 position) {
-    auto& touches = input.mutable_touches();
-    if (Touch* t = find_touch(touches, finger)) {
-        t->deltaPosition = position - t->position;
-        t->position = position;
-        t->phase = TouchPhase::Moved;
-        return;
-    }
-    touches.push_back({finger, position, Vec2(0.0f), TouchPhase::Began});
-}
-
-void touch_up(InputState& input, int finger) {
-    if (Touch* t = find_touch(input.mutable_touches(), finger))
-        t->phase = TouchPhase::Ended;
-}
-}  // namespace
 
 InputScript::TapLocator& InputScript::tap_locator() {
     static TapLocator locator;
@@ -148,8 +287,8 @@ void InputScript::set_tap_locator(TapLocator locator) {
     tap_locator() = std::move(locator);
 }
 
-// Finger ids used for taps, far from the ids of scripted fingers.
-constexpr int kTapFingerBase = 1000;
+// Finger ids used for taps: above every scripted finger, one per tap line.
+constexpr int kTapFingerBase = kMaxScriptFinger + 1;
 
 void InputScript::apply(long frame, World& world) {
     InputState& input = world.input();
@@ -157,7 +296,7 @@ void InputScript::apply(long frame, World& world) {
         input.release_key(code);
     keysToRelease_.clear();
     for (int finger : tapFingersToRelease_)
-        touch_up(input, finger);
+        input.touch_up(finger);
     tapFingersToRelease_.clear();
 
     while (next_ < events_.size() && events_[next_].frame < frame)
@@ -166,24 +305,22 @@ void InputScript::apply(long frame, World& world) {
         const Event& e = events_[next_];
         switch (e.kind) {
             case Event::Kind::Down:
-                touch_down(input, e.finger, e.position);
+                input.touch_down(e.finger, e.position);
                 break;
-            case Event::Kind::Move: {
-                if (Touch* t = find_touch(input.mutable_touches(), e.finger)) {
-                    t->deltaPosition = e.position - t->position;
-                    t->position = e.position;
-                    t->phase = TouchPhase::Moved;
-                }
+            case Event::Kind::Move:
+                input.touch_move(e.finger, e.position);
                 break;
-            }
             case Event::Kind::Up:
-                touch_up(input, e.finger);
+                input.touch_up(e.finger);
                 break;
             case Event::Kind::Key:
                 input.press_key(e.key);
                 keysToRelease_.push_back(e.key);
                 break;
             case Event::Kind::Pause:
+                // As when the platform sends the game away: held fingers are let go.
+                input.cancel_touches();
+                tapFingersToRelease_.clear();
                 world.application_pause(true);
                 break;
             case Event::Kind::Resume:
@@ -197,7 +334,7 @@ void InputScript::apply(long frame, World& world) {
                     break;
                 }
                 const int finger = kTapFingerBase + static_cast<int>(next_);
-                touch_down(input, finger, centre);
+                input.touch_down(finger, centre);
                 tapFingersToRelease_.push_back(finger);
                 break;
             }

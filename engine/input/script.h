@@ -7,7 +7,15 @@
 //   12 up 0
 //   50 key o            key down this frame, up the next (letters, digits, escape, mouse0..2)
 //   60 pause            the application goes to the background; "resume" brings it back
+//   70 tap Launch_Button  presses the named control at its centre, lifts it the next frame
+//
+// Limits: a script is a regular file of at most kMaxScriptBytes; frames run from 0 to
+// kMaxScriptFrame; scripted fingers are 0 to kMaxScriptFinger (500, 501 and 502 stand for the
+// desktop mouse and wheel pinch; taps use ids above the range, so they never meet a scripted
+// finger); positions are finite pixels within kMaxScriptCoordinate of the origin. Touches
+// follow InputState's rules.
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +23,11 @@
 #include "engine/core/world.h"
 
 namespace eng {
+
+constexpr size_t kMaxScriptBytes = 16u << 20;  // 16 MiB
+constexpr long kMaxScriptFrame = 999'999'999;
+constexpr int kMaxScriptFinger = 999;
+constexpr float kMaxScriptCoordinate = 1.0e6f;
 
 class InputScript {
 public:
@@ -28,8 +41,10 @@ public:
         int line = 0;
     };
 
-    // Parses a script; false with "file:line: reason" for the first bad line.
+    // Reads and parses a script file; false with "file: reason" when it cannot be read, is not
+    // a regular file or is too large, and with "file:line: reason" for the first bad line.
     bool load(const std::string& path, std::string& error);
+    // Parses a script's text; `source` names it in errors. Nothing is kept on an error.
     bool parse(const std::string& text, const std::string& source, std::string& error);
 
     // Applies the events of `frame` (and releases of last frame's keys) to the world's input,

@@ -14,47 +14,6 @@ namespace {
 constexpr float kPinchStartFraction = 0.2f;  // of the screen width
 constexpr float kPinchStepFraction = 0.02f;  // per wheel step
 
-Touch* find_touch(std::vector<Touch>& touches, int id) {
-    for (Touch& t : touches)
-        if (t.fingerId == id)
-            return &t;
-    return nullptr;
-}
-
-void touch_down(InputState& in, int id, Vec2 p) {
-    auto& touches = in.mutable_touches();
-    if (Touch* t = find_touch(touches, id)) {
-        t->deltaPosition += p - t->position;
-        t->position = p;
-        if (t->phase != TouchPhase::Began)
-            t->phase = TouchPhase::Moved;
-        return;
-    }
-    touches.push_back({id, p, Vec2(0.0f), TouchPhase::Began});
-}
-
-void touch_move(InputState& in, int id, Vec2 p) {
-    Touch* t = find_touch(in.mutable_touches(), id);
-    if (!t || t->phase == TouchPhase::Ended || t->phase == TouchPhase::Canceled)
-        return;
-    if (t->phase != TouchPhase::Began) {
-        t->deltaPosition += p - t->position;
-        t->phase = TouchPhase::Moved;
-    }
-    t->position = p;
-}
-
-// True if the touch ended now; false if it began this frame and must end in the next one.
-bool touch_up(InputState& in, int id) {
-    Touch* t = find_touch(in.mutable_touches(), id);
-    if (!t)
-        return true;
-    if (t->phase == TouchPhase::Began)
-        return false;
-    t->phase = TouchPhase::Ended;
-    return true;
-}
-
 int mouse_key(Uint8 button) {
     switch (button) {
         case SDL_BUTTON_LEFT:
@@ -152,32 +111,39 @@ int key_code_of_sdl(int32_t key) {
     }
 }
 
-SdlInput::SdlInput(SDL_Window* window) : window_(window) {
+SdlInput::SdlInput(uint32_t windowId) : windowId_(windowId) {
     // Touches are touches and the mouse is the mouse: no events made up from one another.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
 }
 
-int SdlInput::finger_number(int64_t touch, int64_t finger, bool create) {
+int SdlInput::finger_number(int64_t touch, int64_t finger, bool create, const InputState& in) {
     for (const Finger& f : fingers_)
-        if (f.touch == touch && f.finger == finger && !f.released)
+        if (f.touch == touch && f.finger == finger)
             return f.id;
     if (!create)
         return -1;
+    // The lowest number no finger holds and no touch of this frame (an ending one, or one
+    // still to show) uses.
     int id = 0;
-    while (
-        std::any_of(fingers_.begin(), fingers_.end(), [id](const Finger& f) { return f.id == id; }))
+    while (in.finger_in_use(id) || std::any_of(fingers_.begin(), fingers_.end(),
+                                               [id](const Finger& f) { return f.id == id; }))
         ++id;
-    fingers_.push_back({touch, finger, id, false});
+    fingers_.push_back({touch, finger, id});
     return id;
 }
 
+void SdlInput::forget_finger(int id) {
+    std::erase_if(fingers_, [id](const Finger& f) { return f.id == id; });
+}
+
 Vec2 SdlInput::window_to_pixels(float x, float y, const World& world) const {
+    // Mouse positions come in window points; the screen is measured in drawable pixels.
     const InputState& in = world.input();
     float sx = 1.0f, sy = 1.0f;
-    if (window_) {
+    if (SDL_Window* window = SDL_GetWindowFromID(windowId_)) {
         int ww = 0, wh = 0;
-        SDL_GetWindowSize(window_, &ww, &wh);
+        SDL_GetWindowSize(window, &ww, &wh);
         if (ww > 0 && wh > 0) {
             sx = static_cast<float>(in.screen_width) / static_cast<float>(ww);
             sy = static_cast<float>(in.screen_height) / static_cast<float>(wh);
@@ -187,12 +153,13 @@ Vec2 SdlInput::window_to_pixels(float x, float y, const World& world) const {
 }
 
 void SdlInput::update_screen(World& world) {
-    if (!window_)
+    SDL_Window* window = SDL_GetWindowFromID(windowId_);
+    if (!window)
         return;
     int w = 0, h = 0;
-    SDL_GetWindowSizeInPixels(window_, &w, &h);
+    SDL_GL_GetDrawableSize(window, &w, &h);  // what the renderer draws into
     if (w <= 0 || h <= 0)
-        SDL_GetWindowSize(window_, &w, &h);
+        SDL_GetWindowSize(window, &w, &h);
     if (w > 0 && h > 0) {
         world.input().screen_width = w;
         world.input().screen_height = h;
@@ -205,12 +172,8 @@ void SdlInput::set_paused(World& world, bool paused) {
     paused_ = paused;
     if (paused) {
         // Fingers and buttons held while the application leaves are let go.
-        for (Touch& t : world.input().mutable_touches())
-            if (t.phase != TouchPhase::Ended)
-                t.phase = TouchPhase::Canceled;
-        for (Finger& f : fingers_)
-            f.released = true;
-        pendingUps_.clear();
+        world.input().cancel_touches();
+        fingers_.clear();
         mouseHeld_ = false;
         pinchActive_ = false;
         pinchCarry_ = wheelPending_ = 0.0f;
@@ -226,22 +189,10 @@ void SdlInput::pump(World& world) {
         in.system_language = detect_system_language();
     }
     in.begin_frame();
-    std::erase_if(fingers_, [](const Finger& f) { return f.released; });
     update_screen(world);
-    const std::vector<int> ups = std::exchange(pendingUps_, {});
-    for (int id : ups) {
-        touch_up(in, id);
-        for (Finger& f : fingers_)
-            if (f.id == id)
-                f.released = true;
-    }
-
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        if (listener_)
-            listener_(e);
-        handle(e, world);
-    }
+    while (SDL_PollEvent(&e))
+        handle(&e, world);
     finish_pinch(world);
 }
 
@@ -252,7 +203,7 @@ void SdlInput::finish_pinch(World& world) {
     bool began = false;
     if (wheel) {
         if (!pinchActive_) {
-            if (window_) {
+            if (SDL_GetWindowFromID(windowId_)) {
                 int x = 0, y = 0;
                 SDL_GetMouseState(&x, &y);
                 cursor_ = window_to_pixels(static_cast<float>(x), static_cast<float>(y), world);
@@ -262,10 +213,8 @@ void SdlInput::finish_pinch(World& world) {
             pinchSpread_ = kPinchStartFraction * w;
             pinchCentre_ = cursor_;
             const Vec2 half(pinchSpread_ * 0.5f, 0.0f);
-            in.mutable_touches().push_back(
-                {kPinchFingerIdA, pinchCentre_ - half, Vec2(0.0f), TouchPhase::Began});
-            in.mutable_touches().push_back(
-                {kPinchFingerIdB, pinchCentre_ + half, Vec2(0.0f), TouchPhase::Began});
+            in.touch_down(kPinchFingerIdA, pinchCentre_ - half);
+            in.touch_down(kPinchFingerIdB, pinchCentre_ + half);
         }
         pinchCarry_ += wheelPending_;
         wheelPending_ = 0.0f;
@@ -277,43 +226,39 @@ void SdlInput::finish_pinch(World& world) {
         pinchSpread_ = std::max(10.0f, pinchSpread_ + pinchCarry_ * kPinchStepFraction * w);
         pinchCarry_ = 0.0f;
         const Vec2 half(pinchSpread_ * 0.5f, 0.0f);
-        touch_move(in, kPinchFingerIdA, pinchCentre_ - half);
-        touch_move(in, kPinchFingerIdB, pinchCentre_ + half);
+        in.touch_move(kPinchFingerIdA, pinchCentre_ - half);
+        in.touch_move(kPinchFingerIdB, pinchCentre_ + half);
     } else if (!wheel) {
-        touch_up(in, kPinchFingerIdA);
-        touch_up(in, kPinchFingerIdB);
+        in.touch_up(kPinchFingerIdA);
+        in.touch_up(kPinchFingerIdB);
         pinchActive_ = false;
     }
 }
 
-void SdlInput::handle(const SDL_Event& e, World& world) {
+void SdlInput::handle(const void* sdlEvent, World& world) {
+    const SDL_Event& e = *static_cast<const SDL_Event*>(sdlEvent);
     InputState& in = world.input();
     const float w = static_cast<float>(in.screen_width);
     const float h = static_cast<float>(in.screen_height);
     switch (e.type) {
         case SDL_FINGERDOWN: {
-            const int id = finger_number(e.tfinger.touchId, e.tfinger.fingerId, true);
-            touch_down(in, id, {e.tfinger.x * w, (1.0f - e.tfinger.y) * h});
+            const int id = finger_number(e.tfinger.touchId, e.tfinger.fingerId, true, in);
+            in.touch_down(id, {e.tfinger.x * w, (1.0f - e.tfinger.y) * h});
             break;
         }
         case SDL_FINGERMOTION: {
-            const int id = finger_number(e.tfinger.touchId, e.tfinger.fingerId, false);
+            const int id = finger_number(e.tfinger.touchId, e.tfinger.fingerId, false, in);
             if (id >= 0)
-                touch_move(in, id, {e.tfinger.x * w, (1.0f - e.tfinger.y) * h});
+                in.touch_move(id, {e.tfinger.x * w, (1.0f - e.tfinger.y) * h});
             break;
         }
         case SDL_FINGERUP: {
-            const int id = finger_number(e.tfinger.touchId, e.tfinger.fingerId, false);
+            const int id = finger_number(e.tfinger.touchId, e.tfinger.fingerId, false, in);
             if (id < 0)
                 break;
-            touch_move(in, id, {e.tfinger.x * w, (1.0f - e.tfinger.y) * h});
-            if (!touch_up(in, id)) {
-                pendingUps_.push_back(id);  // its number stays taken until that frame
-                break;
-            }
-            for (Finger& f : fingers_)
-                if (f.id == id)
-                    f.released = true;
+            in.touch_move(id, {e.tfinger.x * w, (1.0f - e.tfinger.y) * h});
+            in.touch_up(id);
+            forget_finger(id);  // its number stays in use while the input shows the touch
             break;
         }
         case SDL_MOUSEMOTION:
@@ -322,7 +267,7 @@ void SdlInput::handle(const SDL_Event& e, World& world) {
             cursor_ = window_to_pixels(static_cast<float>(e.motion.x),
                                        static_cast<float>(e.motion.y), world);
             if (mouseHeld_)
-                touch_move(in, kMouseFingerId, cursor_);
+                in.touch_move(kMouseFingerId, cursor_);
             break;
         case SDL_MOUSEBUTTONDOWN: {
             if (e.button.which == SDL_TOUCH_MOUSEID)
@@ -333,8 +278,7 @@ void SdlInput::handle(const SDL_Event& e, World& world) {
                 in.press_key(key);
             if (e.button.button == SDL_BUTTON_LEFT && !mouseHeld_) {
                 mouseHeld_ = true;
-                std::erase(pendingUps_, kMouseFingerId);
-                touch_down(in, kMouseFingerId, cursor_);
+                in.touch_down(kMouseFingerId, cursor_);
             }
             break;
         }
@@ -347,9 +291,8 @@ void SdlInput::handle(const SDL_Event& e, World& world) {
                 in.release_key(key);
             if (e.button.button == SDL_BUTTON_LEFT && mouseHeld_) {
                 mouseHeld_ = false;
-                touch_move(in, kMouseFingerId, cursor_);
-                if (!touch_up(in, kMouseFingerId))
-                    pendingUps_.push_back(kMouseFingerId);
+                in.touch_move(kMouseFingerId, cursor_);
+                in.touch_up(kMouseFingerId);
             }
             break;
         }

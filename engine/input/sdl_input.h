@@ -12,57 +12,49 @@
 //   counted in InputState::scroll().
 // - Keys: letters as their lower-case ASCII code, digits, Escape 27 (the phone's back key
 //   too), space, return, backspace and tab as their ASCII codes; auto-repeat is ignored.
-// - A finger that goes down and up between two frames is seen as Began in one frame and
-//   Ended in the next, so nothing misses the press.
+// - Touches follow InputState's touch rules: a finger that goes down and up between two
+//   frames is seen as Began in one frame and Ended in the next, so nothing misses the press.
+// - Positions are in the pixels GL draws into: the screen size is the window's drawable size,
+//   read every frame and on every size change, so a window that got another size than it
+//   asked for (fullscreen granted or not, a smaller display, a high-DPI screen) is measured as
+//   it really is.
 // - Minimising the window or the application going to the background calls
 //   application_pause(true) on the world (once), restoring it application_pause(false); held
 //   touches are cancelled. A quit request sets app().quit().
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/core/world.h"
 
-struct SDL_Window;
-union SDL_Event;
-
 namespace eng {
 
 class SdlInput {
 public:
-    // window: where touches and the mouse are measured (none: the input's screen size).
-    explicit SdlInput(SDL_Window* window = nullptr);
+    // windowId: the window where touches and the mouse are measured (Window::id()); 0 for
+    // none, then the input's screen size is left as it is.
+    explicit SdlInput(uint32_t windowId = 0);
 
     // Starts the input's frame (InputState::begin_frame) and reads every waiting SDL event.
     void pump(World& world);
-
-    // One event, for pump and for tests.
-    void handle(const SDL_Event& event, World& world);
-
-    // Every event pump reads is shown to this first (the window's own listeners, say).
-    void set_event_listener(std::function<void(const SDL_Event&)> listener) {
-        listener_ = std::move(listener);
-    }
 
 private:
     struct Finger {
         int64_t touch = 0;
         int64_t finger = 0;
         int id = 0;
-        bool released = false;  // its touch ended this frame; the number is free next frame
     };
-    int finger_number(int64_t touch, int64_t finger, bool create);
+    void handle(const void* sdlEvent, World& world);  // one SDL_Event
+    int finger_number(int64_t touch, int64_t finger, bool create, const InputState& in);
+    void forget_finger(int id);
     Vec2 window_to_pixels(float x, float y, const World& world) const;
     void update_screen(World& world);
     void set_paused(World& world, bool paused);
     void finish_pinch(World& world);
 
-    SDL_Window* window_;
-    std::function<void(const SDL_Event&)> listener_;
-    std::vector<Finger> fingers_;
-    std::vector<int> pendingUps_;  // went down and up within one frame: up in the next
+    uint32_t windowId_;
+    std::vector<Finger> fingers_;  // SDL fingers that are down, with their numbers
     Vec2 cursor_{0.0f};
     bool mouseHeld_ = false;
     bool paused_ = false;

@@ -12,6 +12,10 @@
 namespace eng {
 namespace {
 
+SDL_Window* sdl(void* window) {
+    return static_cast<SDL_Window*>(window);
+}
+
 bool is_headless_driver(const char* driver) {
     return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
 }
@@ -77,8 +81,23 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
         flags |= SDL_WINDOW_RESIZABLE;
     if (config.fullscreen)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    const int width = std::clamp(config.width, 1, 16384);
-    const int height = std::clamp(config.height, 1, 16384);
+    int width = std::clamp(config.width, 1, 16384);
+    int height = std::clamp(config.height, 1, 16384);
+    SDL_DisplayMode desktop{};
+    const bool haveDesktop =
+        SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0;
+    SDL_Rect usable{};
+    if (config.fullscreen && haveDesktop) {
+        // Made at the display's size: without a window manager to grant fullscreen, SDL takes
+        // the window for display-sized while it keeps the size it was made with.
+        width = desktop.w;
+        height = desktop.h;
+    } else if (!offscreen && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 &&
+               usable.h > 0) {
+        // A window larger than the screen would hide part of the HUD off its edge.
+        width = std::min(width, usable.w);
+        height = std::min(height, usable.h);
+    }
 
     const ContextAttempt core{false, 3, 3}, es{true, 3, 0};
     const ContextAttempt attempts[2] = {config.preferGLES ? es : core,
@@ -126,25 +145,29 @@ Window::~Window() {
     if (context_)
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
     if (window_)
-        SDL_DestroyWindow(window_);
+        SDL_DestroyWindow(sdl(window_));
     if (window_)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 int Window::drawable_width() const {
     int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(window_, &w, &h);
+    SDL_GL_GetDrawableSize(sdl(window_), &w, &h);
     return std::max(w, 1);
 }
 
 int Window::drawable_height() const {
     int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(window_, &w, &h);
+    SDL_GL_GetDrawableSize(sdl(window_), &w, &h);
     return std::max(h, 1);
 }
 
 void Window::set_cursor_visible(bool visible) {
     SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+uint32_t Window::id() const {
+    return SDL_GetWindowID(sdl(window_));
 }
 
 bool Window::set_swap_interval(int interval) {
@@ -161,22 +184,39 @@ bool Window::set_swap_interval(int interval) {
 }
 
 void Window::swap() {
-    SDL_GL_SwapWindow(window_);
+    SDL_GL_SwapWindow(sdl(window_));
 }
 
 void Window::make_current() {
-    SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
+    SDL_GL_MakeCurrent(sdl(window_), static_cast<SDL_GLContext>(context_));
 }
 
 void Window::set_fullscreen(bool fullscreen) {
-    SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    SDL_Window* window = sdl(window_);
+    const bool now = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (fullscreen == now)
+        return;
+    SDL_DisplayMode desktop{};
+    const int display = std::max(SDL_GetWindowDisplayIndex(window), 0);
+    if (fullscreen) {
+        // The window takes the display's size itself first, so it has it even where nothing
+        // grants fullscreen (see open); its windowed size comes back when it leaves.
+        SDL_GetWindowSize(window, &windowedWidth_, &windowedHeight_);
+        if (SDL_GetDesktopDisplayMode(display, &desktop) == 0 && desktop.w > 0 && desktop.h > 0)
+            SDL_SetWindowSize(window, desktop.w, desktop.h);
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        SDL_SetWindowFullscreen(window, 0);
+        if (windowedWidth_ > 0 && windowedHeight_ > 0)
+            SDL_SetWindowSize(window, windowedWidth_, windowedHeight_);
+    }
 }
 
 void Window::refresh_rate(int& numerator, int& denominator) const {
     numerator = 60;
     denominator = 1;
     SDL_DisplayMode mode;
-    const int display = std::max(SDL_GetWindowDisplayIndex(window_), 0);
+    const int display = std::max(SDL_GetWindowDisplayIndex(sdl(window_)), 0);
     if (SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
         numerator = mode.refresh_rate;
 }

@@ -7,18 +7,17 @@
 // SDL_VIDEODRIVER=offscreen in the environment); otherwise opening fails with kNoDisplay,
 // so a player who started the game without a display is told so plainly.
 
+#include <cstdint>
 #include <memory>
 #include <string>
-
-struct SDL_Window;
 
 namespace eng {
 
 struct WindowConfig {
     std::string title = "Orbit Sandbox";
-    int width = 1280;
+    int width = 1280;  // asked for; a window on a smaller screen gets no more than the screen
     int height = 720;
-    bool fullscreen = false;
+    bool fullscreen = false;  // at the display's size, granted or not
     bool resizable = true;
     bool vsync = true;            // adaptive vsync where the driver offers it, else plain
     bool allowOffscreen = false;  // fall back to the offscreen driver when there is no display
@@ -38,8 +37,9 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    // Size of what GL draws into, in pixels (may differ from the window's size on a high-DPI
-    // screen).
+    // Size of what GL draws into, in pixels: what the window really got, which may differ
+    // from the size asked for (fullscreen, a smaller display, a window manager's say) and from
+    // the window's size in points on a high-DPI screen.
     int drawable_width() const;
     int drawable_height() const;
 
@@ -56,6 +56,8 @@ public:
     // Makes this window's GL context the current one (several windows in one process).
     void make_current();
 
+    // Fullscreen at the display's size (the desktop's mode, no mode change); windowed again at
+    // the size it had before.
     void set_fullscreen(bool fullscreen);
     // The display's refresh rate as a ratio; 60/1 when the display does not say.
     void refresh_rate(int& numerator, int& denominator) const;
@@ -63,16 +65,19 @@ public:
     // Shows or hides the mouse cursor over the window.
     void set_cursor_visible(bool visible);
 
-    SDL_Window* sdl_window() const { return window_; }
+    // The window's id for the platform input (SdlInput) and its event filters.
+    uint32_t id() const;
     void* gl_context() const { return context_; }
 
 private:
     Window() = default;
-    SDL_Window* window_ = nullptr;
+    void* window_ = nullptr;  // the SDL window
     void* context_ = nullptr;
     bool offscreen_ = false;
     bool gles_ = false;
     int swapInterval_ = 0;
+    int windowedWidth_ = 0;  // the size to go back to when fullscreen ends
+    int windowedHeight_ = 0;
 };
 
 }  // namespace eng

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <SDL.h>
+#include <SDL2/SDL.h>
 
 #include "engine/input/sdl_input.h"
 

@@ -214,22 +214,9 @@ public:
     void step() {
         step([](eng::InputState&) {});
     }
-    static void down(eng::InputState& in, int finger, eng::Vec2 p) {
-        in.mutable_touches().push_back({finger, p, eng::Vec2(0.0f), eng::TouchPhase::Began});
-    }
-    static void move(eng::InputState& in, int finger, eng::Vec2 p) {
-        for (eng::Touch& t : in.mutable_touches())
-            if (t.fingerId == finger) {
-                t.deltaPosition = p - t.position;
-                t.position = p;
-                t.phase = eng::TouchPhase::Moved;
-            }
-    }
-    static void up(eng::InputState& in, int finger) {
-        for (eng::Touch& t : in.mutable_touches())
-            if (t.fingerId == finger)
-                t.phase = eng::TouchPhase::Ended;
-    }
+    static void down(eng::InputState& in, int finger, eng::Vec2 p) { in.touch_down(finger, p); }
+    static void move(eng::InputState& in, int finger, eng::Vec2 p) { in.touch_move(finger, p); }
+    static void up(eng::InputState& in, int finger) { in.touch_up(finger); }
     // Down in one frame, up in the next.
     void tap(eng::Vec2 p, int finger = 0) {
         step([&](eng::InputState& in) { down(in, finger, p); });
