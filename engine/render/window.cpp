@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "engine/core/log.h"
 
@@ -40,6 +41,19 @@ void set_context_attributes(const ContextAttempt& a) {
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
 }
 
+// Whether a Wayland compositor's socket is there to connect to.
+bool wayland_available() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    std::filesystem::path socket;
+    if (display && display[0] == '/')
+        socket = display;
+    else if (runtime && *runtime)
+        socket = std::filesystem::path(runtime) / (display && *display ? display : "wayland-0");
+    std::error_code ec;
+    return !socket.empty() && std::filesystem::exists(socket, ec);
+}
+
 }  // namespace
 
 std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& error, Error* kind) {
@@ -56,6 +70,10 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
     const bool askedOffscreen = is_headless_driver(asked);
     if (config.forceOffscreen)
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    else if (!asked && !wayland_available())
+        // SDL tries Wayland first, and with no compositor there the Wayland client library
+        // prints a complaint about XDG_RUNTIME_DIR before SDL moves on: ask for X11 alone.
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
     else
         SDL_ResetHint(SDL_HINT_VIDEODRIVER);  // an earlier forced window must not decide this one
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
