@@ -52,11 +52,12 @@ public:
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
             execl(exe.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-                  "-nolisten", "tcp", static_cast<char*>(nullptr));
+                  "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
-        // Xvfb writes the display number once it accepts clients.
+        // Xvfb writes the display number once it accepts clients. -noreset: by default the
+        // server resets when its last client leaves, refusing the next window for a moment.
         std::string number;
         char c = 0;
         while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
