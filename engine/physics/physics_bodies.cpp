@@ -8,8 +8,12 @@
 
 namespace eng {
 
-void PhysicsWorld::Impl::add_object(btCollisionObject* o) {
-    dynamics->addCollisionObject(o, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+// A static collider's proxy is in the static group, so the pair filter can tell it from a
+// body's part without reading the collision object.
+void PhysicsWorld::Impl::add_object(btCollisionObject* o, bool isStatic) {
+    dynamics->addCollisionObject(
+        o, isStatic ? btBroadphaseProxy::StaticFilter : btBroadphaseProxy::DefaultFilter,
+        btBroadphaseProxy::AllFilter);
     ++objectsInWorld;
 }
 
@@ -70,7 +74,7 @@ void PhysicsWorld::Impl::make_static(ColliderRecord& r) {
                                 (r.trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
     r.object->setWorldTransform(collider_object_pose(r, &r.lastPos, &r.lastRot) * r.offset);
     r.object->setActivationState(ISLAND_SLEEPING);
-    add_object(r.object.get());
+    add_object(r.object.get(), true);
     r.inWorld = true;
     r.staticIndex = statics.size();
     statics.push_back(&r);
@@ -91,6 +95,7 @@ void PhysicsWorld::Impl::place_triggers(BodyRecord& b) {
 // The body leaves the world while this runs, so Bullet forgets its old pairs.
 void PhysicsWorld::Impl::rebuild(BodyRecord& b) {
     b.dirty = false;
+    ++bodyBuilds;
     RigidBody& rb = *b.owner;
     GameObject& bo = rb.game_object();
     detach(b);
@@ -225,7 +230,7 @@ void PhysicsWorld::Impl::attach(BodyRecord& b) {
     b.inBullet = true;
     for (ColliderRecord* c : b.colliders) {
         if (c->object && !c->inWorld && room_for_one_more(*c, c->owner->game_object())) {
-            add_object(c->object.get());
+            add_object(c->object.get(), false);
             c->inWorld = true;
         }
     }
@@ -243,16 +248,53 @@ void PhysicsWorld::Impl::detach(BodyRecord& b) {
     dynamics->removeRigidBody(b.body.get());
     --objectsInWorld;
     b.inBullet = false;
+    ++bodyRemovals;
 }
 
-// Joining and leaving the list of enabled bodies keeps the others in their places.
+// A body whose colliders changed is rebuilt once, before the world is next stepped, queried
+// or counted: a body and its colliders joining one by one (a scene loading) would otherwise
+// rebuild it, and take it out of Bullet, once per collider, and every removal from Bullet
+// walks every overlapping pair.
+void PhysicsWorld::Impl::mark_dirty(BodyRecord& b) {
+    b.dirty = true;
+    if (!b.queued) {
+        b.queued = true;
+        dirty.push_back(&b);
+    }
+}
+
+void PhysicsWorld::Impl::settle(BodyRecord& b) {
+    if (!b.dirty)
+        return;
+    rebuild(b);
+    if (b.inBullet)
+        place_triggers(b);
+}
+
+void PhysicsWorld::Impl::settle() {
+    for (size_t i = 0; i < dirty.size(); ++i) {
+        dirty[i]->queued = false;
+        settle(*dirty[i]);
+    }
+    dirty.clear();
+}
+
+void PhysicsWorld::Impl::forget(BodyRecord& b) {
+    if (b.queued)
+        std::erase(dirty, &b);
+    b.queued = false;
+}
+
+// Joining and leaving the list of enabled bodies keeps the others in their places. A dirty
+// body joins Bullet when it is rebuilt.
 void PhysicsWorld::Impl::add_body(BodyRecord& b) {
     if (b.inWorld)
         return;
     b.inWorld = true;
     b.worldIndex = inWorld.size();
     inWorld.push_back(&b);
-    attach(b);
+    if (!b.dirty)
+        attach(b);
 }
 
 void PhysicsWorld::Impl::remove_body(BodyRecord& b) {
@@ -276,7 +318,7 @@ void PhysicsWorld::Impl::release_shape(ColliderRecord& r) {
             b.compound->removeChildShapeByIndex(b.compound->getNumChildShapes() - 1);
         b.children.clear();
         b.direct = false;
-        b.dirty = true;
+        mark_dirty(b);
     }
     remove_standalone(r);
 }
@@ -297,7 +339,7 @@ void PhysicsWorld::Impl::bind(ColliderRecord& r, BodyRecord& b) {
     remove_standalone(r);
     r.body = &b;
     b.colliders.push_back(&r);
-    rebuild(b);
+    mark_dirty(b);
 }
 
 // Finds the collider its place: a body above it, static, or waiting for a body that has

@@ -95,6 +95,7 @@ void PhysicsWorld::begin_frame() {
 }
 
 int PhysicsWorld::body_count() const {
+    impl_->settle();
     int n = 0;
     for (const BodyRecord* b : impl_->inWorld)
         n += b->inBullet;
@@ -102,11 +103,23 @@ int PhysicsWorld::body_count() const {
 }
 
 int PhysicsWorld::collider_count() const {
+    impl_->settle();
     int n = 0;
     for (const auto& r : impl_->colliders)
         if (r->enabled && (r->inWorld || (r->body && r->body->inBullet && r->valid)))
             ++n;
     return n;
+}
+
+PhysicsStats PhysicsWorld::stats() const {
+    Impl& m = *impl_;
+    m.settle();
+    PhysicsStats s;
+    s.bodyBuilds = m.bodyBuilds;
+    s.bodyRemovals = m.bodyRemovals;
+    s.pairs = m.broadphase->getOverlappingPairCache()->getNumOverlappingPairs();
+    s.pairBudgetReached = m.filter.budgetReached;
+    return s;
 }
 
 // ---- Collider ---------------------------------------------------------------------------
@@ -225,9 +238,8 @@ void RigidBody::on_enable() {
         b.body->setInterpolationWorldTransform(t);
     }
     m.claim_colliders(b, o, true);
-    m.rebuild(b);
+    m.mark_dirty(b);
     m.add_body(b);
-    m.place_triggers(b);
 }
 
 void RigidBody::on_disable() {
@@ -242,6 +254,7 @@ void RigidBody::on_destroy() {
     auto& m = physics_->impl();
     BodyRecord& b = *record_;
     m.remove_body(b);
+    m.forget(b);
     // Its colliders find their new place (a body above, or static) at the next use of the
     // world, so colliders being destroyed along with the body never become static.
     for (ColliderRecord* c : b.colliders) {
@@ -300,6 +313,7 @@ void RigidBody::add_force(const Vec3& force, ForceMode mode) {
         return;
     if (!record_ || !record_->inWorld || isKinematic)
         return;
+    physics_->impl().settle(*record_);  // the mass it has in the world
     btRigidBody& b = *record_->body;
     const btVector3 f = bt(force);
     switch (mode) {
@@ -324,6 +338,7 @@ void RigidBody::add_torque(const Vec3& torque, ForceMode mode) {
         return;
     if (!record_ || !record_->inWorld || isKinematic)
         return;
+    physics_->impl().settle(*record_);  // the inertia it has in the world
     btRigidBody& b = *record_->body;
     const btVector3 t = bt(torque);
     // World inertia tensor: R diag(I) R^T, from Bullet's inverse local inertia.

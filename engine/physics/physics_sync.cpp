@@ -53,7 +53,7 @@ void PhysicsWorld::Impl::sync_colliders() {
             release_shape(r);
             build_shape(r);
             if (r.body) {
-                r.body->dirty = true;
+                mark_dirty(*r.body);
             } else if (!r.pending) {
                 make_static(r);
             }
@@ -62,7 +62,7 @@ void PhysicsWorld::Impl::sync_colliders() {
         if (r.body) {
             if (&co == &r.body->owner->game_object()) {
                 if (r.object && r.layer != co.layer())
-                    r.body->dirty = true;
+                    mark_dirty(*r.body);
                 continue;
             }
             if (nearest_body(c) != r.body->owner) {
@@ -73,7 +73,7 @@ void PhysicsWorld::Impl::sync_colliders() {
             const btTransform local =
                 pose(bo.position(), bo.rotation()).inverse() * collider_object_pose(r) * r.offset;
             if (!near_transform(local, r.local) || (r.object && r.layer != co.layer()))
-                r.body->dirty = true;
+                mark_dirty(*r.body);
         } else if (!r.pending) {
             if (nearest_body(c)) {
                 resolve(r);
@@ -118,6 +118,7 @@ void PhysicsWorld::Impl::sync_scene() {
     flush_pending();
     sync_colliders();
     flush_pending();
+    settle();
     sync_bodies();
     sync_statics();
     synced = true;
@@ -125,10 +126,12 @@ void PhysicsWorld::Impl::sync_scene() {
 
 // Static colliders are few (planets, scenery): queries always see where they are now.
 void PhysicsWorld::Impl::ensure_synced() {
-    if (!synced)
+    if (!synced) {
         sync_scene();
-    else
+    } else {
+        settle();
         sync_statics();
+    }
 }
 
 // Moves asked for through the body, and the velocities contacts will report.

@@ -3,11 +3,25 @@
 
 #include "engine/physics/private/physics_impl.h"
 
+#include "engine/core/log.h"
+
 namespace eng {
 
 namespace physics_detail {
 
 bool LayerFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
+    // A full budget is checked first, on the proxies alone: a pile on one point brings every
+    // pair of its bodies here again whenever one of them moves.
+    const bool withStatic = ((p0->m_collisionFilterGroup | p1->m_collisionFilterGroup) &
+                             btBroadphaseProxy::StaticFilter) != 0;
+    if (!withStatic && pairs->getNumOverlappingPairs() >= budget) {
+        if (!budgetReached)
+            log("physics: bodies overlap in more than {} pairs (the pair budget); bodies that "
+                "newly overlap beyond it pass through each other until pairs end",
+                budget);
+        budgetReached = true;
+        return false;
+    }
     const ProxyInfo* a = info_of(static_cast<const btCollisionObject*>(p0->m_clientObject));
     const ProxyInfo* b = info_of(static_cast<const btCollisionObject*>(p1->m_clientObject));
     if (!a || !b) {
@@ -85,6 +99,8 @@ PhysicsWorld::Impl::Impl(World& w, const PhysicsSettings& s)
         broadphase = std::move(tree);
     }
     filter.matrix = &matrix;
+    filter.pairs = broadphase->getOverlappingPairCache();
+    filter.budget = std::max(settings.pairBudget, 0);
     broadphase->getOverlappingPairCache()->setOverlapFilterCallback(&filter);
     dynamics = std::make_unique<DynamicsWorld>(&dispatcher, broadphase.get(), &solver, &config);
     dynamics->setGravity(bt(gravity));
@@ -99,6 +115,12 @@ PhysicsWorld::Impl::Impl(World& w, const PhysicsSettings& s)
 }
 
 PhysicsWorld::Impl::~Impl() {
+    // Every pair goes in one walk first: each object leaving Bullet would otherwise walk every
+    // pair left, which for a large pile is the square of its size.
+    struct DropAll : btOverlapCallback {
+        bool processOverlap(btBroadphasePair&) override { return true; }
+    } dropAll;
+    broadphase->getOverlappingPairCache()->processAllOverlappingPairs(&dropAll, &dispatcher);
     for (auto& c : colliders) {
         remove_standalone(*c);
         c->owner->record_ = nullptr;

@@ -95,6 +95,7 @@ struct BodyRecord : ProxyInfo {
     bool inBullet = false;  // added to the Bullet world (off while its shape is rebuilt)
     size_t worldIndex = 0;  // in Impl::inWorld
     bool dirty = false;     // colliders changed: rebuild the shape before the next step
+    bool queued = false;    // listed in Impl::dirty, to be rebuilt by settle()
     Vec3 lastPos{0.0f};
     Quat lastRot = identity_rotation();
     float appliedMass = -1.0f, appliedDrag = -1.0f, appliedAngularDrag = -1.0f, appliedStep = 0.0f;
@@ -185,9 +186,14 @@ inline float sanitized_mass(float m) {
 
 // Pairs the broadphase may make: never two parts of one body, never two triggers, never two
 // things without a dynamic body between them (a trigger on any body still meets statics),
-// and only layers the matrix lets touch.
+// and only layers the matrix lets touch. A new pair between two bodies is refused once the
+// pair cache holds the budget: the broadphase finds every overlap as a pair, so a pile of N
+// bodies on one point would otherwise keep N^2 / 2 pairs, each with its contact data.
 struct LayerFilter : btOverlapFilterCallback {
     const std::array<uint32_t, 32>* matrix = nullptr;
+    const btOverlappingPairCache* pairs = nullptr;
+    int budget = 0;
+    mutable bool budgetReached = false;  // said once on the log, on the first refusal
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
 };
 
@@ -280,6 +286,7 @@ struct PhysicsWorld::Impl {
     // Queries bring the physics world up to date with the scene once after each step and
     // each frame start, so the first query sees what game code changed since.
     bool synced = false;
+    long long bodyBuilds = 0, bodyRemovals = 0;  // for stats()
 
     std::vector<std::unique_ptr<ColliderRecord>> colliders;  // every awoken collider
     std::vector<std::unique_ptr<BodyRecord>> bodies;         // every awoken body
@@ -287,6 +294,7 @@ struct PhysicsWorld::Impl {
     std::vector<ColliderRecord*> statics;                    // static colliders in the world
     std::vector<ColliderRecord*> pending;                    // colliders waiting to bind
     std::vector<ColliderRecord*> pendingScratch;
+    std::vector<BodyRecord*> dirty;  // bodies to rebuild before the world is next used
 
     // Reused buffers: nothing here allocates once they are large enough.
     std::vector<const btCollisionObject*> candidates;
@@ -308,7 +316,7 @@ struct PhysicsWorld::Impl {
 
     // ---- standalone collision objects (static colliders, triggers on bodies) ---------------
 
-    void add_object(btCollisionObject* o);
+    void add_object(btCollisionObject* o, bool isStatic);
     void remove_object(btCollisionObject* o);
     bool room_for_one_more(ProxyInfo& who, const GameObject& o);
     void remove_standalone(ColliderRecord& r);
@@ -321,6 +329,10 @@ struct PhysicsWorld::Impl {
 
     void place_triggers(BodyRecord& b);
     void rebuild(BodyRecord& b);
+    void mark_dirty(BodyRecord& b);
+    void settle(BodyRecord& b);
+    void settle();
+    void forget(BodyRecord& b);
     void apply_mass(BodyRecord& b);
     void apply_damping(BodyRecord& b);
     void attach(BodyRecord& b);
