@@ -124,9 +124,13 @@ void PhysicsWorld::Impl::build_shape(ColliderRecord& r) {
             break;
         }
     }
+    // Finite fields can still overflow single precision once scaled (a radius of 1e30 on a
+    // scale of 1e10), and Bullet would meet infinite bounds; the volume overflows first.
+    ok = ok && is_finite(centre) && finite(r.volume);
     if (!ok) {
-        log("physics: collider on '{}' has a non-finite or empty shape; it is left out of the "
-            "world until its fields are fixed",
+        r.shape.reset();
+        log("physics: collider on '{}' has a non-finite, empty or overflowing shape; it is left "
+            "out of the world until its fields are fixed",
             c.game_object().path());
         return;
     }
