@@ -108,42 +108,48 @@ TEST_F(PhysicsLoad, ABodyJustMadeIsCountedQueriedAndPushedAtOnce) {
 // A world with a small pair budget, so a pile of a few dozen bodies outgrows it.
 constexpr int kBudget = 50;
 
-eng::PhysicsSettings small_budget() {
+eng::PhysicsSettings small_budget(
+    eng::PhysicsSettings::Broadphase broadphase = eng::PhysicsSettings::Broadphase::Tree) {
     eng::PhysicsSettings s;
     s.pairBudget = kBudget;
+    s.broadphase = broadphase;
     return s;
 }
 
 TEST(PhysicsPairBudget, APileBeyondItIsReportedOnceAndKeepsStepping) {
-    test::LogCapture log;
-    Pile p(small_budget());
-    eng::World& world = p.world;
-    // A planet under the pile: bodies meet it whatever the budget.
-    eng::GameObject* planet = world.create_object("Planet");
-    planet->add_component<eng::SphereCollider>()->radius = 2.0f;
-    auto* heard = planet->add_component<Recorder>();
+    using Broadphase = eng::PhysicsSettings::Broadphase;
+    for (Broadphase broadphase : {Broadphase::Tree, Broadphase::AxisSweep}) {
+        SCOPED_TRACE(broadphase == Broadphase::Tree ? "tree" : "axis sweep");
+        test::LogCapture log;
+        Pile p(small_budget(broadphase));
+        eng::World& world = p.world;
+        // A planet under the pile: bodies meet it whatever the budget.
+        eng::GameObject* planet = world.create_object("Planet");
+        planet->add_component<eng::SphereCollider>()->radius = 2.0f;
+        auto* heard = planet->add_component<Recorder>();
 
-    constexpr int kBodies = 40;  // 780 pairs among themselves
-    std::vector<eng::RigidBody*> pile;
-    for (int i = 0; i < kBodies; ++i)
-        pile.push_back(p.ball(Vec3(0.0f)));
-    for (int i = 0; i < 30; ++i)
-        world.frame(kStep);
-    EXPECT_EQ(world.time().frame_count(), 30u);
+        constexpr int kBodies = 40;  // 780 pairs among themselves
+        std::vector<eng::RigidBody*> pile;
+        for (int i = 0; i < kBodies; ++i)
+            pile.push_back(p.ball(Vec3(0.0f)));
+        for (int i = 0; i < 30; ++i)
+            world.frame(kStep);
+        EXPECT_EQ(world.time().frame_count(), 30u);
 
-    const auto said = std::count_if(log.lines().begin(), log.lines().end(), [](const auto& line) {
-        return line.find("pair budget") != std::string::npos;
-    });
-    EXPECT_EQ(said, 1);
-    const eng::PhysicsStats stats = p.physics.stats();
-    EXPECT_TRUE(stats.pairBudgetReached);
-    EXPECT_LE(stats.pairs, kBudget + kBodies);
-    for (eng::RigidBody* rb : pile)
-        EXPECT_TRUE(eng::is_finite(rb->position()) && eng::is_finite(rb->velocity()));
-    std::set<const eng::GameObject*> metPlanet;
-    for (const Recorder::Event& e : heard->events)
-        metPlanet.insert(e.otherObject);
-    EXPECT_EQ(metPlanet.size(), static_cast<size_t>(kBodies));
+        const auto said = std::count_if(
+            log.lines().begin(), log.lines().end(),
+            [](const auto& line) { return line.find("pair budget") != std::string::npos; });
+        EXPECT_EQ(said, 1);
+        const eng::PhysicsStats stats = p.physics.stats();
+        EXPECT_TRUE(stats.pairBudgetReached);
+        EXPECT_LE(stats.pairs, kBudget + kBodies);
+        for (eng::RigidBody* rb : pile)
+            EXPECT_TRUE(eng::is_finite(rb->position()) && eng::is_finite(rb->velocity()));
+        std::set<const eng::GameObject*> metPlanet;
+        for (const Recorder::Event& e : heard->events)
+            metPlanet.insert(e.otherObject);
+        EXPECT_EQ(metPlanet.size(), static_cast<size_t>(kBodies));
+    }
 }
 
 TEST(PhysicsPairBudget, APileWithinItSaysNothing) {
