@@ -302,19 +302,19 @@ struct PhysicsWorld::Impl {
     std::vector<Touch> touching, previous;
     std::vector<NewContact> fresh;
 
-    // ---- the Bullet world ------------------------------------------------------------------
+    // ---- the Bullet world (physics_world.cpp) ----------------------------------------------
 
     static btDefaultCollisionConstructionInfo pools(const PhysicsSettings& s);
     Impl(World& w, const PhysicsSettings& s);
     ~Impl();
 
-    // ---- shapes ----------------------------------------------------------------------------
+    // ---- shapes (physics_shapes.cpp) -------------------------------------------------------
 
     static ShapeParams params_of(const Collider& c, const Vec3& scale);
     static bool same_points(const ColliderRecord& r);
     void build_shape(ColliderRecord& r);
 
-    // ---- standalone collision objects (static colliders, triggers on bodies) ---------------
+    // ---- standalone objects: static colliders, triggers on bodies (physics_bodies.cpp) -----
 
     void add_object(btCollisionObject* o, bool isStatic);
     void remove_object(btCollisionObject* o);
@@ -323,7 +323,7 @@ struct PhysicsWorld::Impl {
     btTransform collider_object_pose(const ColliderRecord& r, Vec3* p = nullptr, Quat* q = nullptr);
     void make_static(ColliderRecord& r);
 
-    // ---- bodies ----------------------------------------------------------------------------
+    // ---- bodies (physics_bodies.cpp) -------------------------------------------------------
 
     btTransform body_pose(const BodyRecord& b) { return b.body->getWorldTransform(); }
 
@@ -346,7 +346,7 @@ struct PhysicsWorld::Impl {
     void flush_pending();
     void claim_colliders(BodyRecord& b, GameObject& o, bool isRoot);
 
-    // ---- per-step synchronisation ----------------------------------------------------------
+    // ---- per-step synchronisation (physics_sync.cpp) ---------------------------------------
 
     void teleport(BodyRecord& b, const btTransform& t);
     void sync_statics();
@@ -358,14 +358,14 @@ struct PhysicsWorld::Impl {
     void write_back(BodyRecord& b);
     void after_step();
 
-    // ---- contacts --------------------------------------------------------------------------
+    // ---- contacts (physics_contacts.cpp) ---------------------------------------------------
 
     static ColliderRecord* collider_of(const btCollisionObject* o, int index);
     void collect_contacts();
     NewContact describe(const Touch& t);
     void dispatch_contacts();
 
-    // ---- queries ---------------------------------------------------------------------------
+    // ---- queries (physics_queries.cpp) -----------------------------------------------------
 
     static bool layer_ok(const ColliderRecord& r, uint32_t mask);
     static bool sphere_touches(const ColliderRecord& r, const btTransform& t, const btVector3& p,
