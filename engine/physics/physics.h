@@ -22,7 +22,9 @@
 //
 // Units: lengths in scene units, times in seconds, angles of angular velocities in radians.
 // Everything runs on the main thread. Adding, enabling, disabling and destroying colliders
-// and bodies take effect at once, also from inside a contact callback.
+// and bodies take effect at once, also from inside a contact callback. A body that joins or
+// gains colliders is built for the simulation once, before the next step, query or count
+// needs it, so a scene of N bodies loads with N builds, not one per component added.
 
 #include <array>
 #include <cstdint>
@@ -243,6 +245,25 @@ struct PhysicsSettings {
     // Pairs of overlapping bounds Bullet keeps contact data for without touching the heap;
     // beyond that each new pair allocates (about 1 KB of memory per pair, taken up front).
     int pairPoolSize = 8192;
+    // Most pairs of overlapping bounds between bodies the world keeps at once (about 2 KB of
+    // memory each with their contact data). A pile that overlaps more, such as thousands of
+    // bodies made on one point, is reported once on the log and goes on: beyond the budget
+    // bodies that newly overlap pass through each other until pairs end and make room again.
+    // Pairs of a body with a static collider (planets, scenery) are always kept: there are at
+    // most a few per body. The Blue Marble stage at its body limit keeps about 200.
+    int pairBudget = 16384;
+};
+
+// What the physics world has done so far, for tests and diagnostics.
+struct PhysicsStats {
+    // Times a body's shape, mass and trigger objects were built from its colliders: once per
+    // body when it joins, again only when its colliders, kind or layer change.
+    long long bodyBuilds = 0;
+    // Times a body was taken out of the simulation (disabled, destroyed, or rebuilt while in
+    // it); each costs a walk over every overlapping pair, so a load should cause none.
+    long long bodyRemovals = 0;
+    int pairs = 0;                   // overlapping pairs of bounds kept now
+    bool pairBudgetReached = false;  // a pair between bodies was refused for the budget
 };
 
 class PhysicsWorld : public System {
@@ -282,6 +303,7 @@ public:
 
     int body_count() const;      // bodies in the world
     int collider_count() const;  // enabled colliders in the world
+    PhysicsStats stats() const;
     const PhysicsSettings& settings() const { return settings_; }
 
     struct Impl;

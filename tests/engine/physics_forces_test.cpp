@@ -172,6 +172,54 @@ TEST_F(PhysicsForces, NonFiniteInputIsRefusedWithOneLogLine) {
     EXPECT_EQ(physics.gravity(), Vec3(0.0f));
 }
 
+// Every field finite, but the scaled shape beyond single precision: Bullet would get infinite
+// bounds. Each is left out with one line naming its object, and the world steps on.
+TEST_F(PhysicsForces, ShapesThatOverflowOnceScaledAreLeftOutWithOneLogLine) {
+    eng::RigidBody* probe = ball("Probe", {5, 0, 0}, 0.5f, {1, 0, 0});
+    struct Case {
+        const char* what;
+        bool onBody;
+        float scale;
+        std::function<void(eng::GameObject*)> add;
+    };
+    const Case cases[] = {
+        {"sphere", true, 1e10f, [&](eng::GameObject* o) { sphere(o, 1e30f); }},
+        {"box", false, 2.0f, [&](eng::GameObject* o) { box(o, Vec3(3e38f, 1, 1)); }},
+        {"capsule", true, 10.0f,
+         [&](eng::GameObject* o) {
+             auto* c = o->add_component<eng::CapsuleCollider>();
+             c->height = 3e38f;
+         }},
+        {"hull", false, 10.0f,
+         [&](eng::GameObject* o) {
+             o->add_component<eng::ConvexCollider>()->points = {Vec3(0.0f), Vec3(3e38f, 1, 1)};
+         }},
+        {"centre", true, 10.0f,
+         [&](eng::GameObject* o) { sphere(o, 0.5f)->center = Vec3(0, 3e38f, 0); }},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines;
+        auto previous = eng::set_log_sink([&](std::string_view l) { lines.emplace_back(l); });
+        eng::GameObject* o = object(std::string("Huge ") + c.what);
+        o->set_local_scale(Vec3(c.scale));
+        o->set_active(false);  // the fields are all set when the collider joins
+        if (c.onBody)
+            body(o);
+        c.add(o);
+        o->set_active(true);
+        step(2);
+        eng::set_log_sink(previous);
+        ASSERT_EQ(lines.size(), 1u) << c.what << ": " << (lines.empty() ? "" : lines.back());
+        EXPECT_NE(lines[0].find(o->name()), std::string::npos) << lines[0];
+        EXPECT_EQ(physics.collider_count(), 1) << c.what;
+        EXPECT_TRUE(eng::is_finite(probe->position()) && eng::is_finite(probe->velocity()))
+            << c.what;
+        EXPECT_TRUE(eng::is_finite(o->position())) << c.what;
+        world.destroy(o);
+        step();
+    }
+}
+
 TEST_F(PhysicsForces, ObjectGivenANonFinitePoseKeepsItsBody) {
     eng::RigidBody* rb = ball("Lost", {1, 2, 3});
     std::vector<std::string> lines;

@@ -1,0 +1,135 @@
+// Queries: sphere overlaps tested exactly against each collider's shape, and line casts.
+
+#include "engine/physics/private/physics_impl.h"
+
+#include "engine/core/log.h"
+
+namespace eng {
+
+bool PhysicsWorld::Impl::layer_ok(const ColliderRecord& r, uint32_t mask) {
+    return (mask >> r.queryLayer) & 1u;
+}
+
+bool PhysicsWorld::Impl::sphere_touches(const ColliderRecord& r, const btTransform& t,
+                                        const btVector3& p, float radius) {
+    switch (r.owner->kind()) {
+        case Collider::Kind::Sphere: {
+            const float reach = radius + r.radius;
+            return (p - t.getOrigin()).length2() <= reach * reach;
+        }
+        case Collider::Kind::Box: {
+            const btVector3 q = t.invXform(p);
+            btVector3 closest = q;
+            closest.setMax(-r.half);
+            closest.setMin(r.half);
+            return (q - closest).length2() <= radius * radius;
+        }
+        case Collider::Kind::Capsule: {
+            btVector3 q = t.invXform(p);
+            btVector3 onSegment(0, 0, 0);
+            onSegment[r.axis] = std::clamp(q[r.axis], -r.halfSegment, r.halfSegment);
+            const float reach = radius + r.radius;
+            return (q - onSegment).length2() <= reach * reach;
+        }
+        case Collider::Kind::Convex: {
+            btGjkEpaSolver2::sResults result;
+            const float d = btGjkEpaSolver2::SignedDistance(
+                p, radius, static_cast<const btConvexShape*>(r.shape.get()), t, result);
+            return d <= 0.0f;
+        }
+    }
+    return false;
+}
+
+int PhysicsWorld::Impl::overlap_sphere(const Vec3& centre, float radius, uint32_t mask,
+                                       std::vector<Collider*>& out, bool hitTriggers) {
+    out.clear();
+    if (!is_finite(centre) || !finite(radius) || radius < 0.0f) {
+        log("physics: sphere query with a non-finite centre or radius refused");
+        return 0;
+    }
+    ensure_synced();
+    const btVector3 c = bt(centre);
+    const btVector3 e(radius, radius, radius);
+    candidates.clear();
+    broadphase->aabbTest(c - e, c + e, collector);
+    for (const btCollisionObject* o : candidates) {
+        const ProxyInfo* info = info_of(o);
+        if (!info)
+            continue;
+        if (info->isBody) {
+            const auto& b = *static_cast<const BodyRecord*>(info);
+            const btTransform& t = o->getWorldTransform();
+            for (ColliderRecord* r : b.children)
+                if (layer_ok(*r, mask) && sphere_touches(*r, t * r->local, c, radius))
+                    out.push_back(r->owner);
+        } else {
+            const auto& r = *static_cast<const ColliderRecord*>(info);
+            if ((!r.trigger || hitTriggers) && layer_ok(r, mask) &&
+                sphere_touches(r, o->getWorldTransform(), c, radius))
+                out.push_back(r.owner);
+        }
+    }
+    return static_cast<int>(out.size());
+}
+
+struct PhysicsWorld::Impl::RayCallback : btCollisionWorld::RayResultCallback {
+    uint32_t mask = 0;
+    bool hitTriggers = true;
+    const Impl* impl = nullptr;
+    ColliderRecord* hit = nullptr;
+    btVector3 normal{0, 0, 0};
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const ProxyInfo* info =
+            info_of(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        if (!info)
+            return false;
+        if (info->isBody)
+            return true;  // children are tested one by one below
+        const auto& r = *static_cast<const ColliderRecord*>(info);
+        return (!r.trigger || hitTriggers) && impl->layer_ok(r, mask);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result,
+                             bool normalInWorld) override {
+        const int index = result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : 0;
+        ColliderRecord* r = collider_of(result.m_collisionObject, index);
+        if (!r || (r->trigger && !hitTriggers) || !impl->layer_ok(*r, mask) ||
+            result.m_hitFraction >= m_closestHitFraction)
+            return m_closestHitFraction;
+        m_closestHitFraction = result.m_hitFraction;
+        m_collisionObject = result.m_collisionObject;
+        normal = normalInWorld ? result.m_hitNormalLocal
+                               : result.m_collisionObject->getWorldTransform().getBasis() *
+                                     result.m_hitNormalLocal;
+        hit = r;
+        return result.m_hitFraction;
+    }
+};
+
+bool PhysicsWorld::Impl::line_cast(const Vec3& start, const Vec3& end, uint32_t mask,
+                                   RaycastHit* out, bool hitTriggers) {
+    if (!is_finite(start) || !is_finite(end)) {
+        log("physics: line cast with a non-finite end refused");
+        return false;
+    }
+    ensure_synced();
+    RayCallback cb;
+    cb.mask = mask;
+    cb.hitTriggers = hitTriggers;
+    cb.impl = this;
+    const btVector3 from = bt(start), to = bt(end);
+    dynamics->rayTest(from, to, cb);
+    if (!cb.hit)
+        return false;
+    if (out) {
+        out->collider = cb.hit->owner;
+        const btVector3 p = from.lerp(to, cb.m_closestHitFraction);
+        out->point = to_vec(p);
+        out->normal = to_vec(cb.normal.length2() > 0 ? cb.normal.normalized() : cb.normal);
+        out->distance = (p - from).length();
+    }
+    return true;
+}
+
+}  // namespace eng

@@ -1,0 +1,186 @@
+// Per-step synchronisation: what game code changed in the scene reaches the Bullet world
+// before a step or a query, moves asked for through bodies are applied, and body poses are
+// written back to their objects after the step.
+
+#include "engine/physics/private/physics_impl.h"
+
+#include "engine/core/log.h"
+
+namespace eng {
+
+void PhysicsWorld::Impl::teleport(BodyRecord& b, const btTransform& t) {
+    btRigidBody& body = *b.body;
+    body.setWorldTransform(t);
+    if (!b.owner->isKinematic) {
+        body.setInterpolationWorldTransform(t);
+        body.setInterpolationLinearVelocity(body.getLinearVelocity());
+        body.setInterpolationAngularVelocity(body.getAngularVelocity());
+    }
+    if (b.inBullet)
+        dynamics->updateSingleAabb(&body);
+    place_triggers(b);
+}
+
+// Static colliders that game code moved go where their objects now are.
+void PhysicsWorld::Impl::sync_statics() {
+    for (ColliderRecord* r : statics) {
+        const GameObject& o = r->owner->game_object();
+        const Vec3 p = o.position();
+        const Quat q = o.rotation();
+        if (same(p, r->lastPos) && same(q, r->lastRot))
+            continue;
+        if (!is_finite(p) || !is_finite(q)) {
+            log("physics: '{}' has a non-finite pose; its collider stays where it was", o.path());
+            r->lastPos = p, r->lastRot = q;
+            continue;
+        }
+        r->lastPos = p, r->lastRot = q;
+        r->object->setWorldTransform(pose(p, q) * r->offset);
+        dynamics->updateSingleAabb(r->object.get());
+    }
+}
+
+// Fields, scales, layers and places under a body that game code changed since last step.
+void PhysicsWorld::Impl::sync_colliders() {
+    for (size_t i = 0; i < colliders.size(); ++i) {
+        ColliderRecord& r = *colliders[i];
+        if (!r.enabled)
+            continue;
+        const Collider& c = *r.owner;
+        const GameObject& co = c.game_object();
+        r.queryLayer = co.layer();
+        if (!(params_of(c, co.lossy_scale()) == r.params) || !same_points(r)) {
+            release_shape(r);
+            build_shape(r);
+            if (r.body) {
+                mark_dirty(*r.body);
+            } else if (!r.pending) {
+                make_static(r);
+            }
+            continue;
+        }
+        if (r.body) {
+            if (&co == &r.body->owner->game_object()) {
+                if (r.object && r.layer != co.layer())
+                    mark_dirty(*r.body);
+                continue;
+            }
+            if (nearest_body(c) != r.body->owner) {
+                resolve(r);
+                continue;
+            }
+            const GameObject& bo = r.body->owner->game_object();
+            const btTransform local =
+                pose(bo.position(), bo.rotation()).inverse() * collider_object_pose(r) * r.offset;
+            if (!near_transform(local, r.local) || (r.object && r.layer != co.layer()))
+                mark_dirty(*r.body);
+        } else if (!r.pending) {
+            if (nearest_body(c)) {
+                resolve(r);
+            } else if (r.inWorld && r.layer != co.layer()) {
+                make_static(r);  // again, so the broadphase filters its pairs anew
+            }
+        }
+    }
+}
+
+void PhysicsWorld::Impl::sync_bodies() {
+    for (size_t i = 0; i < inWorld.size(); ++i) {
+        BodyRecord& b = *inWorld[i];
+        RigidBody& rb = *b.owner;
+        GameObject& o = rb.game_object();
+        if (b.dirty || rb.isKinematic != b.appliedKinematic || o.layer() != b.layer) {
+            rebuild(b);  // leaves and rejoins Bullet; keeps its slot in inWorld
+        } else if (!same(rb.mass, b.appliedMass)) {
+            apply_mass(b);
+        } else if (!same(rb.drag, b.appliedDrag) || !same(rb.angularDrag, b.appliedAngularDrag) ||
+                   step != b.appliedStep) {
+            apply_damping(b);
+        }
+        const Vec3 p = o.position();
+        const Quat q = o.rotation();
+        if (!same(p, b.lastPos) || !same(q, b.lastRot)) {
+            if (is_finite(p) && is_finite(q)) {
+                teleport(b, pose(p, q));
+                b.lastPos = p, b.lastRot = q;
+            } else {
+                log("physics: '{}' was given a non-finite pose; the body stays where it was",
+                    o.path());
+                write_back(b);
+            }
+        }
+    }
+}
+
+// Everything game code changed in the scene since the last look: collider fields,
+// scales, layers, places under bodies, body fields, moved objects.
+void PhysicsWorld::Impl::sync_scene() {
+    flush_pending();
+    sync_colliders();
+    flush_pending();
+    settle();
+    sync_bodies();
+    sync_statics();
+    synced = true;
+}
+
+// Static colliders are few (planets, scenery): queries always see where they are now.
+void PhysicsWorld::Impl::ensure_synced() {
+    if (!synced) {
+        sync_scene();
+    } else {
+        settle();
+        sync_statics();
+    }
+}
+
+// Moves asked for through the body, and the velocities contacts will report.
+void PhysicsWorld::Impl::before_step() {
+    for (size_t i = 0; i < inWorld.size(); ++i) {
+        BodyRecord& b = *inWorld[i];
+        if (b.hasMovePosition || b.hasMoveRotation) {
+            btTransform t = body_pose(b);
+            if (b.hasMovePosition)
+                t.setOrigin(bt(b.movePosition));
+            if (b.hasMoveRotation)
+                t.setRotation(bt(b.moveRotation));
+            teleport(b, t);
+        }
+        b.preStepVelocity = b.body->getLinearVelocity();
+    }
+}
+
+void PhysicsWorld::Impl::write_back(BodyRecord& b) {
+    GameObject& o = b.owner->game_object();
+    const btTransform& t = b.body->getWorldTransform();
+    o.set_position(to_vec(t.getOrigin()));
+    o.set_rotation(to_quat(t.getRotation()));
+    // What the object reads back, so rounding through a parent is not taken for a move.
+    b.lastPos = o.position();
+    b.lastRot = o.rotation();
+}
+
+void PhysicsWorld::Impl::after_step() {
+    for (size_t i = 0; i < inWorld.size(); ++i) {
+        BodyRecord& b = *inWorld[i];
+        const bool moved = b.hasMovePosition || b.hasMoveRotation;
+        b.hasMovePosition = b.hasMoveRotation = false;
+        if (b.owner->isKinematic && !moved)
+            continue;
+        btRigidBody& body = *b.body;
+        if (!finite(body.getWorldTransform()) || !finite(body.getLinearVelocity().x()) ||
+            !finite(body.getLinearVelocity().y()) || !finite(body.getLinearVelocity().z())) {
+            log("physics: the body on '{}' left the simulation's range; it is put back and "
+                "stopped",
+                b.owner->game_object().path());
+            body.setLinearVelocity(btVector3(0, 0, 0));
+            body.setAngularVelocity(btVector3(0, 0, 0));
+            teleport(b, pose(b.lastPos, b.lastRot));
+            continue;
+        }
+        write_back(b);
+        place_triggers(b);
+    }
+}
+
+}  // namespace eng
