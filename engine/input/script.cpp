@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "engine/core/log.h"
+#include "engine/input/tap_locator.h"
 #include "engine/io/content.h"
 
 namespace eng {
@@ -139,15 +140,6 @@ void touch_up(InputState& input, int finger) {
 }
 }  // namespace
 
-InputScript::TapLocator& InputScript::tap_locator() {
-    static TapLocator locator;
-    return locator;
-}
-
-void InputScript::set_tap_locator(TapLocator locator) {
-    tap_locator() = std::move(locator);
-}
-
 // Finger ids used for taps, far from the ids of scripted fingers.
 constexpr int kTapFingerBase = 1000;
 
@@ -190,8 +182,10 @@ void InputScript::apply(long frame, World& world) {
                 world.application_pause(false);
                 break;
             case Event::Kind::Tap: {
+                // The world's UI finds the control; without one there is nothing to tap.
                 Vec2 centre;
-                if (!tap_locator() || !tap_locator()(world, e.name, centre)) {
+                TapLocator* locator = world.service<TapLocator>();
+                if (!locator || !locator->locate_control(world, e.name, centre)) {
                     log("input script line {}: no active control named '{}' to tap", e.line,
                         e.name);
                     break;

@@ -36,7 +36,12 @@ protected:
         const unsigned char px[16] = {255, 0, 0,   255, 0,   255, 0,   255,
                                       0,   0, 255, 255, 255, 255, 255, 255};
         stbi_write_png((root / "sprites" / "quads.png").c_str(), 2, 2, 4, px, 8);
-        off = std::make_unique<test::Offscreen>(1280, 720);
+        open(1280, 720);
+    }
+    // A window of that size with a UI system drawing over the renderer (any earlier one goes).
+    void open(int width, int height) {
+        close();
+        off = std::make_unique<test::Offscreen>(width, height);
         ASSERT_TRUE(off->ready());
         eng::World& world = off->world();
         content = std::make_unique<eng::ContentLibrary>(root.string());
@@ -49,6 +54,16 @@ protected:
         ASSERT_TRUE(ui->init_graphics(off->window().glsl_version(), false));
         off->renderer().add_overlay([this](int, int) { ui->draw(); }, 100);
         off->camera({0, 0, -10});
+    }
+    void close() {
+        if (off && off->ready()) {
+            off->world().clear();
+            ui->shutdown_graphics();
+            off->world().remove_system(ui.get());
+        }
+        ui.reset();
+        content.reset();
+        off.reset();
     }
     void load(const std::string& scene) {
         std::ofstream(root / "scenes" / "s.json") << scene;
@@ -84,13 +99,7 @@ protected:
         return k;
     }
     void TearDown() override {
-        if (off && off->ready()) {
-            off->world().clear();
-            ui->shutdown_graphics();
-            off->world().remove_system(ui.get());
-        }
-        ui.reset();
-        off.reset();
+        close();
         fs::remove_all(root);
     }
     void frame(const std::function<void(eng::InputState&)>& touch = {}) {
