@@ -50,7 +50,7 @@ float Canvas::scale_factor(int screenWidth, int screenHeight) const {
         std::isfinite(matchWidthOrHeight) ? std::clamp(matchWidthOrHeight, 0.0f, 1.0f) : 0.5f;
     const float logWidth = std::log2(w / rw);
     const float logHeight = std::log2(h / rh);
-    return std::exp2(logWidth + (logHeight - logWidth) * match);
+    return std::max(std::exp2(logWidth + (logHeight - logWidth) * match), kMinScaleFactor);
 }
 
 bool Canvas::is_root() const {

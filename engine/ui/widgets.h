@@ -92,8 +92,13 @@ public:
     // the two logarithmically (0.5 keeps the area close).
     float matchWidthOrHeight = 0.5f;
 
-    // Pixels per canvas unit for a screen of that size.
+    // Pixels per canvas unit for a screen of that size. Below the reference size the scale
+    // stops shrinking at kMinScaleFactor, so that text and controls stay legible and touchable
+    // in small windows (the canvas then reaches past the window's edges).
     float scale_factor(int screenWidth, int screenHeight) const;
+    // A quarter below the reference: text of 19 canvas units (the event log's) still draws at
+    // 14 pixels, and a reference-sized button is still a comfortable target.
+    static constexpr float kMinScaleFactor = 0.75f;
     // True when no Canvas sits above this one.
     bool is_root() const;
 

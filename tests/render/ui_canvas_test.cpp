@@ -218,4 +218,32 @@ TEST_F(UiCanvasPicture, TextWrapsAlignsAndSpacesItsLines) {
     EXPECT_GT(corner.height(), 50) << "two lines";
 }
 
+TEST_F(UiCanvasPicture, SmallWindowsKeepTextLegible) {
+    // A capital label of 19 canvas units (the size of a small HUD text) at the bottom-left.
+    const char* scene =
+        R"({"format": 1, "objects": [{"name": "C", "components": [{"type": "Canvas"}],
+        "children": [{"name": "Label", "components": [{"type": "RectTransform",
+          "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0], "anchoredPosition": [10, 10],
+          "sizeDelta": [300, 40]}, {"type": "Text", "text": "HHHH", "fontSize": 19}]}]}]})";
+    struct Case {
+        int w, h;
+        int minCap;  // bright pixels from the capitals' foot to their top
+    };
+    // DejaVu's capitals stand 0.73 of the font size: 19 units at the 0.75 floor is 14 px, so
+    // capitals 10 px high, whose bright core measures 9; without the floor 640 x 360 would
+    // draw them 7 px high (a core of 5 or 6).
+    const Case cases[] = {{1280, 720, 12}, {640, 360, 9}, {600, 900, 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        ASSERT_NO_FATAL_FAILURE(open(c.w, c.h));
+        ASSERT_NO_FATAL_FAILURE(load(scene));
+        frame();
+        frame();
+        off->save("ui_text_" + std::to_string(c.w) + "x" + std::to_string(c.h));
+        const Ink label = ink(0, 0, std::min(c.w, 400), std::min(c.h, 100));
+        EXPECT_GE(label.height(), c.minCap) << "measured " << label.height();
+        EXPECT_LE(label.height(), c.minCap + 2) << "the floor does not blow the text up";
+    }
+}
+
 }  // namespace
