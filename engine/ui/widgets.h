@@ -94,7 +94,8 @@ public:
 
     // Pixels per canvas unit for a screen of that size. Below the reference size the scale
     // stops shrinking at kMinScaleFactor, so that text and controls stay legible and touchable
-    // in small windows (the canvas then reaches past the window's edges).
+    // in small windows; the canvas then spans fewer units than the reference, and elements
+    // anchored to opposite edges come closer together.
     float scale_factor(int screenWidth, int screenHeight) const;
     // A quarter below the reference: text of 19 canvas units (the event log's) still draws at
     // 14 pixels, and a reference-sized button is still a comfortable target.
