@@ -2,18 +2,13 @@
 
 #include <map>
 #include <memory>
-#include <tuple>
 
 namespace {
-// Decks read so far, by content library, content folder and name. A template belongs to the
-// library that compiled it and lives only as long as that library (one per engine), and a later
-// library may take the address of an earlier one: so a kept deck takes its templates anew from
-// the asking library every time, and never hands out a template of a library that is gone.
-using DeckKey = std::tuple<const eng::ContentLibrary*, std::string, std::string>;
-std::map<DeckKey, std::unique_ptr<Debris_Deck>>& decks() {
-    static std::map<DeckKey, std::unique_ptr<Debris_Deck>> map;
-    return map;
-}
+// Decks read from one content library, by name. The cache belongs to the library: it goes with
+// the library, before its templates, so a kept deck never points at a template that is gone.
+struct DeckCache {
+    std::map<std::string, std::unique_ptr<Debris_Deck>, std::less<>> byName;
+};
 
 bool resolve_prefabs(Debris_Deck& deck, const std::vector<std::string>& names,
                      eng::ContentLibrary& content, const std::string& file, std::string& error) {
@@ -31,11 +26,9 @@ bool resolve_prefabs(Debris_Deck& deck, const std::vector<std::string>& names,
 
 const Debris_Deck* Debris_Deck::load(const std::string& name, eng::ContentLibrary& content,
                                      std::string& error) {
-    const DeckKey key{&content, content.root(), name};
-    if (auto it = decks().find(key); it != decks().end()) {
-        Debris_Deck& deck = *it->second;
-        return resolve_prefabs(deck, deck.prefabNames, content, deck.file, error) ? &deck : nullptr;
-    }
+    DeckCache& cache = content.assets<DeckCache>();
+    if (auto it = cache.byName.find(name); it != cache.byName.end())
+        return it->second.get();
     if (name.empty() || name.find("..") != std::string::npos || name.front() == '/') {
         error = "deck name '" + name + "' is not a plain name below decks/";
         return nullptr;
@@ -77,7 +70,7 @@ const Debris_Deck* Debris_Deck::load(const std::string& name, eng::ContentLibrar
     if (!resolve_prefabs(*deck, deck->prefabNames, content, file, error))
         return nullptr;
     const Debris_Deck* result = deck.get();
-    decks()[key] = std::move(deck);
+    cache.byName[name] = std::move(deck);
     return result;
 }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "engine/core/log.h"
+#include "engine/input/tap_locator.h"
 
 namespace eng {
 
@@ -278,15 +279,6 @@ bool InputScript::parse(const std::string& text, const std::string& source, std:
     return true;
 }
 
-InputScript::TapLocator& InputScript::tap_locator() {
-    static TapLocator locator;
-    return locator;
-}
-
-void InputScript::set_tap_locator(TapLocator locator) {
-    tap_locator() = std::move(locator);
-}
-
 // Finger ids used for taps: above every scripted finger, one per tap line.
 constexpr int kTapFingerBase = kMaxScriptFinger + 1;
 
@@ -327,8 +319,10 @@ void InputScript::apply(long frame, World& world) {
                 world.application_pause(false);
                 break;
             case Event::Kind::Tap: {
+                // The world's UI finds the control; without one there is nothing to tap.
                 Vec2 centre;
-                if (!tap_locator() || !tap_locator()(world, e.name, centre)) {
+                TapLocator* locator = world.service<TapLocator>();
+                if (!locator || !locator->locate_control(world, e.name, centre)) {
                     log("input script line {}: no active control named '{}' to tap", e.line,
                         e.name);
                     break;

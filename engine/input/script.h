@@ -16,7 +16,6 @@
 // follow InputState's rules.
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,17 +52,11 @@ public:
 
     const std::vector<Event>& events() const { return events_; }
 
-    // Finds the screen centre (pixels, origin bottom-left) of the first active control with
-    // that name; set by the UI module. Without it taps are logged and skipped.
-    using TapLocator = std::function<bool(World&, const std::string& name, Vec2& centre)>;
-    static void set_tap_locator(TapLocator locator);
-
 private:
     std::vector<Event> events_;
     std::vector<int> keysToRelease_;
     std::vector<int> tapFingersToRelease_;
     size_t next_ = 0;
-    static TapLocator& tap_locator();
 };
 
 // The key code of a key name: "a".."z", "0".."9", "escape", "mouse0".."mouse2"; -1 if unknown.

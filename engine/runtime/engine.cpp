@@ -55,7 +55,6 @@ Engine::Engine(EngineConfig config)
 #ifdef ORBIT_HAVE_UI
     ui_ = std::make_unique<UiSystem>(world_);
     world_.add_system(ui_.get(), World::kRenderOverlay);
-    world_.provide<UiSystem>(ui_.get());
     // Every UI text by its object's path; a path that repeats (two objects of one name under
     // one parent) gets "#2", "#3"... in hierarchy order, so no text hides another.
     dumpSections_["texts"] = [](World& world) {

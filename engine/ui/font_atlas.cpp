@@ -1,4 +1,4 @@
-#include "engine/ui/font_atlas.h"
+#include "engine/ui/private/font_atlas.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -18,11 +18,6 @@ bool file_exists(const char* path) {
     return false;
 }
 }  // namespace
-
-FontAtlas& FontAtlas::instance() {
-    static FontAtlas atlas;
-    return atlas;
-}
 
 FontAtlas::FontAtlas() {
     // Printable ASCII and Latin-1 are always baked; the rest comes from the texts.
@@ -59,6 +54,11 @@ bool FontAtlas::request(std::string_view utf8) {
     if (added)
         dirty_ = true;
     return added;
+}
+
+FontAtlas::~FontAtlas() {
+    if (atlas_)
+        IM_DELETE(atlas_);
 }
 
 ImFontAtlas* FontAtlas::atlas() {

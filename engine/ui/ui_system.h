@@ -1,7 +1,12 @@
 #pragma once
 // The UI system: turns each frame's touches into widget events, and draws the canvases and
-// the immediate-mode buttons with Dear ImGui once a GL context is there. Everything but the
-// drawing works headless.
+// the immediate-mode buttons once a GL context is there. Everything but the drawing works
+// headless. Event routing lives in ui_system.cpp, drawing in ui_drawing.cpp; the drawing's
+// library state (the Dear ImGui context, the glyph atlas, sprite textures) is private to it.
+//
+// Each UI system owns what it draws with and lists its world's canvases; while it lives it is
+// the world's UiSystem and TapLocator service (input scripts find controls to tap through it),
+// so two engines in one process share nothing.
 //
 // Events run in begin_frame, before any component's call of the frame, finger by finger in
 // the order of the world's touch list:
@@ -22,9 +27,12 @@
 #include <vector>
 
 #include "engine/core/world.h"
+#include "engine/input/tap_locator.h"
 #include "engine/ui/widgets.h"
 
 namespace eng {
+
+struct UiDrawing;
 
 // A rectangle in screen pixels measured from the top-left corner (immediate-mode layout).
 struct GuiRect {
@@ -69,6 +77,12 @@ public:
     // The control a finger holds now, or none.
     GameObject* held_by(int fingerId) const;
 
+    // The world's canvases in the order they woke (a canvas joins in its awake and leaves when
+    // destroyed; canvases already in the world when the system is made join then).
+    const std::vector<Canvas*>& canvases() const { return canvases_; }
+    void add_canvas(Canvas& canvas);
+    void remove_canvas(Canvas& canvas);
+
 private:
     struct Item {
         Graphic* graphic;
@@ -94,7 +108,16 @@ private:
     void release(int fingerId, Vec2 position, bool click);
     void draw_items(const std::vector<Item>& items);
 
+    // Scripted taps find their control on the canvases.
+    class Taps : public TapLocator {
+    public:
+        bool locate_control(World& world, const std::string& name, Vec2& centre) override;
+    };
+
     World& world_;
+    Taps taps_;
+    std::vector<Canvas*> canvases_;
+    std::unique_ptr<UiDrawing> drawing_;  // made by init_graphics
     std::map<int, Hold> holds_;
     std::vector<ImmediateButton> immediateShown_;  // drawn last frame: what fingers can hit
     std::vector<ImmediateButton> immediateNow_;    // called this frame

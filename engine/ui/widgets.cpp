@@ -12,17 +12,13 @@
 #include "engine/core/world.h"
 #include "engine/io/content.h"
 #include "engine/ui/ui_registry.h"
+#include "engine/ui/ui_system.h"
 
 namespace eng {
 
 // ---- canvases ----
 
 namespace {
-std::vector<Canvas*>& all_canvases() {
-    static std::vector<Canvas*> list;
-    return list;
-}
-
 int g_currentPointerId = -1;
 
 Canvas* canvas_on(const GameObject& o) {
@@ -54,7 +50,7 @@ float Canvas::scale_factor(int screenWidth, int screenHeight) const {
         std::isfinite(matchWidthOrHeight) ? std::clamp(matchWidthOrHeight, 0.0f, 1.0f) : 0.5f;
     const float logWidth = std::log2(w / rw);
     const float logHeight = std::log2(h / rh);
-    return std::exp2(logWidth + (logHeight - logWidth) * match);
+    return std::max(std::exp2(logWidth + (logHeight - logWidth) * match), kMinScaleFactor);
 }
 
 bool Canvas::is_root() const {
@@ -65,28 +61,19 @@ bool Canvas::is_root() const {
 }
 
 void Canvas::awake() {
-    if (!listed_) {
-        all_canvases().push_back(this);
-        listed_ = true;
-    }
+    if (!ui_)
+        if (UiSystem* ui = world().service<UiSystem>())
+            ui->add_canvas(*this);
 }
 
 void Canvas::on_destroy() {
-    if (listed_)
-        std::erase(all_canvases(), this);
-    listed_ = false;
+    if (ui_)
+        ui_->remove_canvas(*this);
 }
 
 Canvas::~Canvas() {
-    if (listed_)
-        std::erase(all_canvases(), this);
-}
-
-void Canvas::canvases_of(const World& world, std::vector<Canvas*>& out) {
-    out.clear();
-    for (Canvas* c : all_canvases())
-        if (c->alive() && &c->world() == &world)
-            out.push_back(c);
+    if (ui_)
+        ui_->remove_canvas(*this);
 }
 
 // ---- layout ----
@@ -470,10 +457,22 @@ void PointerEvents::pointer_up(int fingerId) {
 
 // ---- sprites ----
 
-const Sprite* load_sprite(const std::string& path, std::string& error) {
-    static std::map<std::string, std::unique_ptr<Sprite>> cache;
-    if (auto it = cache.find(path); it != cache.end())
+namespace {
+// The sprites read from one content library, by name.
+struct SpriteCache {
+    std::map<std::string, std::unique_ptr<Sprite>, std::less<>> byName;
+};
+}  // namespace
+
+const Sprite* load_sprite(ContentLibrary& content, const std::string& name, std::string& error) {
+    SpriteCache& cache = content.assets<SpriteCache>();
+    if (auto it = cache.byName.find(name); it != cache.byName.end())
         return it->second.get();
+    if (name.empty() || name.find("..") != std::string::npos || name.front() == '/') {
+        error = "the name must stay inside content/sprites";
+        return nullptr;
+    }
+    const std::string path = content.path("sprites/" + name + ".png");
     int w = 0, h = 0, channels = 0;
     if (!stbi_info(path.c_str(), &w, &h, &channels)) {
         const char* why = stbi_failure_reason();
@@ -482,14 +481,12 @@ const Sprite* load_sprite(const std::string& path, std::string& error) {
         return nullptr;
     }
     auto sprite = std::make_unique<Sprite>();
-    const size_t slash = path.find_last_of('/');
-    sprite->name = path.substr(slash == std::string::npos ? 0 : slash + 1);
-    if (const size_t dot = sprite->name.rfind('.'); dot != std::string::npos)
-        sprite->name.resize(dot);
+    const size_t slash = name.find_last_of('/');
+    sprite->name = name.substr(slash == std::string::npos ? 0 : slash + 1);
     sprite->path = path;
     sprite->width = w;
     sprite->height = h;
-    return (cache[path] = std::move(sprite)).get();
+    return (cache.byName[name] = std::move(sprite)).get();
 }
 
 // ---- codecs ----
@@ -537,10 +534,8 @@ std::string FieldCodec<const Sprite*>::read(const Json& j, const Sprite*& out, L
     if (!ctx.content)
         return "sprites cannot be referenced here";
     const std::string name = j.get<std::string>();
-    if (name.find("..") != std::string::npos || name.find('/') == 0)
-        return "sprite name '" + name + "' must stay inside content/sprites";
     std::string error;
-    out = load_sprite(ctx.content->path("sprites/" + name + ".png"), error);
+    out = load_sprite(*ctx.content, name, error);
     if (!out)
         return "sprite '" + name + "': " + error;
     return {};

@@ -31,8 +31,10 @@
 namespace eng {
 
 class Canvas;
+class ContentLibrary;
 class Graphic;
 class ToggleGroup;
+class UiSystem;
 
 // Lists a field declared in a base class under the derived type T.
 template <class T, class D, class V, class B>
@@ -67,17 +69,18 @@ enum class TextAnchor {
     LowerRight,
 };
 
-// A picture from content/sprites/NAME.png, loaded once per process. Scene value: NAME.
+// A picture from content/sprites/NAME.png, read once per content library. Scene value: NAME.
+// The UI system that draws it makes its texture.
 struct Sprite {
     std::string name;
     std::string path;
     int width = 0;
     int height = 0;
-    mutable unsigned texture = 0;  // GL texture, made on first draw
-    mutable bool textureFailed = false;
 };
-// The sprite at a PNG path (cached); none with an error text when the file is no picture.
-const Sprite* load_sprite(const std::string& path, std::string& error);
+// The sprite of that name in the library's sprites folder, kept in the library's sprite cache
+// (it lives as long as the library); none with an error text when the name leaves the folder
+// or the file is no picture.
+const Sprite* load_sprite(ContentLibrary& content, const std::string& name, std::string& error);
 
 // Covers the screen (as a root canvas) or groups part of another canvas (nested). Disabling
 // the component hides everything below it and stops its touches.
@@ -89,17 +92,21 @@ public:
     // the two logarithmically (0.5 keeps the area close).
     float matchWidthOrHeight = 0.5f;
 
-    // Pixels per canvas unit for a screen of that size.
+    // Pixels per canvas unit for a screen of that size. Below the reference size the scale
+    // stops shrinking at kMinScaleFactor, so that text and controls stay legible and touchable
+    // in small windows; the canvas then spans fewer units than the reference, and elements
+    // anchored to opposite edges come closer together.
     float scale_factor(int screenWidth, int screenHeight) const;
+    // A quarter below the reference: text of 19 canvas units (the event log's) still draws at
+    // 14 pixels, and a reference-sized button is still a comfortable target.
+    static constexpr float kMinScaleFactor = 0.75f;
     // True when no Canvas sits above this one.
     bool is_root() const;
 
+    // Join and leave the list of canvases of the world's UI system.
     void awake() override;
     void on_destroy() override;
     ~Canvas() override;
-
-    // Every live canvas of a world, in the order they were created (into `out`, cleared first).
-    static void canvases_of(const World& world, std::vector<Canvas*>& out);
 
     template <class D>
     static void describe(D& d) {
@@ -109,7 +116,8 @@ public:
     }
 
 private:
-    bool listed_ = false;
+    friend class UiSystem;
+    UiSystem* ui_ = nullptr;  // the UI system that lists this canvas
 };
 
 class RectTransform : public Component {

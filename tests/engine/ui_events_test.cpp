@@ -284,4 +284,46 @@ TEST_F(UiEvents, ImmediateButtonIsHitTestedHeadless) {
         << "with the immediate button gone the canvas button is hit";
 }
 
+// A UI system lists the canvases of its world, whichever came first, and either can go
+// first: canvases that outlive their UI system forget it.
+TEST(UiCanvases, BelongToTheirWorldsUiSystemWhicheverCameFirst) {
+    uitest::register_types();
+    eng::World world;
+    world.input().screen_width = 1280;
+    world.input().screen_height = 720;
+    auto button = [&world](const std::string& name) {
+        eng::GameObject* canvas = world.create_object(name);
+        canvas->add_component<eng::Canvas>();
+        eng::GameObject* b = world.create_object(name + "_Button", canvas);
+        b->add_component<eng::RectTransform>()->sizeDelta = {200, 100};
+        b->add_component<eng::Image>();
+        b->add_component<eng::Button>();
+        return b;
+    };
+    eng::GameObject* early = button("Early");  // before any UI system
+    auto ui = std::make_unique<eng::UiSystem>(world);
+    EXPECT_EQ(world.service<eng::UiSystem>(), ui.get());
+    EXPECT_EQ(ui->canvases().size(), 1u);
+    EXPECT_EQ(ui->control_at({640, 360}), early);
+
+    eng::World other;  // another world's canvases stay out of this list
+    eng::UiSystem otherUi(other);
+    other.create_object("Elsewhere")->add_component<eng::Canvas>();
+    EXPECT_EQ(otherUi.canvases().size(), 1u);
+
+    eng::GameObject* late = button("Late");  // while the system is there: drawn above
+    ASSERT_EQ(ui->canvases().size(), 2u);
+    EXPECT_EQ(ui->control_at({640, 360}), late);
+    world.destroy(late->parent());
+    world.frame(1.0f / 60.0f);
+    EXPECT_EQ(ui->canvases().size(), 1u);
+    EXPECT_EQ(ui->control_at({640, 360}), early);
+
+    ui.reset();  // before its canvases
+    EXPECT_EQ(world.service<eng::UiSystem>(), nullptr);
+    EXPECT_EQ(world.service<eng::TapLocator>(), nullptr);
+    EXPECT_NE(other.service<eng::TapLocator>(), nullptr);
+    world.clear();
+}
+
 }  // namespace

@@ -33,7 +33,8 @@ TEST_F(UiLayout, CanvasScalesFromTheReferenceAndMovesHitAreas) {
     const Case cases[] = {
         {1280, 720, 1.0f},
         {1920, 1080, 1.5f},
-        {640, 360, 0.5f},
+        // Half the reference would be 0.5: the scale stops at its floor, and the layout follows.
+        {640, 360, eng::Canvas::kMinScaleFactor},
         // A wider screen blends the width and height ratios logarithmically (match 0.5).
         {2400, 1080, std::sqrt(2400.0f / 1280.0f * 1080.0f / 720.0f)},
     };
@@ -61,6 +62,41 @@ TEST_F(UiLayout, CanvasScalesFromTheReferenceAndMovesHitAreas) {
             tap({240, 360});
             EXPECT_EQ(recorder().count("launch"), 1);
         }
+    }
+}
+
+TEST_F(UiLayout, CanvasScaleStopsShrinkingAtItsFloor) {
+    struct Case {
+        int w, h;
+        float match;  // matchWidthOrHeight
+        float scale;
+    };
+    const float floor = eng::Canvas::kMinScaleFactor;
+    const Case cases[] = {
+        {960, 540, 0.5f, floor},  // exactly at the floor
+        {1024, 576, 0.5f, 0.8f},  // above it: unchanged
+        {800, 450, 0.5f, floor},
+        {640, 360, 0.5f, floor},
+        {1, 1, 0.5f, floor},
+        // Portrait: the blend of a narrow width and a tall height stays above the floor; matched
+        // to the width alone it would shrink to 0.47, matched to the height it grows.
+        {600, 900, 0.5f, std::sqrt(600.0f / 1280.0f * 900.0f / 720.0f)},
+        {600, 900, 0.0f, floor},
+        {600, 900, 1.0f, 1.25f},
+        // A narrow landscape strip: wide enough, too low.
+        {1280, 300, 1.0f, floor},
+    };
+    load();
+    eng::Canvas& hud = widget<eng::Canvas>("HUD");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " match " +
+                     std::to_string(c.match));
+        hud.matchWidthOrHeight = c.match;
+        EXPECT_NEAR(hud.scale_factor(c.w, c.h), c.scale, 1e-4f);
+        // The floor reaches the layout: the launch button keeps at least 3/4 of its size.
+        world.input().screen_width = c.w;
+        world.input().screen_height = c.h;
+        EXPECT_NEAR(rect_of("HUD/Launch_Button").size().y, 100.0f * c.scale, 1e-2f);
     }
 }
 

@@ -6,7 +6,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "engine/ui/font_atlas.h"
+#include "engine/ui/private/font_atlas.h"
 #include "tests/engine/ui_fixture.h"
 
 namespace {
@@ -24,7 +24,7 @@ std::vector<unsigned> codepoints(const std::string& utf8) {
 }
 
 TEST(UiText, JapaneseTextProducesGlyphs) {
-    eng::FontAtlas& atlas = eng::FontAtlas::instance();
+    eng::FontAtlas atlas;
     const std::string japanese = "軌道の砂場へようこそ、カタカナ！";
     atlas.request(japanese);
     ASSERT_TRUE(atlas.build());
@@ -43,7 +43,7 @@ TEST(UiText, JapaneseTextProducesGlyphs) {
 }
 
 TEST(UiText, CharactersAreBakedWhenATextAsksForThem) {
-    eng::FontAtlas& atlas = eng::FontAtlas::instance();
+    eng::FontAtlas atlas;
     ASSERT_TRUE(atlas.build());
     const unsigned rare = 0x9F8D;  // a rare kanji nothing else asks for
     EXPECT_FALSE(atlas.has_glyph(eng::Font::Japanese, rare));
@@ -61,7 +61,7 @@ TEST(UiText, CharactersAreBakedWhenATextAsksForThem) {
 }
 
 TEST(UiText, BakedSizesCoverSmallAndLargeText) {
-    eng::FontAtlas& atlas = eng::FontAtlas::instance();
+    eng::FontAtlas atlas;
     ASSERT_TRUE(atlas.build());
     for (float size : {8.0f, 17.0f, 28.0f, 40.0f, 90.0f}) {
         ImFont* f = atlas.font(eng::Font::Sans, size);

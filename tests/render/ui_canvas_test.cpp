@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
+#include <unistd.h>
 
 #include "engine/ui/ui_system.h"
 #include "tests/engine/ui_fixture.h"
@@ -22,7 +23,9 @@ public:
 
 class UiCanvasPicture : public ::testing::Test {
 protected:
-    fs::path root = fs::temp_directory_path() / "orbit_ui_canvas_picture";
+    // Of this run alone: another run of the tests may be writing its own sprites.
+    fs::path root =
+        fs::temp_directory_path() / ("orbit_ui_canvas_picture_" + std::to_string(::getpid()));
     std::unique_ptr<test::Offscreen> off;
     std::unique_ptr<eng::ContentLibrary> content;
     std::unique_ptr<eng::UiSystem> ui;
@@ -36,7 +39,12 @@ protected:
         const unsigned char px[16] = {255, 0, 0,   255, 0,   255, 0,   255,
                                       0,   0, 255, 255, 255, 255, 255, 255};
         stbi_write_png((root / "sprites" / "quads.png").c_str(), 2, 2, 4, px, 8);
-        off = std::make_unique<test::Offscreen>(1280, 720);
+        open(1280, 720);
+    }
+    // A window of that size with a UI system drawing over the renderer (any earlier one goes).
+    void open(int width, int height) {
+        close();
+        off = std::make_unique<test::Offscreen>(width, height);
         ASSERT_TRUE(off->ready());
         eng::World& world = off->world();
         content = std::make_unique<eng::ContentLibrary>(root.string());
@@ -49,6 +57,16 @@ protected:
         ASSERT_TRUE(ui->init_graphics(off->window().glsl_version(), false));
         off->renderer().add_overlay([this](int, int) { ui->draw(); }, 100);
         off->camera({0, 0, -10});
+    }
+    void close() {
+        if (off && off->ready()) {
+            off->world().clear();
+            ui->shutdown_graphics();
+            off->world().remove_system(ui.get());
+        }
+        ui.reset();
+        content.reset();
+        off.reset();
     }
     void load(const std::string& scene) {
         std::ofstream(root / "scenes" / "s.json") << scene;
@@ -84,13 +102,7 @@ protected:
         return k;
     }
     void TearDown() override {
-        if (off && off->ready()) {
-            off->world().clear();
-            ui->shutdown_graphics();
-            off->world().remove_system(ui.get());
-        }
-        ui.reset();
-        off.reset();
+        close();
         fs::remove_all(root);
     }
     void frame(const std::function<void(eng::InputState&)>& touch = {}) {
@@ -207,6 +219,90 @@ TEST_F(UiCanvasPicture, TextWrapsAlignsAndSpacesItsLines) {
     EXPECT_NEAR(corner.x1, 1199, 4) << "right-aligned";
     EXPECT_NEAR(corner.y0, 40, 10) << "at the bottom of its rect";
     EXPECT_GT(corner.height(), 50) << "two lines";
+}
+
+TEST_F(UiCanvasPicture, SmallWindowsKeepTextLegible) {
+    // A capital label of 19 canvas units (the size of a small HUD text) at the bottom-left.
+    const char* scene =
+        R"({"format": 1, "objects": [{"name": "C", "components": [{"type": "Canvas"}],
+        "children": [{"name": "Label", "components": [{"type": "RectTransform",
+          "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0], "anchoredPosition": [10, 10],
+          "sizeDelta": [300, 40]}, {"type": "Text", "text": "HHHH", "fontSize": 19}]}]}]})";
+    struct Case {
+        int w, h;
+        int minCap;  // bright pixels from the capitals' foot to their top
+    };
+    // DejaVu's capitals stand 0.73 of the font size: 19 units at the 0.75 floor is 14 px, so
+    // capitals 10 px high, whose bright core measures 9; without the floor 640 x 360 would
+    // draw them 7 px high (a core of 5 or 6).
+    const Case cases[] = {{1280, 720, 12}, {640, 360, 9}, {600, 900, 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        ASSERT_NO_FATAL_FAILURE(open(c.w, c.h));
+        ASSERT_NO_FATAL_FAILURE(load(scene));
+        frame();
+        frame();
+        off->save("ui_text_" + std::to_string(c.w) + "x" + std::to_string(c.h));
+        const Ink label = ink(0, 0, std::min(c.w, 400), std::min(c.h, 100));
+        EXPECT_GE(label.height(), c.minCap) << "measured " << label.height();
+        EXPECT_LE(label.height(), c.minCap + 2) << "the floor does not blow the text up";
+    }
+}
+
+TEST_F(UiCanvasPicture, TwoUiSystemsEachDrawTheirOwnCanvases) {
+    // A second window, world and UI system beside the fixture's, drawn in turns with it: each
+    // UI draws with its own context, glyph atlas and textures.
+    ASSERT_NO_FATAL_FAILURE(load_hud());
+    auto second = std::make_unique<test::Offscreen>(640, 360);
+    ASSERT_TRUE(second->ready());
+    eng::ContentLibrary secondContent(root.string());
+    second->world().provide<eng::ContentLibrary>(&secondContent);
+    second->world().input().screen_width = 640;
+    second->world().input().screen_height = 360;
+    auto secondUi = std::make_unique<eng::UiSystem>(second->world());
+    second->world().add_system(secondUi.get());
+    ASSERT_TRUE(secondUi->init_graphics(second->window().glsl_version(), false));
+    second->renderer().add_overlay([&secondUi](int, int) { secondUi->draw(); }, 100);
+    second->camera({0, 0, -10});
+    // The sprite over the left half, a text in the right half.
+    std::ofstream(root / "scenes" / "second.json") << R"({"format": 1, "objects": [{"name": "C",
+        "components": [{"type": "Canvas"}], "children": [
+      {"name": "Picture", "components": [{"type": "RectTransform", "anchorMin": [0, 0],
+        "anchorMax": [0.5, 1], "sizeDelta": [0, 0]}, {"type": "Image", "sprite": "quads"}]},
+      {"name": "Word", "components": [{"type": "RectTransform", "anchorMin": [0.5, 0],
+        "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+        {"type": "Text", "text": "Second", "fontSize": 60, "alignment": "MiddleCenter"}]}]}]})";
+    std::string error;
+    ASSERT_TRUE(eng::load_scene(second->world(), secondContent, "second", error)) << error;
+
+    for (int i = 0; i < 3; ++i) {
+        frame();
+        second->world().input().begin_frame();
+        second->frame();
+    }
+    off->save("ui_two_first");
+    second->save("ui_two_second");
+    expect_colour(off->pixel(160, 330), 51, 102, 230, "first: launch button");
+    EXPECT_GT(bright(20, 640, 520, 700), 400) << "first: its title";
+    expect_colour(off->pixel(50, 150), 255, 0, 0, "first: its sprite");
+    expect_colour(second->pixel(80, 270), 255, 0, 0, "second: the sprite, top-left");
+    expect_colour(second->pixel(240, 90), 255, 255, 255, "second: the sprite, bottom-right");
+    int text = 0;
+    for (int y = 100; y < 260; ++y)
+        for (int x = 340; x < 620; ++x)
+            text += second->pixel(x, y).sum() > 500;
+    EXPECT_GT(text, 300) << "second: its text, with its own glyph atlas";
+
+    // The second goes first; the first draws on.
+    second->window().make_current();
+    second->world().clear();
+    secondUi->shutdown_graphics();
+    second->world().remove_system(secondUi.get());
+    secondUi.reset();
+    second.reset();
+    frame();
+    expect_colour(off->pixel(160, 330), 51, 102, 230, "first after the second is gone");
+    EXPECT_GT(bright(20, 640, 520, 700), 400);
 }
 
 }  // namespace

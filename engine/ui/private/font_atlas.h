@@ -3,7 +3,7 @@
 // ("sans") and IPA Gothic ("japanese"), each backed by the other for characters it lacks,
 // baked at a few pixel sizes. Only characters that texts have asked for are baked (Latin is
 // always there), so Japanese texts cost a few hundred glyphs rather than thousands; a new
-// character makes the atlas rebuild before the next drawing. One atlas per process.
+// character makes the atlas rebuild before the next drawing. Each UI system has its own.
 
 #include <bitset>
 #include <string>
@@ -18,7 +18,10 @@ namespace eng {
 
 class FontAtlas {
 public:
-    static FontAtlas& instance();
+    FontAtlas();
+    ~FontAtlas();
+    FontAtlas(const FontAtlas&) = delete;
+    FontAtlas& operator=(const FontAtlas&) = delete;
 
     static const char* file_of(Font font);  // the font file under /usr/share/fonts
 
@@ -43,7 +46,6 @@ public:
     static constexpr float kSizes[kSizeCount] = {18.0f, 32.0f, 56.0f};
 
 private:
-    FontAtlas();
     std::bitset<0x10000> wanted_;
     std::bitset<0x10000> baked_;
     ImFontAtlas* atlas_ = nullptr;
