@@ -20,8 +20,9 @@ usage() {
   exit 2
 }
 [ $# -eq 1 ] || usage
-minutes=$1
-[[ $minutes =~ ^[0-9]+$ ]] && [ "$minutes" -ge 1 ] && [ "$minutes" -le 600 ] || usage
+[[ $1 =~ ^[0-9]{1,3}$ ]] || usage
+minutes=$((10#$1))
+if [ "$minutes" -lt 1 ] || [ "$minutes" -gt 600 ]; then usage; fi
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ORBIT_SOAK_BUILD:-$root/build-sanitize}
