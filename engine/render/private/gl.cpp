@@ -1,4 +1,4 @@
-#include "engine/render/gl.h"
+#include "engine/render/private/gl.h"
 
 #include <cstring>
 

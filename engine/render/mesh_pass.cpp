@@ -1,0 +1,209 @@
+// The mesh pass: the frame's view and its culling planes, the starfield behind everything,
+// and the opaque meshes drawn instanced (one batch per shape, level of detail and texture),
+// lit by the sun, the ambient colour and the point lights nearest the camera.
+
+#include <algorithm>
+#include <cmath>
+#include <glm/ext/matrix_transform.hpp>
+#include <glm/gtc/matrix_inverse.hpp>
+
+#include "engine/render/private/renderer_impl.h"
+
+namespace eng {
+
+using detail::Batch;
+using detail::GpuMesh;
+using detail::Instance;
+using detail::kStarCount;
+using detail::Plane;
+
+namespace {
+constexpr int kMaxPointLights = 8;
+}  // namespace
+
+void Renderer::Impl::setup_view(const Camera& camera, int width, int height) {
+    view = camera.view_matrix();
+    projection = camera.projection_matrix(static_cast<float>(width) / static_cast<float>(height));
+    viewProj = projection * view;
+    const GameObject& o = camera.game_object();
+    cameraPosition = o.position();
+    const Quat r = glm::normalize(o.rotation());
+    cameraForward = r * forward_axis();
+    cameraRight = r * right_axis();
+    cameraUp = r * up_axis();
+    pixelsPerUnitAtOne = projection[1][1] * static_cast<float>(height) * 0.5f;
+    // Frustum planes from the combined matrix (rows of clip space), normalised.
+    const Mat4 m = glm::transpose(viewProj);
+    const Vec4 rows[4] = {m[0], m[1], m[2], m[3]};
+    const Vec4 planes[6] = {rows[3] + rows[0], rows[3] - rows[0], rows[3] + rows[1],
+                            rows[3] - rows[1], rows[3] + rows[2], rows[3] - rows[2]};
+    for (int i = 0; i < 6; ++i) {
+        const float len = glm::length(Vec3(planes[i]));
+        frustum[static_cast<size_t>(i)] = {Vec3(planes[i]) / len, planes[i].w / len};
+    }
+}
+
+bool Renderer::Impl::visible(const Vec3& centre, float radius) const {
+    for (const Plane& p : frustum)
+        if (glm::dot(p.n, centre) + p.d < -radius)
+            return false;
+    return true;
+}
+
+void Renderer::Impl::draw_sky(const Camera& camera, float renderScale) {
+    if (!camera.starfield)
+        return;
+    Mat4 rotationOnly = view;
+    rotationOnly[3] = Vec4(0.0f, 0.0f, 0.0f, 1.0f);
+    const Mat4 m = projection * rotationOnly;
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
+    glUseProgram(skyProgram);
+    glUniformMatrix4fv(skyViewProj, 1, GL_FALSE, &m[0][0]);
+    glUniform1f(skyPointSize, std::max(1.0f, 1.6f * renderScale));
+    glBindVertexArray(skyVao);
+    glDrawArrays(GL_POINTS, 0, kStarCount);
+    stats.drawCalls++;
+}
+
+void Renderer::Impl::draw_meshes() {
+    for (Batch& b : batches)
+        b.instances.clear();
+    for (MeshRenderer* r : meshes.items) {
+        const GameObject& o = r->game_object();
+        const Mat4 model = glm::scale(o.local_to_world(), r->meshScale);
+        const Vec3 position(model[3]);
+        if (!is_finite(position))
+            continue;
+        const Mat3 linear(model);
+        const float det = glm::determinant(linear);
+        if (!std::isfinite(det) || std::abs(det) < 1e-12f)
+            continue;  // no size, nothing to see
+        const float scale =
+            std::max({glm::length(linear[0]), glm::length(linear[1]), glm::length(linear[2])});
+        const float radius = mesh_bounding_radius(r->mesh) * scale;
+        if (!visible(position, radius)) {
+            stats.meshesCulled++;
+            continue;
+        }
+        const float depth = std::max(glm::dot(position - cameraPosition, cameraForward), 1e-3f);
+        const int lod = mesh_lod_for_size(r->mesh, radius * pixelsPerUnitAtOne / depth);
+        const int key = detail::mesh_index(r->mesh, lod);
+        const GLuint tex = texture(r->texture);
+        auto it = std::find_if(batches.begin(), batches.end(),
+                               [&](const Batch& b) { return b.mesh == key && b.texture == tex; });
+        if (it == batches.end()) {
+            batches.push_back({key, tex, {}});
+            it = batches.end() - 1;
+        }
+        Instance inst;
+        std::copy_n(&model[0][0], 16, inst.model);
+        const Mat3 normal = glm::inverseTranspose(linear);
+        std::copy_n(&normal[0][0], 9, inst.normal);
+        std::copy_n(&r->color.x, 4, inst.color);
+        std::copy_n(&r->emission.x, 4, inst.emission);
+        it->instances.push_back(inst);
+        stats.meshesDrawn++;
+    }
+
+    instanceUpload.clear();
+    for (const Batch& b : batches)
+        instanceUpload.insert(instanceUpload.end(), b.instances.begin(), b.instances.end());
+    if (instanceUpload.empty())
+        return;
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceUpload.size() * sizeof(Instance)),
+                 instanceUpload.data(), GL_STREAM_DRAW);
+
+    // Lights: the brightest directional light is the sun; point lights nearest the camera.
+    Vec3 sunDirection{0.0f, -1.0f, 0.0f}, sunColor{0.0f};
+    float sunIntensity = -1.0f;
+    struct Point {
+        Vec4 positionRange;
+        Vec3 color;
+        float distance;
+    };
+    std::vector<Point> points;
+    for (Light* l : lights.items) {
+        if (!(l->intensity > 0.0f))
+            continue;
+        const GameObject& o = l->game_object();
+        if (l->type == LightType::Directional) {
+            if (l->intensity > sunIntensity) {
+                sunIntensity = l->intensity;
+                sunDirection = glm::normalize(o.rotation() * forward_axis());
+                sunColor = Vec3(l->color) * l->intensity;
+            }
+        } else if (l->range > 0.0f) {
+            const Vec3 p = o.position();
+            if (!is_finite(p) || !visible(p, l->range))
+                continue;
+            points.push_back({Vec4(p, l->range), Vec3(l->color) * l->intensity,
+                              glm::length(p - cameraPosition)});
+        }
+    }
+    std::sort(points.begin(), points.end(),
+              [](const Point& a, const Point& b) { return a.distance < b.distance; });
+    const int pointCount = std::min(static_cast<int>(points.size()), kMaxPointLights);
+    Vec4 pointPositionRange[kMaxPointLights];
+    Vec3 pointColor[kMaxPointLights];
+    for (int i = 0; i < pointCount; ++i) {
+        pointPositionRange[i] = points[static_cast<size_t>(i)].positionRange;
+        pointColor[i] = points[static_cast<size_t>(i)].color;
+    }
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);  // left-handed meshes: clockwise seen from outside
+    glUseProgram(meshProgram);
+    glUniformMatrix4fv(mu.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+    glUniform3fv(mu.cameraPosition, 1, &cameraPosition.x);
+    glUniform3fv(mu.sunDirection, 1, &sunDirection.x);
+    glUniform3fv(mu.sunColor, 1, &sunColor.x);
+    glUniform3fv(mu.ambient, 1, &config.ambient.x);
+    glUniform1i(mu.pointCount, pointCount);
+    if (pointCount > 0) {
+        glUniform4fv(mu.pointPositionRange, pointCount, &pointPositionRange[0].x);
+        glUniform3fv(mu.pointColor, pointCount, &pointColor[0].x);
+    }
+    glUniform1i(mu.texture, 0);
+    glActiveTexture(GL_TEXTURE0);
+
+    size_t first = 0;
+    for (const Batch& b : batches) {
+        if (b.instances.empty())
+            continue;
+        const GpuMesh& m = mesh(static_cast<MeshShape>(b.mesh / 8), b.mesh % 8);
+        glBindVertexArray(m.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+        const size_t base = first * sizeof(Instance);
+        auto at = [base](size_t floats) {
+            return reinterpret_cast<void*>(base + floats * sizeof(float));
+        };
+        constexpr GLsizei stride = sizeof(Instance);
+        for (GLuint c = 0; c < 4; ++c)
+            glVertexAttribPointer(3 + c, 4, GL_FLOAT, GL_FALSE, stride, at(4 * c));
+        for (GLuint c = 0; c < 3; ++c)
+            glVertexAttribPointer(7 + c, 3, GL_FLOAT, GL_FALSE, stride, at(16 + 3 * c));
+        glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride, at(25));
+        glVertexAttribPointer(11, 4, GL_FLOAT, GL_FALSE, stride, at(29));
+        glBindTexture(GL_TEXTURE_2D, b.texture ? b.texture : whiteTexture);
+        glUniform1f(mu.useTexture, b.texture ? 1.0f : 0.0f);
+        const auto count = static_cast<GLsizei>(b.instances.size());
+        glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr, count);
+        stats.drawCalls++;
+        stats.meshTriangles += m.triangles * count;
+        first += b.instances.size();
+    }
+    glBindVertexArray(0);
+    glDisable(GL_CULL_FACE);
+    // Drop batches nobody used this frame, so the list does not grow with old textures.
+    std::erase_if(batches, [](const Batch& b) { return b.instances.empty(); });
+}
+
+}  // namespace eng

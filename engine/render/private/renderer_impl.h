@@ -1,0 +1,222 @@
+#pragma once
+// The renderer's private state, shared by the files of its passes: the lists of drawables it
+// tracks, the GL objects it made at set-up (programs, buffers, targets, textures) and the view
+// of the frame being drawn. Only engine/render includes this; it brings in the GL.
+//
+// renderer.cpp        the public Renderer, the order of a frame's passes, overlays
+// renderer_setup.cpp  programs, buffers, built-in textures, the mesh and texture caches
+// mesh_pass.cpp       the view, culling, the starfield and the lit instanced meshes
+// sprite_passes.cpp   trails, particles and lens flares
+// post.cpp            multisample resolve, bloom and the render scale pass to the window
+// capture.cpp         screenshots and read-backs of the finished picture
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/components.h"
+#include "engine/render/particles.h"
+#include "engine/render/private/gl.h"
+#include "engine/render/renderer.h"
+#include "engine/render/trail.h"
+
+namespace eng {
+
+using Mat3 = glm::mat3;
+
+namespace detail {
+
+// The renderer's lists of active drawables. Each component knows its slot, so joining and
+// leaving are constant time and the renderer never walks the scene.
+template <class T>
+struct RenderList {
+    std::vector<T*> items;
+    void add(T& c) {
+        if (c.renderSlot_ >= 0)
+            return;
+        c.renderSlot_ = static_cast<int>(items.size());
+        items.push_back(&c);
+    }
+    void remove(T& c) {
+        const int slot = c.renderSlot_;
+        if (slot < 0)
+            return;
+        T* last = items.back();
+        items[static_cast<size_t>(slot)] = last;
+        last->renderSlot_ = slot;
+        items.pop_back();
+        c.renderSlot_ = -1;
+    }
+    void reset() {
+        for (T* c : items)
+            c->renderSlot_ = -1;
+        items.clear();
+    }
+};
+
+// Stars of the sky: made at set-up, drawn by the mesh pass.
+constexpr int kStarCount = 1600;
+
+struct Instance {
+    float model[16];
+    float normal[9];
+    float color[4];
+    float emission[4];
+};
+static_assert(sizeof(Instance) == 33 * sizeof(float));
+
+struct SpriteVertex {
+    Vec3 position;
+    Vec2 uv;
+    Vec4 color;
+};
+static_assert(sizeof(SpriteVertex) == 9 * sizeof(float));
+
+// A point of a trail's ribbon: where, and how far along the trail (0 head, 1 tail).
+struct TrailVertex {
+    Vec3 p;
+    float along;
+};
+
+struct GpuMesh {
+    GLuint vao = 0;
+    GLuint vbo = 0;
+    GLuint ibo = 0;
+    GLsizei indexCount = 0;
+    int triangles = 0;
+};
+
+struct Batch {
+    int mesh = 0;  // index into the mesh table (shape, level)
+    GLuint texture = 0;
+    std::vector<Instance> instances;
+};
+
+struct Plane {
+    Vec3 n;
+    float d;
+};
+
+// A stream of sprite vertices and triangle indices, uploaded once per pass.
+struct SpriteStream {
+    GLuint vao = 0;
+    GLuint vbo = 0;
+    GLuint ibo = 0;
+    std::vector<SpriteVertex> vertices;
+    std::vector<uint32_t> indices;
+
+    void clear() {
+        vertices.clear();
+        indices.clear();
+    }
+    void quad(const Vec3& centre, const Vec3& right, const Vec3& up, const Vec4& color) {
+        const auto base = static_cast<uint32_t>(vertices.size());
+        vertices.push_back({centre - right - up, {0.0f, 0.0f}, color});
+        vertices.push_back({centre + right - up, {1.0f, 0.0f}, color});
+        vertices.push_back({centre + right + up, {1.0f, 1.0f}, color});
+        vertices.push_back({centre - right + up, {0.0f, 1.0f}, color});
+        indices.insert(indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    }
+};
+
+inline int mesh_index(MeshShape shape, int lod) {
+    return static_cast<int>(shape) * 8 + lod;
+}
+
+}  // namespace detail
+
+struct Renderer::Impl {
+    World& world;
+    Window& window;
+    RendererConfig config;
+    RenderSettings ownSettings;
+    bool providesSettings = false;
+    bool ok = true;
+    bool gles = false;
+
+    detail::RenderList<Camera> cameras;
+    detail::RenderList<MeshRenderer> meshes;
+    detail::RenderList<Light> lights;
+    detail::RenderList<TrailRenderer> trails;
+    detail::RenderList<ParticleSystem> particles;
+    detail::RenderList<LensFlare> flares;
+    detail::RenderList<PostVolume> volumes;
+
+    // Programs and their uniforms.
+    GLuint meshProgram = 0, skyProgram = 0, spriteProgram = 0;
+    GLuint downProgram = 0, blurProgram = 0, compositeProgram = 0;
+    struct {
+        GLint viewProj, cameraPosition, sunDirection, sunColor, ambient, pointCount,
+            pointPositionRange, pointColor, texture, useTexture;
+    } mu{};
+    GLint skyViewProj = -1, skyPointSize = -1;
+    GLint spriteTransform = -1, spriteTexture = -1;
+    GLint downTexture = -1, downTexel = -1, downThreshold = -1;
+    GLint blurTexture = -1, blurStep = -1;
+    GLint compScene = -1, compNear = -1, compFar = -1, compBloom = -1;
+
+    std::unordered_map<int, detail::GpuMesh> gpuMeshes;
+    GLuint instanceBuffer = 0;
+    std::vector<detail::Batch> batches;
+    std::vector<detail::Instance> instanceUpload;
+    GLuint skyVao = 0, skyVbo = 0;
+    GLuint emptyVao = 0;
+    std::vector<detail::TrailVertex> trailKept;  // reused by every trail, every frame
+    detail::SpriteStream trailStream, alphaParticles, addParticles, flareStream, flareRingStream;
+    GLuint whiteTexture = 0, discTexture = 0, ringTexture = 0;
+    std::map<std::string, GLuint, std::less<>> textures;
+
+    gl::Target scene, multisample, half, quarterA, quarterB, eighthA, eighthB;
+
+    struct Overlay {
+        int id;
+        int order;
+        std::function<void(int, int)> draw;
+    };
+    std::vector<Overlay> overlays;
+    int nextOverlay = 1;
+    std::vector<std::string> captures;
+    RenderStats stats;
+
+    // Per-frame view.
+    Mat4 view{1.0f}, projection{1.0f}, viewProj{1.0f};
+    Vec3 cameraPosition{0.0f}, cameraForward{0.0f, 0.0f, 1.0f};
+    Vec3 cameraRight{1.0f, 0.0f, 0.0f}, cameraUp{0.0f, 1.0f, 0.0f};
+    float pixelsPerUnitAtOne = 1.0f;  // screen pixels one unit covers at distance 1
+    std::array<detail::Plane, 6> frustum{};
+
+    Impl(World& w, Window& win, RendererConfig c) : world(w), window(win), config(std::move(c)) {}
+
+    RenderSettings& settings() {
+        RenderSettings* s = world.service<RenderSettings>();
+        return s ? *s : ownSettings;
+    }
+
+    bool init();
+    void destroy_gl();
+    void track_existing();
+    void untrack_all();
+
+    Camera* main_camera() const;
+    const detail::GpuMesh& mesh(MeshShape shape, int lod);
+    GLuint texture(const std::string& path);
+    void setup_view(const Camera& camera, int width, int height);
+    bool visible(const Vec3& centre, float radius) const;
+
+    void draw_sky(const Camera& camera, float renderScale);
+    void draw_meshes();
+    void draw_trails(float renderScale);
+    void draw_particles();
+    void draw_flares(int width, int height);
+    void draw_stream(detail::SpriteStream& stream, GLuint tex, const Mat4& transform);
+    void resolve_multisample(int width, int height);
+    void run_post(bool bloom, const PostVolume* volume, int windowWidth, int windowHeight);
+    void fullscreen_pass(const gl::Target* target, int width, int height);
+    void write_captures();
+};
+
+}  // namespace eng

@@ -1,0 +1,290 @@
+// Set-up of the renderer's GL state: the programs and their uniforms, the star and sprite
+// buffers, the built-in sprite textures, and the caches filled on first use (one GPU mesh per
+// shape and level of detail, one texture per file). Also the lists of drawables it tracks.
+
+#include <stb_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "engine/core/log.h"
+#include "engine/render/private/renderer_impl.h"
+#include "engine/render/private/shaders.h"
+#include "engine/render/window.h"
+
+namespace eng {
+
+using detail::GpuMesh;
+using detail::kStarCount;
+using detail::SpriteStream;
+using detail::SpriteVertex;
+
+namespace {
+
+std::vector<unsigned char> radial_texture(int size, bool ring) {
+    std::vector<unsigned char> px(static_cast<size_t>(size * size * 4));
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const float fx =
+                (static_cast<float>(x) + 0.5f) / static_cast<float>(size) * 2.0f - 1.0f;
+            const float fy =
+                (static_cast<float>(y) + 0.5f) / static_cast<float>(size) * 2.0f - 1.0f;
+            const float r = std::sqrt(fx * fx + fy * fy);
+            float a;
+            if (ring) {
+                const float d = (r - 0.8f) / 0.12f;
+                a = std::exp(-d * d);
+            } else {
+                const float t = std::clamp(1.0f - r, 0.0f, 1.0f);
+                a = t * t * (3.0f - 2.0f * t);
+            }
+            unsigned char* p = &px[static_cast<size_t>((y * size + x) * 4)];
+            p[0] = p[1] = p[2] = 255;
+            p[3] = static_cast<unsigned char>(std::clamp(a, 0.0f, 1.0f) * 255.0f + 0.5f);
+        }
+    }
+    return px;
+}
+
+}  // namespace
+
+bool Renderer::Impl::init() {
+    gles = window.gles();
+    meshProgram = gl::make_program(gles, "mesh", shaders::kMeshVertex, shaders::kMeshFragment);
+    skyProgram = gl::make_program(gles, "sky", shaders::kSkyVertex, shaders::kSkyFragment);
+    spriteProgram =
+        gl::make_program(gles, "sprite", shaders::kSpriteVertex, shaders::kSpriteFragment);
+    downProgram = gl::make_program(gles, "downsample", shaders::kFullscreenVertex,
+                                   shaders::kDownsampleFragment);
+    blurProgram =
+        gl::make_program(gles, "blur", shaders::kFullscreenVertex, shaders::kBlurFragment);
+    compositeProgram = gl::make_program(gles, "composite", shaders::kFullscreenVertex,
+                                        shaders::kCompositeFragment);
+    if (!meshProgram || !skyProgram || !spriteProgram || !downProgram || !blurProgram ||
+        !compositeProgram)
+        return false;
+
+    auto u = [](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
+    mu.viewProj = u(meshProgram, "uViewProj");
+    mu.cameraPosition = u(meshProgram, "uCameraPosition");
+    mu.sunDirection = u(meshProgram, "uSunDirection");
+    mu.sunColor = u(meshProgram, "uSunColor");
+    mu.ambient = u(meshProgram, "uAmbient");
+    mu.pointCount = u(meshProgram, "uPointCount");
+    mu.pointPositionRange = u(meshProgram, "uPointPositionRange");
+    mu.pointColor = u(meshProgram, "uPointColor");
+    mu.texture = u(meshProgram, "uTexture");
+    mu.useTexture = u(meshProgram, "uUseTexture");
+    skyViewProj = u(skyProgram, "uViewProjRotation");
+    skyPointSize = u(skyProgram, "uPointSize");
+    spriteTransform = u(spriteProgram, "uTransform");
+    spriteTexture = u(spriteProgram, "uTexture");
+    downTexture = u(downProgram, "uTexture");
+    downTexel = u(downProgram, "uTexel");
+    downThreshold = u(downProgram, "uThreshold");
+    blurTexture = u(blurProgram, "uTexture");
+    blurStep = u(blurProgram, "uStep");
+    compScene = u(compositeProgram, "uScene");
+    compNear = u(compositeProgram, "uBloomNear");
+    compFar = u(compositeProgram, "uBloomFar");
+    compBloom = u(compositeProgram, "uBloom");
+
+    glGenBuffers(1, &instanceBuffer);
+    glGenVertexArrays(1, &emptyVao);
+
+    // Stars: a fixed pattern, the same every run. Most are faint; a few are bright.
+    {
+        std::vector<float> stars;
+        stars.reserve(kStarCount * 7);
+        uint32_t s = 0x2545F491u;
+        auto next = [&s]() {
+            s ^= s << 13;
+            s ^= s >> 17;
+            s ^= s << 5;
+            return static_cast<float>(s >> 8) * (1.0f / 16777216.0f);
+        };
+        for (int i = 0; i < kStarCount; ++i) {
+            const float z = 2.0f * next() - 1.0f;
+            const float a = 2.0f * kPi * next();
+            const float r = std::sqrt(std::max(0.0f, 1.0f - z * z));
+            const float b = 0.15f + 0.85f * std::pow(next(), 4.0f);
+            const float tint = next();
+            const Vec3 c = tint < 0.2f ? Vec3{0.75f, 0.85f, 1.0f}
+                                       : (tint > 0.85f ? Vec3{1.0f, 0.85f, 0.7f} : Vec3{1.0f});
+            stars.insert(stars.end(), {r * std::cos(a), r * std::sin(a), z, b, c.x, c.y, c.z});
+        }
+        glGenVertexArrays(1, &skyVao);
+        glGenBuffers(1, &skyVbo);
+        glBindVertexArray(skyVao);
+        glBindBuffer(GL_ARRAY_BUFFER, skyVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(stars.size() * sizeof(float)),
+                     stars.data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 7 * sizeof(float), nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 7 * sizeof(float),
+                              reinterpret_cast<void*>(4 * sizeof(float)));
+        glBindVertexArray(0);
+    }
+
+    for (SpriteStream* s :
+         {&trailStream, &alphaParticles, &addParticles, &flareStream, &flareRingStream}) {
+        glGenVertexArrays(1, &s->vao);
+        glGenBuffers(1, &s->vbo);
+        glGenBuffers(1, &s->ibo);
+        glBindVertexArray(s->vao);
+        glBindBuffer(GL_ARRAY_BUFFER, s->vbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s->ibo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex),
+                              reinterpret_cast<void*>(offsetof(SpriteVertex, uv)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex),
+                              reinterpret_cast<void*>(offsetof(SpriteVertex, color)));
+        glBindVertexArray(0);
+    }
+
+    const unsigned char white[4] = {255, 255, 255, 255};
+    whiteTexture = gl::make_texture(1, 1, white);
+    discTexture = gl::make_texture(64, 64, radial_texture(64, false).data(), true);
+    ringTexture = gl::make_texture(128, 128, radial_texture(128, true).data(), true);
+    if (!gles)
+        glEnable(GL_PROGRAM_POINT_SIZE);
+    return glGetError() == GL_NO_ERROR;
+}
+
+void Renderer::Impl::destroy_gl() {
+    for (GLuint p :
+         {meshProgram, skyProgram, spriteProgram, downProgram, blurProgram, compositeProgram})
+        if (p)
+            glDeleteProgram(p);
+    for (auto& [key, m] : gpuMeshes) {
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ibo);
+    }
+    gpuMeshes.clear();
+    for (SpriteStream* s :
+         {&trailStream, &alphaParticles, &addParticles, &flareStream, &flareRingStream}) {
+        glDeleteVertexArrays(1, &s->vao);
+        glDeleteBuffers(1, &s->vbo);
+        glDeleteBuffers(1, &s->ibo);
+    }
+    glDeleteVertexArrays(1, &skyVao);
+    glDeleteBuffers(1, &skyVbo);
+    glDeleteVertexArrays(1, &emptyVao);
+    glDeleteBuffers(1, &instanceBuffer);
+    for (GLuint t : {whiteTexture, discTexture, ringTexture})
+        glDeleteTextures(1, &t);
+    for (auto& [path, t] : textures)
+        if (t)
+            glDeleteTextures(1, &t);
+    textures.clear();
+    for (gl::Target* t : {&scene, &multisample, &half, &quarterA, &quarterB, &eighthA, &eighthB})
+        t->destroy();
+}
+
+template <class T>
+static void track_all(const World& world, detail::RenderList<T>& list) {
+    for (T* c : world.find_components<T>())
+        if (c->is_active_and_enabled())
+            list.add(*c);
+}
+
+void Renderer::Impl::track_existing() {
+    track_all(world, cameras);
+    track_all(world, meshes);
+    track_all(world, lights);
+    track_all(world, trails);
+    track_all(world, particles);
+    track_all(world, flares);
+    track_all(world, volumes);
+}
+
+void Renderer::Impl::untrack_all() {
+    cameras.reset();
+    meshes.reset();
+    lights.reset();
+    trails.reset();
+    particles.reset();
+    flares.reset();
+    volumes.reset();
+}
+
+const GpuMesh& Renderer::Impl::mesh(MeshShape shape, int lod) {
+    const int key = detail::mesh_index(shape, lod);
+    auto it = gpuMeshes.find(key);
+    if (it != gpuMeshes.end())
+        return it->second;
+    const MeshData data = generate_mesh(shape, lod);
+    GpuMesh m;
+    glGenVertexArrays(1, &m.vao);
+    glGenBuffers(1, &m.vbo);
+    glGenBuffers(1, &m.ibo);
+    glBindVertexArray(m.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+                 data.vertices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint16_t)),
+                 data.indices.data(), GL_STATIC_DRAW);
+    // Per-instance attributes come from the shared instance buffer; their offsets are set
+    // for each batch.
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    for (GLuint loc = 3; loc <= 11; ++loc) {
+        glEnableVertexAttribArray(loc);
+        glVertexAttribDivisor(loc, 1);
+    }
+    glBindVertexArray(0);
+    m.indexCount = static_cast<GLsizei>(data.indices.size());
+    m.triangles = data.triangle_count();
+    return gpuMeshes.emplace(key, m).first->second;
+}
+
+GLuint Renderer::Impl::texture(const std::string& path) {
+    if (path.empty())
+        return 0;
+    auto it = textures.find(path);
+    if (it != textures.end())
+        return it->second;
+    std::filesystem::path file(path);
+    if (file.is_relative() && !config.contentRoot.empty())
+        file = std::filesystem::path(config.contentRoot) / file;
+    int w = 0, h = 0, n = 0;
+    stbi_set_flip_vertically_on_load(1);  // GL's first row is the bottom one
+    unsigned char* pixels = stbi_load(file.string().c_str(), &w, &h, &n, 4);
+    stbi_set_flip_vertically_on_load(0);
+    GLuint tex = 0;
+    if (pixels) {
+        tex = gl::make_texture(w, h, pixels, true, true);
+        stbi_image_free(pixels);
+    } else {
+        log("render: cannot read texture '{}': {}; drawing without it", file.string(),
+            stbi_failure_reason() ? stbi_failure_reason() : "unknown error");
+    }
+    textures.emplace(path, tex);  // a failed load is remembered, so it is reported once
+    return tex;
+}
+
+Camera* Renderer::Impl::main_camera() const {
+    Camera* best = nullptr;
+    for (Camera* c : cameras.items)
+        if (!best || c->depth > best->depth)
+            best = c;
+    return best;
+}
+
+}  // namespace eng

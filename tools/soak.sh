@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# Soak: Blue Marble headless at the body limit under AddressSanitizer and
+# UndefinedBehaviorSanitizer for MINUTES minutes of wall time, launching every few frames.
+#
+#   tools/soak.sh MINUTES
+#
+# Prints the peak resident size each minute, then checks that the run exited cleanly, that
+# the sanitizers reported nothing, that the registry is exact (the HUD's "Satellite = N :
+# Debris = M" counts equal the live craft and pieces in the dump) and that memory stayed flat
+# after the first two minutes (the last minute's peak within 10 % of the second's).
+# Exits 0 when every check passes, 1 when one fails, 2 on a bad argument.
+#
+# The build is build-sanitize (configured with -DORBIT_SANITIZE=ON when missing; only the
+# executable is built). ORBIT_SOAK_BUILD names another build folder, ORBIT_SOAK_KEEP=1 keeps
+# the run's files. Not part of the normal test run.
+set -euo pipefail
+
+usage() {
+  echo "usage: tools/soak.sh MINUTES   (a whole number of minutes, 1 to 600)" >&2
+  exit 2
+}
+[ $# -eq 1 ] || usage
+[[ $1 =~ ^[0-9]{1,3}$ ]] || usage
+minutes=$((10#$1))
+if [ "$minutes" -lt 1 ] || [ "$minutes" -gt 600 ]; then usage; fi
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${ORBIT_SOAK_BUILD:-$root/build-sanitize}
+for tool in cmake jq awk; do
+  command -v "$tool" >/dev/null || { echo "soak: $tool is needed (tools/install-deps.sh)" >&2; exit 1; }
+done
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORBIT_SANITIZE=ON \
+    -DORBIT_BENCH=OFF >/dev/null
+fi
+grep -q '^ORBIT_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" ||
+  { echo "soak: $build is not a sanitizer build (-DORBIT_SANITIZE=ON)" >&2; exit 1; }
+cmake --build "$build" --target orbit_sandbox -j"$(nproc)" >/dev/null
+exe=$build/app/orbit_sandbox
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/orbit_soak.XXXXXX")
+cleanup() {
+  if [ "${ORBIT_SOAK_KEEP:-0}" = 1 ]; then echo "soak: files kept in $work"; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+
+export SDL_AUDIODRIVER=dummy
+export UBSAN_OPTIONS=print_stacktrace=1
+seed=1
+
+# The input: four presses of "Limit +" take the limit from 200 to 1000, launches every other
+# frame fill the sky to the limit within the first 600 frames, then a launch every 6 frames
+# keeps it there (refused while full, taken again as bodies crash or leave the area).
+make_script() {  # frames file
+  awk -v frames="$1" 'BEGIN {
+    for (f = 1; f <= 4; ++f) print f, "tap Limit_Button"
+    for (f = 10; f < frames; f += (f < 600 ? 2 : 6)) print f, "tap Launch_Button"
+  }' >"$2"
+}
+
+# One run of the game; its wall seconds on stdout.
+timed_run() {  # frames tag
+  make_script "$1" "$work/$2.txt"
+  local start end
+  start=$(date +%s.%N)
+  "$exe" --headless --scene blue_marble --seed "$seed" --frames "$1" --input "$work/$2.txt" \
+    --dump "$work/$2.json" >"$work/$2.out" 2>"$work/$2.err" || true
+  end=$(date +%s.%N)
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f\n", b - a }'
+}
+
+# How many frames fill the wall time: the frame rate at the limit, from two short runs that
+# differ by 600 frames past the point where the sky is full.
+t1=$(timed_run 900 probe_a)
+t2=$(timed_run 1500 probe_b)
+frames=$(awk -v a="$t1" -v b="$t2" -v s="$((minutes * 60))" \
+  'BEGIN { d = b - a; if (d < 0.01) d = 0.01; n = int(900 + (s - a) * 600 / d); print (n < 1500 ? 1500 : n) }')
+echo "soak: $minutes min at the body limit: $frames frames" \
+  "(900 frames took ${t1} s, 1500 took ${t2} s), build $build"
+
+make_script "$frames" "$work/soak.txt"
+"$exe" --headless --scene blue_marble --seed "$seed" --frames "$frames" --input "$work/soak.txt" \
+  --dump "$work/soak.json" >"$work/soak.out" 2>"$work/soak.err" &
+pid=$!
+# A stuck run is killed outright (a headless run may not stop on SIGTERM).
+deadline=$(($(date +%s) + minutes * 120 + 120))
+
+declare -a peaks=()
+started=$(date +%s)
+next=$((started + 60))
+peak_kb=0
+while kill -0 "$pid" 2>/dev/null; do
+  if hwm=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status" 2>/dev/null) && [ -n "$hwm" ]; then
+    peak_kb=$hwm
+    rss_kb=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status" 2>/dev/null || echo 0)
+  fi
+  now=$(date +%s)
+  if [ "$now" -ge "$next" ]; then
+    peaks+=("$peak_kb")
+    printf 'soak: minute %d: peak resident %d MB (now %d MB)\n' "${#peaks[@]}" \
+      $((peak_kb / 1024)) $((${rss_kb:-0} / 1024))
+    next=$((next + 60))
+  fi
+  if [ "$now" -ge "$deadline" ]; then
+    echo "soak: the run has not ended after $((now - started)) s; killing it" >&2
+    kill -KILL "$pid" 2>/dev/null || true
+  fi
+  sleep 2
+done
+status=0
+wait "$pid" || status=$?
+elapsed=$(($(date +%s) - started))
+echo "soak: the run ended after $elapsed s with exit code $status; last peak resident" \
+  "$((peak_kb / 1024)) MB"
+
+failed=0
+fail() {
+  echo "soak: FAIL: $*" >&2
+  failed=1
+}
+
+[ "$status" -eq 0 ] || fail "the run exited with $status (see $work/soak.err)"
+
+reports=$({ grep -hE 'ERROR: (AddressSanitizer|LeakSanitizer)|runtime error' \
+  "$work"/probe_a.err "$work"/probe_b.err "$work"/soak.err || true; } | wc -l)
+if [ "$reports" -eq 0 ]; then
+  echo "soak: sanitizer reports: 0"
+else
+  fail "$reports sanitizer reports:"
+  grep -hE -A12 'ERROR: (AddressSanitizer|LeakSanitizer)|runtime error' "$work"/*.err | head -60 >&2
+fi
+
+# The registry against the scene: craft are the active Sat_A and Probe_B roots, pieces the
+# active rigid bodies of the break-up templates (Craft_Pieces, Stage_Pieces).
+if [ -s "$work/soak.json" ] && counts=$(jq -r '
+    (.texts["HUD/Count_Text"] // "missing") as $hud
+    | [.objects[] | select(.active)] as $live
+    | ($live | map(select(.path | test("(^|/)(Sat_A|Probe_B)$"))) | length) as $craft
+    | ($live | map(select(has("velocity")
+        and (.path | test("(^|/)(Piece_[0-9]+|Tank_Top|Tank_Bottom|Nozzle)$")))) | length) as $pieces
+    | "\($hud)\t\($craft)\t\($pieces)\t\(.texts["HUD/Limit_Text"] // "missing")"' "$work/soak.json"); then
+  IFS=$'\t' read -r hud craft pieces limit <<<"$counts"
+  expected=$(printf 'Satellite = %03d : Debris = %03d' "$craft" "$pieces")
+  echo "soak: HUD '$hud', $limit; the dump holds $craft craft and $pieces pieces"
+  [ "$hud" = "$expected" ] || fail "the registry is not exact: the HUD shows '$hud', the scene '$expected'"
+  [ "$limit" = "Limit = 1000" ] || fail "the run was not at the body limit of 1000 ('$limit')"
+  [ $((craft + pieces)) -ge 900 ] || fail "only $((craft + pieces)) bodies at the end: not at the limit"
+else
+  fail "no readable dump ($work/soak.json)"
+fi
+
+# Flat memory: after the first two minutes the peak grows by no more than 10 %.
+if [ "${#peaks[@]}" -ge 3 ]; then
+  second=${peaks[1]}
+  last=${peaks[-1]}
+  if [ "$last" -gt $((second + second / 10)) ]; then
+    fail "memory grew from $((second / 1024)) MB (minute 2) to $((last / 1024)) MB (minute ${#peaks[@]})"
+  fi
+fi
+
+if [ "$failed" -eq 0 ]; then
+  echo "soak: PASS"
+else
+  ORBIT_SOAK_KEEP=1
+fi
+exit "$failed"
