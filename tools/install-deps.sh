@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-ipafont-gothic
   libgl1-mesa-dri libegl-mesa0 libegl1-mesa-dev
+  clang libclang-rt-14-dev  # tools/fuzz.sh: clang with libFuzzer
 )
 
 missing=()
