@@ -103,7 +103,11 @@ bool parse_json(const std::string& text, const std::string& file, Json& out, std
     const bool ok = Json::sax_parse(text, &reader);
     if (!ok || reader.failed) {
         out = Json();
-        error = file + ": not valid JSON (" + reader.what + ")";
+        // nlohmann's messages start with their own id ("[json.exception.parse_error.101] ").
+        std::string why = reader.what;
+        if (why.rfind("[json.exception.", 0) == 0 && why.find("] ") != std::string::npos)
+            why.erase(0, why.find("] ") + 2);
+        error = file + ": not valid JSON (" + why + ")";
         if (reader.what.find("at line") == std::string::npos)
             error += " at byte " + std::to_string(reader.where);
         return false;
