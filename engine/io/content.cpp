@@ -333,6 +333,12 @@ const Template* ContentLibrary::get_template(const std::string& name, std::strin
         error = "template '" + name + "' refers to itself";
         return nullptr;
     }
+    // Each template being compiled waits on the ones it names: bound that chain like a tree.
+    if (inProgress_.size() >= static_cast<size_t>(kMaxTemplateNesting)) {
+        error = "template '" + name + "' is named through more than " +
+                std::to_string(kMaxTemplateNesting) + " templates in a row";
+        return nullptr;
+    }
     const std::string relative = "templates/" + name + ".json";
     const std::string file = path(relative);
     Json doc;

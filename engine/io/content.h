@@ -16,7 +16,8 @@
 // Limits, so that no file can take the machine: a content file is at most 16 MiB and nests
 // JSON at most 256 levels deep; an object tree is at most 64 levels deep (the shipped trees
 // have at most 4: the loader and the builders recurse once a level, and 64 keeps that far
-// from any stack, sanitizers included); a scene or template file holds at most 10,000 objects.
+// from any stack, sanitizers included); a scene or template file holds at most 10,000 objects;
+// a template may name templates that name templates, at most 16 in a row.
 
 #include <map>
 #include <memory>
@@ -33,6 +34,7 @@ constexpr size_t kMaxContentFileBytes = 16u << 20;
 constexpr int kMaxJsonNesting = 256;
 constexpr int kMaxHierarchyDepth = 64;
 constexpr int kMaxObjectsPerFile = 10000;
+constexpr int kMaxTemplateNesting = 16;
 
 struct ObjectDesc {
     std::string name;

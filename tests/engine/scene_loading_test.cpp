@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
 
 #include "engine/io/content.h"
 #include "tests/support/headless_engine.h"
@@ -235,6 +236,27 @@ TEST_F(SceneFiles, TreesAreBoundedInDepthAndSize) {
     many.back() = ']';
     error = load(many);
     EXPECT_NE(error.find("10000 objects"), std::string::npos) << error;
+}
+
+TEST_F(SceneFiles, TemplatesNamingTemplatesAreBoundedInARow) {
+    // t0 names t1, which names t2...: each waits on the next while it is compiled.
+    auto library = [](int count) {
+        auto content = std::make_unique<eng::ContentLibrary>("/nonexistent");
+        for (int i = 0; i < count; ++i) {
+            const std::string next =
+                i + 1 < count ? "\"t" + std::to_string(i + 1) + "\"" : std::string("null");
+            content->add_file("templates/t" + std::to_string(i) + ".json",
+                              R"({"format": 1, "root": {"name": "R", "components": [)"
+                              R"({"type": "Debris_Rocket_Control_CS", "separatedObjectPrefab": )" +
+                                  next + "}]}}");
+        }
+        return content;
+    };
+    std::string error;
+    EXPECT_NE(library(eng::kMaxTemplateNesting)->get_template("t0", error), nullptr) << error;
+    EXPECT_EQ(library(eng::kMaxTemplateNesting + 1)->get_template("t0", error), nullptr);
+    EXPECT_NE(error.find("t0.json"), std::string::npos) << error;
+    EXPECT_NE(error.find("more than 16 templates in a row"), std::string::npos) << error;
 }
 
 TEST_F(SceneFiles, ContentCanComeFromMemoryAndFilesAreBounded) {
