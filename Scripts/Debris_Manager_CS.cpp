@@ -21,6 +21,12 @@ void set_text(const eng::Ref<eng::Text>& text, std::string value) {
 int wrap(int value, int n) {
     return ((value % n) + n) % n;
 }
+
+// (index + step) wrapped into 0 .. n-1, for any two ints: each is wrapped before they are
+// added, so a step near the int limits (a bound argument) cannot overflow.
+int wrap_step(int index, int step, int n) {
+    return wrap(wrap(index, n) + wrap(step, n), n);
+}
 }  // namespace
 
 bool Debris_Manager_CS::Is_Out_Of_Area(const eng::GameObject* object) {
@@ -74,7 +80,7 @@ void Debris_Manager_CS::Switch_Debris(int count) {
         selectedIndex = 0;
         return;
     }
-    selectedIndex = wrap(selectedIndex + count, static_cast<int>(satelliteList.size()));
+    selectedIndex = wrap_step(selectedIndex, count, static_cast<int>(satelliteList.size()));
     Debris_ID_CS* selected = satelliteList[selectedIndex].get();
     Selected_Debris_ID_Script = selected;
     if (!selected)
@@ -86,7 +92,7 @@ void Debris_Manager_CS::Switch_Debris(int count) {
 void Debris_Manager_CS::Switch_Limit(int count) {
     Option_Data& options = *General_Settings_CS::Current_Option_Data;
     const int n = static_cast<int>(General_Settings_CS::Debris_Limit_Array.size());
-    options.Debris_Limit_Index = wrap(options.Debris_Limit_Index + count, n);
+    options.Debris_Limit_Index = wrap_step(options.Debris_Limit_Index, count, n);
     set_text(limitText, fmt::format("Limit = {}", General_Settings_CS::Debris_Limit()));
 }
 

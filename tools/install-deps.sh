@@ -11,6 +11,7 @@ packages=(
   fonts-dejavu-core fonts-ipafont-gothic
   libgl1-mesa-dri libegl-mesa0 libegl1-mesa-dev
   xvfb xauth jq
+  clang libclang-rt-14-dev  # tools/fuzz.sh: clang with libFuzzer
 )
 
 missing=()

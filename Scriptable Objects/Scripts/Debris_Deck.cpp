@@ -1,5 +1,7 @@
 #include "Scriptable Objects/Scripts/Debris_Deck.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <memory>
 
@@ -33,12 +35,28 @@ const Debris_Deck* Debris_Deck::load(const std::string& name, eng::ContentLibrar
         error = "deck name '" + name + "' is not a plain name below decks/";
         return nullptr;
     }
-    const std::string file = content.path("decks/" + name + ".json");
+    const std::string relative = "decks/" + name + ".json";
+    const std::string file = content.path(relative);
     std::string text;
-    if (!eng::read_text_file(file, text, error))
+    if (!content.read_file(relative, text, error))
         return nullptr;
-    const eng::Json doc = eng::Json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
+    std::unique_ptr<Debris_Deck> deck = parse(text, file, error);
+    if (!deck)
+        return nullptr;
+    deck->name = name;
+    if (!resolve_prefabs(*deck, deck->prefabNames, content, file, error))
+        return nullptr;
+    const Debris_Deck* result = deck.get();
+    cache.byName[name] = std::move(deck);
+    return result;
+}
+
+std::unique_ptr<Debris_Deck> Debris_Deck::parse(const std::string& text, const std::string& file,
+                                                std::string& error) {
+    eng::Json doc;
+    if (!eng::parse_json(text, file, doc, error))
+        return nullptr;
+    if (!doc.is_object()) {
         error = file + ": not a JSON object";
         return nullptr;
     }
@@ -51,27 +69,43 @@ const Debris_Deck* Debris_Deck::load(const std::string& name, eng::ContentLibrar
             file + ": expected \"debrisProps\": [{\"Prefab\": template, \"Number\": tickets}, ...]";
         return nullptr;
     }
+    const eng::Json& props = doc["debrisProps"];
+    if (props.size() > kMaxEntries) {
+        error = file + ": \"debrisProps\" has " + std::to_string(props.size()) +
+                " entries, more than the " + std::to_string(kMaxEntries) + " a deck may hold";
+        return nullptr;
+    }
     auto deck = std::make_unique<Debris_Deck>();
-    deck->name = name;
     deck->file = file;
-    for (size_t i = 0; i < doc["debrisProps"].size(); ++i) {
-        const eng::Json& entry = doc["debrisProps"][i];
+    long long tickets = 0;
+    for (size_t i = 0; i < props.size(); ++i) {
+        const eng::Json& entry = props[i];
         const std::string at = file + ": entry " + std::to_string(i) + ": ";
         if (!entry.is_object() || !entry.contains("Prefab") || !entry["Prefab"].is_string() ||
             !entry.contains("Number") || !entry["Number"].is_number_integer()) {
             error = at + "expected {\"Prefab\": template name, \"Number\": whole number}";
             return nullptr;
         }
+        // Checked as written, before it becomes an int: the launcher's bag holds one ticket
+        // for each unit of a positive Number.
+        long long number = 0;
+        if (std::string why = eng::read_whole_number(entry["Number"], INT32_MIN, INT32_MAX, number);
+            !why.empty()) {
+            error = at + "Number: " + why;
+            return nullptr;
+        }
+        tickets += std::max(number, 0LL);
+        if (tickets > kMaxTickets) {
+            error =
+                at + "Number: the deck's tickets come to more than " + std::to_string(kMaxTickets);
+            return nullptr;
+        }
         Debris_Prop prop;
-        prop.Number = entry["Number"].get<int>();
+        prop.Number = static_cast<int>(number);
         deck->debrisProps.push_back(prop);
         deck->prefabNames.push_back(entry["Prefab"].get<std::string>());
     }
-    if (!resolve_prefabs(*deck, deck->prefabNames, content, file, error))
-        return nullptr;
-    const Debris_Deck* result = deck.get();
-    cache.byName[name] = std::move(deck);
-    return result;
+    return deck;
 }
 
 namespace eng {

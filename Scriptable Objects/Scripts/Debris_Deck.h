@@ -4,6 +4,7 @@
 //   {"format": 1, "debrisProps": [{"Prefab": "Sat_A", "Number": 3}, {"Prefab": "Probe", "Number":
 //   1}]}
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,14 @@ public:
     // file or a template it names cannot be used.
     static const Debris_Deck* load(const std::string& name, eng::ContentLibrary& content,
                                    std::string& error);
+
+    // A deck's text, checked (`file` names it in errors); its templates are not looked up
+    // yet. Number is a 32-bit whole number (0 or less gets no ticket); a deck holds at most
+    // kMaxEntries entries and kMaxTickets tickets in all.
+    static std::unique_ptr<Debris_Deck> parse(const std::string& text, const std::string& file,
+                                              std::string& error);
+    static constexpr size_t kMaxEntries = 1000;
+    static constexpr long long kMaxTickets = 100000;
 };
 
 namespace eng {

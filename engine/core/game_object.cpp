@@ -108,6 +108,35 @@ void GameObject::set_local_euler_angles(const Vec3& e) {
     localEuler_ = e;
 }
 
+GameObject::Pose GameObject::world_pose() const {
+    // Walk up once, then compose from the top down, in the same order of operations as
+    // composing each parent's world values in turn.
+    constexpr size_t kShortChain = 32;
+    const GameObject* shortChain[kShortChain];
+    std::vector<const GameObject*> longChain;
+    size_t depth = 0;
+    for (const GameObject* o = this; o; o = o->parent_) {
+        if (depth < kShortChain)
+            shortChain[depth] = o;
+        else {
+            if (longChain.empty())
+                longChain.assign(shortChain, shortChain + kShortChain);
+            longChain.push_back(o);
+        }
+        ++depth;
+    }
+    const GameObject* const* chain = longChain.empty() ? shortChain : longChain.data();
+    const GameObject* top = chain[depth - 1];
+    Pose pose{top->localPosition_, top->localRotation_, top->localScale_};
+    for (size_t i = depth - 1; i-- > 0;) {
+        const GameObject* o = chain[i];
+        pose.position = pose.position + pose.rotation * (pose.scale * o->localPosition_);
+        pose.rotation = pose.rotation * o->localRotation_;
+        pose.scale = pose.scale * o->localScale_;
+    }
+    return pose;
+}
+
 Vec3 GameObject::position() const {
     return parent_ ? parent_->transform_point(localPosition_) : localPosition_;
 }
@@ -117,11 +146,11 @@ void GameObject::set_position(const Vec3& p) {
 }
 
 Quat GameObject::rotation() const {
-    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+    return parent_ ? parent_->world_pose().rotation * localRotation_ : localRotation_;
 }
 
 void GameObject::set_rotation(const Quat& q) {
-    set_local_rotation(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+    set_local_rotation(parent_ ? glm::inverse(parent_->world_pose().rotation) * q : q);
 }
 
 Vec3 GameObject::euler_angles() const {
@@ -139,7 +168,7 @@ void GameObject::set_euler_angles(const Vec3& e) {
 }
 
 Vec3 GameObject::lossy_scale() const {
-    return parent_ ? parent_->lossy_scale() * localScale_ : localScale_;
+    return parent_ ? parent_->world_pose().scale * localScale_ : localScale_;
 }
 
 void GameObject::set_position_and_rotation(const Vec3& p, const Quat& q) {
@@ -152,23 +181,25 @@ void GameObject::look_along(const Vec3& direction, const Vec3& up) {
 }
 
 Vec3 GameObject::transform_point(const Vec3& local) const {
-    return position() + rotation() * (lossy_scale() * local);
+    const Pose pose = world_pose();
+    return pose.position + pose.rotation * (pose.scale * local);
 }
 
 Vec3 GameObject::inverse_transform_point(const Vec3& world) const {
-    const Vec3 scale = lossy_scale();
+    const Pose pose = world_pose();
+    const Vec3 scale = pose.scale;
     const Vec3 safe = {scale.x != 0 ? scale.x : 1.0f, scale.y != 0 ? scale.y : 1.0f,
                        scale.z != 0 ? scale.z : 1.0f};
-    return (glm::inverse(rotation()) * (world - position())) / safe;
+    return (glm::inverse(pose.rotation) * (world - pose.position)) / safe;
 }
 
 Mat4 GameObject::local_to_world() const {
-    Mat4 m = glm::mat4_cast(rotation());
-    const Vec3 s = lossy_scale();
-    m[0] *= s.x;
-    m[1] *= s.y;
-    m[2] *= s.z;
-    m[3] = Vec4(position(), 1.0f);
+    const Pose pose = world_pose();
+    Mat4 m = glm::mat4_cast(pose.rotation);
+    m[0] *= pose.scale.x;
+    m[1] *= pose.scale.y;
+    m[2] *= pose.scale.z;
+    m[3] = Vec4(pose.position, 1.0f);
     return m;
 }
 

@@ -3,9 +3,9 @@
 // children. Objects are made and destroyed through their World.
 //
 // Transform: local position, rotation and scale relative to the parent. World values are
-// derived from the parent chain on demand. The Euler angles last set on an object read back
-// exactly as set (a rotation does not round-trip to the same triple); once a rotation is set
-// any other way they are derived from it, in [0, 360).
+// derived from the parent chain on demand, in one walk of it (a query costs the depth). The Euler
+// angles last set on an object read back exactly as set (a rotation does not round-trip to the same
+// triple); once a rotation is set any other way they are derived from it, in [0, 360).
 
 #include <memory>
 #include <optional>
@@ -90,6 +90,14 @@ public:
 private:
     friend class World;
     Component* attach(std::unique_ptr<Component> component, uint32_t calls);
+
+    // World position, rotation and scale in one walk of the parent chain.
+    struct Pose {
+        Vec3 position;
+        Quat rotation;
+        Vec3 scale;
+    };
+    Pose world_pose() const;
 
     World* world_;
     std::string name_;

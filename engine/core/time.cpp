@@ -15,7 +15,7 @@ void Time::set_time_scale(float scale) {
 }
 
 void Time::set_fixed_step(float seconds) {
-    if (!std::isfinite(seconds) || seconds <= 0.0f) {
+    if (!(seconds >= kMinFixedStep && seconds <= kMaxFixedStep)) {
         log("fixed step {} refused", seconds);
         return;
     }

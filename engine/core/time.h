@@ -30,7 +30,11 @@ public:
     float fixed_unscaled_step() const {
         return timeScale_ > 0.0f ? fixedStep_ / timeScale_ : fixedStep_;
     }
+    // Steps outside [kMinFixedStep, kMaxFixedStep] are refused (one log line): a frame takes
+    // at most kMaxFrameTime / step physics steps, so the lower bound bounds a frame's work.
     void set_fixed_step(float seconds);
+    static constexpr double kMinFixedStep = 1e-4;
+    static constexpr double kMaxFixedStep = 1.0;
 
     bool in_fixed_step() const { return inFixedStep_; }
 

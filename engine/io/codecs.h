@@ -2,6 +2,7 @@
 // How scene-file values become field values. Included by registry.h.
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -26,27 +27,30 @@ struct FieldCodec<bool> {
     }
 };
 
+// A whole number within [min, max], checked as written (before any narrowing); an error text,
+// empty on success.
+std::string read_whole_number(const Json& j, long long min, long long max, long long& out);
+// A finite number that fits a 32-bit float, checked as written; an error text, empty on success.
+std::string read_float(const Json& j, float& out);
+
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+    static_assert(sizeof(T) < sizeof(long long) || std::is_signed_v<T>,
+                  "whole numbers are read through long long");
     static std::string read(const Json& j, T& out, LoadContext&) {
-        if (!j.is_number_integer())
-            return "expected a whole number, found " + json_type_name(j);
-        out = static_cast<T>(j.get<long long>());
-        return {};
+        long long v = 0;
+        std::string error =
+            read_whole_number(j, std::numeric_limits<T>::min(),
+                              static_cast<long long>(std::numeric_limits<T>::max()), v);
+        if (error.empty())
+            out = static_cast<T>(v);
+        return error;
     }
 };
 
 template <>
 struct FieldCodec<float> {
-    static std::string read(const Json& j, float& out, LoadContext&) {
-        if (!j.is_number())
-            return "expected a number, found " + json_type_name(j);
-        const double v = j.get<double>();
-        if (!std::isfinite(v))
-            return "expected a finite number";
-        out = static_cast<float>(v);
-        return {};
-    }
+    static std::string read(const Json& j, float& out, LoadContext&) { return read_float(j, out); }
 };
 
 template <>

@@ -2,49 +2,146 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 
 namespace eng {
 
-bool read_text_file(const std::string& path, std::string& out, std::string& error) {
+bool read_text_file(const std::string& path, std::string& out, std::string& error,
+                    size_t maxBytes) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = path + ": cannot be read (a folder, not a file)";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = path + ": cannot be read (" + std::strerror(errno) + ")";
         return false;
     }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    out = buffer.str();
+    // Read in pieces and stop past the limit: the file may be endless (a device, a pipe).
+    out.clear();
+    char buffer[1 << 16];
+    while (in) {
+        in.read(buffer, sizeof buffer);
+        out.append(buffer, static_cast<size_t>(in.gcount()));
+        if (out.size() > maxBytes) {
+            out.clear();
+            error = path + ": larger than " + std::to_string(maxBytes) + " bytes";
+            return false;
+        }
+    }
+    if (in.bad()) {
+        error = path + ": cannot be read (" + std::strerror(errno) + ")";
+        return false;
+    }
     return true;
 }
 
 namespace {
 
-// Parses a JSON file; the error names the file and, for syntax errors, the byte offset.
-bool read_json_file(const std::string& path, Json& out, std::string& error) {
-    std::string text;
-    if (!read_text_file(path, text, error))
+// The DOM builder of nlohmann, keeping where and why the text goes wrong instead of throwing:
+// a syntax error and a number beyond double range both come here with their byte offset.
+class JsonReader : public nlohmann::detail::json_sax_dom_parser<Json> {
+public:
+    explicit JsonReader(Json& root) : json_sax_dom_parser(root, false) {}
+
+    template <class Exception>
+    bool parse_error(size_t position, const std::string& token, const Exception& ex) {
+        failed = true;
+        where = position;
+        lastToken = token;
+        what = ex.what();
         return false;
-    out = Json::parse(text, nullptr, false);
-    if (out.is_discarded()) {
-        // nlohmann reports where the text goes wrong only through its exception: parse once
-        // more to get it for the message.
-        try {
-            const Json again = Json::parse(text);
-        } catch (const Json::parse_error& e) {
-            error = path + ": not valid JSON (" + e.what() + ")";
-            return false;
+    }
+
+    bool failed = false;
+    size_t where = 0;
+    std::string lastToken;
+    std::string what;
+};
+
+// The byte offset where brackets first nest deeper than `limit`, or npos. Values are copied
+// and compared recursively, so nesting is bounded before anything is built.
+size_t too_deep_at(const std::string& text, int limit) {
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit)
+                return i;
+        } else if (c == ']' || c == '}') {
+            --depth;
         }
-        error = path + ": not valid JSON";
+    }
+    return std::string::npos;
+}
+
+}  // namespace
+
+bool parse_json(const std::string& text, const std::string& file, Json& out, std::string& error) {
+    out = Json();
+    if (const size_t at = too_deep_at(text, kMaxJsonNesting); at != std::string::npos) {
+        error = file + ": not valid JSON (nested deeper than " + std::to_string(kMaxJsonNesting) +
+                " levels at byte " + std::to_string(at) + ")";
+        return false;
+    }
+    JsonReader reader(out);
+    const bool ok = Json::sax_parse(text, &reader);
+    if (!ok || reader.failed) {
+        out = Json();
+        // nlohmann's messages start with their own id ("[json.exception.parse_error.101] ").
+        std::string why = reader.what;
+        if (why.rfind("[json.exception.", 0) == 0 && why.find("] ") != std::string::npos)
+            why.erase(0, why.find("] ") + 2);
+        error = file + ": not valid JSON (" + why + ")";
+        if (reader.what.find("at line") == std::string::npos)
+            error += " at byte " + std::to_string(reader.where);
         return false;
     }
     return true;
+}
+
+void ContentLibrary::add_file(const std::string& relative, std::string text) {
+    memoryFiles_[relative] = std::move(text);
+}
+
+bool ContentLibrary::read_file(const std::string& relative, std::string& out,
+                               std::string& error) const {
+    if (auto it = memoryFiles_.find(relative); it != memoryFiles_.end()) {
+        if (it->second.size() > kMaxContentFileBytes) {
+            error =
+                path(relative) + ": larger than " + std::to_string(kMaxContentFileBytes) + " bytes";
+            return false;
+        }
+        out = it->second;
+        return true;
+    }
+    return read_text_file(path(relative), out, error);
+}
+
+namespace {
+
+// Reads and parses a content file; the error names the file and, for bad text, the byte.
+bool read_json_file(const ContentLibrary& content, const std::string& relative, Json& out,
+                    std::string& error) {
+    std::string text;
+    if (!content.read_file(relative, text, error))
+        return false;
+    return parse_json(text, content.path(relative), out, error);
 }
 
 std::string check_format(const Json& doc, const std::string& file) {
@@ -65,8 +162,20 @@ public:
     DescParser(const std::string& file, const ComponentRegistry& registry)
         : file_(file), registry_(registry) {}
 
-    // Parses an object and its children; `parentPath` is for messages.
-    bool parse(const Json& j, const std::string& parentPath, ObjectDesc& out, std::string& error) {
+    // Parses an object and its children; `parentPath` is for messages, `depth` is 1 for an
+    // object at the top of the file. Depth and count are checked before anything below.
+    bool parse(const Json& j, const std::string& parentPath, ObjectDesc& out, std::string& error,
+               int depth = 1) {
+        if (depth > kMaxHierarchyDepth) {
+            error = file_ + ": object under '" + parentPath + "' is deeper than " +
+                    std::to_string(kMaxHierarchyDepth) + " levels";
+            return false;
+        }
+        if (++objects_ > kMaxObjectsPerFile) {
+            error = file_ + ": object under '" + parentPath + "' is one more than the " +
+                    std::to_string(kMaxObjectsPerFile) + " objects a file may hold";
+            return false;
+        }
         if (!j.is_object()) {
             error = file_ + ": object under '" + parentPath + "' is not a JSON object";
             return false;
@@ -92,9 +201,9 @@ public:
             if (key == "active")
                 why = read_field(value, out.active, ctx);
             else if (key == "layer") {
-                why = read_field(value, out.layer, ctx);
-                if (why.empty() && (out.layer < 0 || out.layer > 31))
-                    why = "a layer is 0 to 31";
+                long long layer = 0;
+                why = read_whole_number(value, 0, 31, layer);
+                out.layer = static_cast<int>(layer);
             } else if (key == "position")
                 why = read_field(value, out.position, ctx);
             else if (key == "euler")
@@ -138,7 +247,7 @@ public:
         if (j.contains("children")) {
             for (const Json& child : j["children"]) {
                 out.children.emplace_back();
-                if (!parse(child, path, out.children.back(), error))
+                if (!parse(child, path, out.children.back(), error, depth + 1))
                     return false;
             }
         }
@@ -148,6 +257,7 @@ public:
 private:
     const std::string& file_;
     const ComponentRegistry& registry_;
+    int objects_ = 0;
 };
 
 }  // namespace
@@ -223,9 +333,16 @@ const Template* ContentLibrary::get_template(const std::string& name, std::strin
         error = "template '" + name + "' refers to itself";
         return nullptr;
     }
-    const std::string file = path("templates/" + name + ".json");
+    // Each template being compiled waits on the ones it names: bound that chain like a tree.
+    if (inProgress_.size() >= static_cast<size_t>(kMaxTemplateNesting)) {
+        error = "template '" + name + "' is named through more than " +
+                std::to_string(kMaxTemplateNesting) + " templates in a row";
+        return nullptr;
+    }
+    const std::string relative = "templates/" + name + ".json";
+    const std::string file = path(relative);
     Json doc;
-    if (!read_json_file(file, doc, error))
+    if (!read_json_file(*this, relative, doc, error))
         return nullptr;
     if (std::string why = check_format(doc, file); !why.empty()) {
         error = why;
@@ -280,9 +397,10 @@ std::optional<SceneDesc> ContentLibrary::read_scene(const std::string& name, std
         error = "scene name '" + name + "' is not a plain name below scenes/";
         return std::nullopt;
     }
-    const std::string file = path("scenes/" + name + ".json");
+    const std::string relative = "scenes/" + name + ".json";
+    const std::string file = path(relative);
     Json doc;
-    if (!read_json_file(file, doc, error))
+    if (!read_json_file(*this, relative, doc, error))
         return std::nullopt;
     if (std::string why = check_format(doc, file); !why.empty()) {
         error = why;
@@ -324,7 +442,7 @@ std::optional<SceneDesc> ContentLibrary::read_scene(const std::string& name, std
 bool ContentLibrary::load_build_list(std::string& error) {
     const std::string file = path("build.json");
     Json doc;
-    if (!read_json_file(file, doc, error))
+    if (!read_json_file(*this, "build.json", doc, error))
         return false;
     if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array()) {
         error = file + ": expected {\"scenes\": [names...]}";
@@ -344,7 +462,12 @@ bool ContentLibrary::load_build_list(std::string& error) {
 std::string ContentLibrary::scene_name(const std::string& nameOrIndex) const {
     if (!nameOrIndex.empty() && std::all_of(nameOrIndex.begin(), nameOrIndex.end(),
                                             [](char c) { return c >= '0' && c <= '9'; })) {
-        const size_t index = std::stoul(nameOrIndex);
+        // A run of digits too long for an index is no index of the list either.
+        size_t index = 0;
+        const char* end = nameOrIndex.data() + nameOrIndex.size();
+        const auto [stop, ec] = std::from_chars(nameOrIndex.data(), end, index);
+        if (ec != std::errc{} || stop != end)
+            return {};
         return index < buildList_.size() ? buildList_[index] : std::string{};
     }
     return nameOrIndex;
@@ -405,12 +528,16 @@ bool load_scene(World& world, ContentLibrary& content, const std::string& nameOr
     world.set_scene_name(name);
 
     if (scene->settings.contains("fixed_step")) {
+        // Checked as written, before it is narrowed: the step bounds the physics steps a
+        // frame may take.
         const Json& s = scene->settings["fixed_step"];
-        if (!s.is_number() || !(s.get<double>() > 0.0)) {
-            error = scene->file + ": settings.fixed_step must be a positive number";
+        const double step = s.is_number() ? s.get<double>() : 0.0;
+        if (!s.is_number() || !(step >= Time::kMinFixedStep && step <= Time::kMaxFixedStep)) {
+            error = fmt::format("{}: settings.fixed_step must be a number of seconds from {} to {}",
+                                scene->file, Time::kMinFixedStep, Time::kMaxFixedStep);
             return false;
         }
-        world.time().set_fixed_step(s.get<float>());
+        world.time().set_fixed_step(static_cast<float>(step));
     }
 
     LoadContext ctx;

@@ -12,6 +12,12 @@
 //
 // A file that cannot be used fails as a whole, with a message naming the file, the object
 // and the field.
+//
+// Limits, so that no file can take the machine: a content file is at most 16 MiB and nests
+// JSON at most 256 levels deep; an object tree is at most 64 levels deep (the shipped trees
+// have at most 4: the loader and the builders recurse once a level, and 64 keeps that far
+// from any stack, sanitizers included); a scene or template file holds at most 10,000 objects;
+// a template may name templates that name templates, at most 16 in a row.
 
 #include <map>
 #include <memory>
@@ -24,6 +30,11 @@
 namespace eng {
 
 constexpr int kContentFormat = 1;
+constexpr size_t kMaxContentFileBytes = 16u << 20;
+constexpr int kMaxJsonNesting = 256;
+constexpr int kMaxHierarchyDepth = 64;
+constexpr int kMaxObjectsPerFile = 10000;
+constexpr int kMaxTemplateNesting = 16;
 
 struct ObjectDesc {
     std::string name;
@@ -86,6 +97,12 @@ public:
     // The file a relative path names: below the content root if it is there, else below the
     // generated folder; empty if neither holds it.
     std::string find_file(const std::string& relative) const;
+    // Content held in memory under a path below the root ("scenes/s.json"): it stands in for
+    // the folder's file of that name, so content can be read without touching the disk.
+    void add_file(const std::string& relative, std::string text);
+    // A file below the root, from memory first, then from the folder; false with an error
+    // naming path(relative) if it cannot be read or is larger than kMaxContentFileBytes.
+    bool read_file(const std::string& relative, std::string& out, std::string& error) const;
 
     // What modules make from this library's files (sprites, clips, decks): one cache of each
     // type per library, made on first use and freed with the library (before its templates),
@@ -112,12 +129,19 @@ private:
     std::map<std::string, std::unique_ptr<Template>, std::less<>> templates_;
     std::vector<std::string> inProgress_;
     std::vector<std::string> buildList_;
+    std::map<std::string, std::string, std::less<>> memoryFiles_;
     // Declared after the templates: caches may point into them and go first.
     std::vector<std::pair<const void*, std::shared_ptr<void>>> assets_;
 };
 
-// Reads a whole file; false with an error text if it cannot be read.
-bool read_text_file(const std::string& path, std::string& out, std::string& error);
+// Reads a whole file of at most maxBytes; false with an error text if it cannot be read, is
+// a folder or is larger.
+bool read_text_file(const std::string& path, std::string& out, std::string& error,
+                    size_t maxBytes = kMaxContentFileBytes);
+
+// Parses content text as JSON; false with an error naming `file` and the byte where the text
+// goes wrong (syntax, a number beyond double range, nesting deeper than kMaxJsonNesting).
+bool parse_json(const std::string& text, const std::string& file, Json& out, std::string& error);
 
 // Builds a template's tree in the world at a position and rotation (under `parent` if given).
 // Created calls run at once; before-first-frame calls come later, after the caller has set

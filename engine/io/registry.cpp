@@ -2,7 +2,9 @@
 
 #include <cxxabi.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <typeinfo>
 
 #include "engine/core/log.h"
@@ -116,6 +118,33 @@ const Template* find_template(const std::string& name, LoadContext& ctx, std::st
     return ctx.content->get_template(name, error);
 }
 
+std::string read_whole_number(const Json& j, long long min, long long max, long long& out) {
+    const std::string range = fmt::format("a whole number from {} to {}", min, max);
+    if (!j.is_number_integer())
+        return "expected " + range + ", found " + json_type_name(j);
+    // Above the signed range nlohmann keeps the number unsigned: compare it as such.
+    const bool inRange =
+        j.is_number_unsigned()
+            ? max >= 0 && j.get<unsigned long long>() <= static_cast<unsigned long long>(max)
+            : j.get<long long>() >= min && j.get<long long>() <= max;
+    if (!inRange)
+        return "expected " + range + ", found " + j.dump();
+    out = j.get<long long>();
+    return {};
+}
+
+std::string read_float(const Json& j, float& out) {
+    if (!j.is_number())
+        return "expected a number, found " + json_type_name(j);
+    const double v = j.get<double>();
+    if (!std::isfinite(v))
+        return "expected a finite number";
+    if (std::fabs(v) > std::numeric_limits<float>::max())
+        return "expected a number within 32-bit float range, found " + j.dump();
+    out = static_cast<float>(v);
+    return {};
+}
+
 std::string read_floats(const Json& j, float* out, int count) {
     const std::string expected = "expected an array of " + std::to_string(count) + " numbers";
     if (!j.is_array() || static_cast<int>(j.size()) != count)
@@ -123,10 +152,8 @@ std::string read_floats(const Json& j, float* out, int count) {
     for (int i = 0; i < count; ++i) {
         if (!j[i].is_number())
             return expected + ", element " + std::to_string(i) + " is " + json_type_name(j[i]);
-        const double v = j[i].get<double>();
-        if (!std::isfinite(v))
-            return expected + ", element " + std::to_string(i) + " is not finite";
-        out[i] = static_cast<float>(v);
+        if (std::string why = read_float(j[i], out[i]); !why.empty())
+            return "element " + std::to_string(i) + ": " + why;
     }
     return {};
 }
@@ -149,10 +176,8 @@ std::string FieldCodec<Curve>::read(const Json& j, Curve& out, LoadContext&) {
                     return std::string("a key needs \"") + name + "\"";
                 continue;
             }
-            const Json& v = k[name];
-            if (!v.is_number() || !std::isfinite(v.get<double>()))
-                return std::string("key member \"") + name + "\" must be a finite number";
-            *target = v.get<float>();
+            if (std::string why = read_float(k[name], *target); !why.empty())
+                return std::string("key member \"") + name + "\": " + why;
         }
         for (const auto& [member, value] : k.items()) {
             if (member != "time" && member != "value" && member != "in" && member != "out")
@@ -221,6 +246,8 @@ std::string FieldCodec<std::vector<EventBinding>>::read(const Json& j,
             return at + typeName + " has no operation '" + b["op"].get<std::string>() + "'";
         EventBinding& binding = out[i];
         binding.op = op;
+        if (b.contains("widget") && !b["widget"].is_boolean())
+            return at + "\"widget\" must be true or false";
         binding.passWidget = b.value("widget", false);
         const Json arg = b.value("arg", Json());
         using A = OpInfo::Arg;
@@ -238,16 +265,22 @@ std::string FieldCodec<std::vector<EventBinding>>::read(const Json& j,
                     return at + "'" + op->name + "' needs a true/false \"arg\"";
                 binding.arg = arg.get<bool>();
                 break;
-            case A::Int:
-                if (!arg.is_number_integer())
-                    return at + "'" + op->name + "' needs a whole-number \"arg\"";
-                binding.arg = static_cast<int>(arg.get<long long>());
+            case A::Int: {
+                long long v = 0;
+                if (std::string why = read_whole_number(arg, std::numeric_limits<int>::min(),
+                                                        std::numeric_limits<int>::max(), v);
+                    !why.empty())
+                    return at + "'" + op->name + "' needs a whole-number \"arg\": " + why;
+                binding.arg = static_cast<int>(v);
                 break;
-            case A::Float:
-                if (!arg.is_number())
-                    return at + "'" + op->name + "' needs a number \"arg\"";
-                binding.arg = arg.get<float>();
+            }
+            case A::Float: {
+                float v = 0.0f;
+                if (std::string why = read_float(arg, v); !why.empty())
+                    return at + "'" + op->name + "' needs a number \"arg\": " + why;
+                binding.arg = v;
                 break;
+            }
             case A::String:
                 if (!arg.is_string())
                     return at + "'" + op->name + "' needs a string \"arg\"";

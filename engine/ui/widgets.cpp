@@ -504,7 +504,7 @@ std::string FieldCodec<Font>::read(const Json& j, Font& out, LoadContext&) {
         }
     }
     return "expected a font: \"sans\" or \"japanese\", found " +
-           (j.is_string() ? "\"" + j.get<std::string>() + "\"" : json_type_name(j));
+           (j.is_string() ? j.dump() : json_type_name(j));
 }
 
 std::string FieldCodec<TextAnchor>::read(const Json& j, TextAnchor& out, LoadContext&) {
@@ -521,7 +521,7 @@ std::string FieldCodec<TextAnchor>::read(const Json& j, TextAnchor& out, LoadCon
     }
     return "expected an alignment (UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, "
            "MiddleRight, LowerLeft, LowerCenter, LowerRight), found " +
-           (j.is_string() ? "\"" + j.get<std::string>() + "\"" : json_type_name(j));
+           (j.is_string() ? j.dump() : json_type_name(j));
 }
 
 std::string FieldCodec<const Sprite*>::read(const Json& j, const Sprite*& out, LoadContext& ctx) {

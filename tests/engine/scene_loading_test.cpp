@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <memory>
 
 #include "engine/io/content.h"
 #include "tests/support/headless_engine.h"
@@ -106,6 +108,191 @@ TEST_F(SceneFiles, TemplateErrorsNameTheTemplateFile) {
 
     write("templates/loop.json", R"({"format": 1, "root": {"name": "Loop"}})");
     EXPECT_NE(content.get_template("loop", error), nullptr) << error;
+}
+
+// A chain of objects `depth` deep, each one unit along x from its parent.
+std::string chain(int depth) {
+    std::string text = "[";
+    for (int i = 1; i < depth; ++i)
+        text += R"({"name": "L", "position": [1, 0, 0], "children": [)";
+    text += R"({"name": "L", "position": [1, 0, 0]})";
+    for (int i = 1; i < depth; ++i)
+        text += "]}";
+    return text + "]";
+}
+
+// Hostile files end in a refusal that says where, never in an abort, a hang or a huge
+// allocation; values are checked as written, before they are narrowed.
+TEST_F(SceneFiles, OutOfRangeValuesAreRefusedBeforeTheyAreNarrowed) {
+    struct Case {
+        const char* objects;
+        std::vector<std::string> mentions;
+    };
+    const Case cases[] = {
+        // Beyond double range: the parser's own refusal, with the byte it stopped at.
+        {R"([{"name": "P", "position": [-1e396, 0, 0]}])",
+         {"s.json: not valid JSON", "number overflow", "at byte"}},
+        // Beyond float range: would load as inf, or a NaN pose from Euler angles.
+        {R"([{"name": "P", "euler": [1e39, 0, 0]}])", {"'P'", "field 'euler'", "32-bit float"}},
+        {R"([{"name": "P", "scale": [1, -3.5e38, 1]}])", {"'P'", "field 'scale'", "element 1"}},
+        {R"([{"name": "P", "components": [{"type": "Planet_Gravity_CS", "Radius": 1e300}]}])",
+         {"'P'", "Planet_Gravity_CS.Radius", "32-bit float"}},
+        {R"([{"name": "P", "components": [{"type": "Planet_Gravity_CS", "forceCurve": {"keys": [{"time": 0, "value": 1e39}]}}]}])",
+         {"Planet_Gravity_CS.forceCurve", "\"value\"", "32-bit float"}},
+        // Whole numbers: 4294967311 must not become layer 15, nor a uint64 wrap to -1.
+        {R"([{"name": "P", "layer": 4294967311}])", {"'P'", "field 'layer'", "0 to 31"}},
+        {R"([{"name": "P", "layer": 18446744073709551615}])", {"field 'layer'", "0 to 31"}},
+        {R"([{"name": "Bad", "components": [{"type": "PointerEvents", "onPointerDown": [{"target": "M", "component": "Debris_Manager_CS", "op": "Switch_Limit", "arg": 2147483648}]}]},
+             {"name": "M", "components": [{"type": "Debris_Manager_CS"}]}])",
+         {"'Bad'", "PointerEvents.onPointerDown", "binding 0", "2147483647"}},
+        {R"([{"name": "Bad", "components": [{"type": "PointerEvents", "onPointerDown": [{"target": "M", "component": "Debris_Manager_CS", "op": "Switch_Limit", "arg": 1, "widget": 3}]}]}])",
+         {"binding 0", "\"widget\" must be true or false"}},
+    };
+    for (const Case& c : cases) {
+        const std::string error = load(c.objects);
+        for (const std::string& m : c.mentions)
+            EXPECT_NE(error.find(m), std::string::npos) << error << "\nshould mention " << m;
+    }
+    // The largest float and the int limits themselves still load.
+    EXPECT_EQ(load(R"([{"name": "P", "position": [3.4028234e38, -3.4028234e38, 0]},
+        {"name": "Bad", "components": [{"type": "PointerEvents", "onPointerDown": [{"target": "M", "component": "Debris_Manager_CS", "op": "Switch_Limit", "arg": -2147483648}]}]},
+        {"name": "M", "components": [{"type": "Debris_Manager_CS"}]}])"),
+              "");
+}
+
+TEST_F(SceneFiles, ANumberBeyondDoubleRangeAnywhereIsAJsonErrorOfThatFile) {
+    write("scenes/settings.json", R"({"format": 1, "settings": {"x": -1e396}, "objects": []})");
+    write("templates/craft.json",
+          R"({"format": 1, "root": {"name": "C", "scale": [1e999, 1, 1]}})");
+    write("build.json", R"({"scenes": [1e400]})");
+    eng::ContentLibrary content(root.string());
+    eng::World world;
+    std::string error;
+    EXPECT_FALSE(eng::load_scene(world, content, "settings", error));
+    EXPECT_NE(error.find("settings.json: not valid JSON"), std::string::npos) << error;
+    EXPECT_EQ(content.get_template("craft", error), nullptr);
+    EXPECT_NE(error.find("craft.json: not valid JSON"), std::string::npos) << error;
+    EXPECT_FALSE(content.load_build_list(error));
+    EXPECT_NE(error.find("build.json: not valid JSON"), std::string::npos) << error;
+}
+
+TEST_F(SceneFiles, TheFixedStepIsRefusedOutsideItsRange) {
+    const std::pair<const char*, bool> steps[] = {
+        {"1e-30", false},    {"1e-6", false},  {"0", false}, {"-0.02", false}, {"1.5", false},
+        {"\"fast\"", false}, {"0.0001", true}, {"1", true},  {"0.02", true},
+    };
+    for (auto [step, accepted] : steps) {
+        SCOPED_TRACE(step);
+        write("scenes/step.json", std::string(R"({"format": 1, "settings": {"fixed_step": )") +
+                                      step + R"(}, "objects": []})");
+        eng::ContentLibrary content(root.string());
+        eng::World world;
+        std::string error;
+        EXPECT_EQ(eng::load_scene(world, content, "step", error), accepted) << error;
+        if (!accepted) {
+            EXPECT_NE(error.find("step.json"), std::string::npos) << error;
+            EXPECT_NE(error.find("fixed_step"), std::string::npos) << error;
+        }
+    }
+
+    // No other path sets a step the loader would refuse.
+    eng::Time time;
+    time.set_fixed_step(0.01f);
+    test::LogCapture log;
+    for (float bad : {1e-30f, 5e-5f, 2.0f, std::numeric_limits<float>::quiet_NaN(),
+                      std::numeric_limits<float>::infinity()})
+        time.set_fixed_step(bad);
+    EXPECT_EQ(time.fixed_step(), 0.01f);
+    EXPECT_EQ(log.lines().size(), 5u);
+}
+
+TEST_F(SceneFiles, TreesAreBoundedInDepthAndSize) {
+    // 64 levels load, and the leaf sits where its 64 offsets put it.
+    ASSERT_EQ(load(chain(eng::kMaxHierarchyDepth)), "");
+    {
+        write("scenes/deep.json", R"({"format": 1, "objects": )" + chain(64) + "}");
+        eng::ContentLibrary content(root.string());
+        eng::World world;
+        std::string error;
+        ASSERT_TRUE(eng::load_scene(world, content, "deep", error)) << error;
+        const eng::GameObject* leaf = world.roots().front();
+        while (!leaf->children().empty())
+            leaf = leaf->children().front();
+        EXPECT_EQ(leaf->position(), eng::Vec3(64, 0, 0));
+    }
+    std::string error = load(chain(eng::kMaxHierarchyDepth + 1));
+    EXPECT_NE(error.find("deeper than 64 levels"), std::string::npos) << error;
+    // Far deeper files are stopped by their nesting before any tree is read.
+    error = load(chain(10000));
+    EXPECT_NE(error.find("nested deeper than 256"), std::string::npos) << error;
+    error = load(std::string(100000, '[') + std::string(100000, ']'));
+    EXPECT_NE(error.find("s.json: not valid JSON (nested deeper"), std::string::npos) << error;
+    // Brackets inside strings are text, not nesting.
+    EXPECT_EQ(load(R"([{"name": ")" + std::string(1000, '[') + R"("}])"), "");
+
+    std::string many = "[";
+    for (int i = 0; i <= eng::kMaxObjectsPerFile; ++i)
+        many += R"({"name": "O"},)";
+    many.back() = ']';
+    error = load(many);
+    EXPECT_NE(error.find("10000 objects"), std::string::npos) << error;
+}
+
+TEST_F(SceneFiles, TemplatesNamingTemplatesAreBoundedInARow) {
+    // t0 names t1, which names t2...: each waits on the next while it is compiled.
+    auto library = [](int count) {
+        auto content = std::make_unique<eng::ContentLibrary>("/nonexistent");
+        for (int i = 0; i < count; ++i) {
+            const std::string next =
+                i + 1 < count ? "\"t" + std::to_string(i + 1) + "\"" : std::string("null");
+            content->add_file("templates/t" + std::to_string(i) + ".json",
+                              R"({"format": 1, "root": {"name": "R", "components": [)"
+                              R"({"type": "Debris_Rocket_Control_CS", "separatedObjectPrefab": )" +
+                                  next + "}]}}");
+        }
+        return content;
+    };
+    std::string error;
+    EXPECT_NE(library(eng::kMaxTemplateNesting)->get_template("t0", error), nullptr) << error;
+    EXPECT_EQ(library(eng::kMaxTemplateNesting + 1)->get_template("t0", error), nullptr);
+    EXPECT_NE(error.find("t0.json"), std::string::npos) << error;
+    EXPECT_NE(error.find("more than 16 templates in a row"), std::string::npos) << error;
+}
+
+TEST_F(SceneFiles, ContentCanComeFromMemoryAndFilesAreBounded) {
+    eng::ContentLibrary content(root.string());
+    content.add_file("scenes/mem.json", R"({"format": 1, "objects": [{"name": "FromMemory"}]})");
+    eng::World world;
+    std::string error;
+    ASSERT_TRUE(eng::load_scene(world, content, "mem", error)) << error;
+    EXPECT_NE(world.find("FromMemory"), nullptr);
+
+    content.add_file("scenes/big.json", std::string(eng::kMaxContentFileBytes + 1, ' '));
+    EXPECT_FALSE(eng::load_scene(world, content, "big", error));
+    EXPECT_NE(error.find("big.json: larger than"), std::string::npos) << error;
+
+    // A folder where a file should be, and an endless file, are refused, not read as empty or
+    // read until memory runs out.
+    fs::create_directories(root / "scenes" / "folder.json");
+    EXPECT_FALSE(eng::load_scene(world, content, "folder", error));
+    EXPECT_NE(error.find("folder.json: cannot be read"), std::string::npos) << error;
+    std::string text;
+    EXPECT_FALSE(eng::read_text_file("/dev/zero", text, error, 1 << 20));
+    EXPECT_NE(error.find("larger than"), std::string::npos) << error;
+}
+
+TEST_F(SceneFiles, ABuildIndexTooLongForANumberIsAnUnknownScene) {
+    write("build.json", R"({"scenes": ["loader", "menu"]})");
+    eng::ContentLibrary content(root.string());
+    std::string error;
+    ASSERT_TRUE(content.load_build_list(error)) << error;
+    EXPECT_EQ(content.scene_name("1"), "menu");
+    EXPECT_EQ(content.scene_name("2"), "");
+    EXPECT_EQ(content.scene_name("18446744073709551616"), "");
+    EXPECT_EQ(content.scene_name(std::string(400, '9')), "");
+    eng::World world;
+    EXPECT_FALSE(eng::load_scene(world, content, std::string(400, '9'), error));
+    EXPECT_NE(error.find("no scene at build index"), std::string::npos) << error;
 }
 
 TEST(ShippedContent, EveryBuildSceneLoads) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "Scripts/Planet_Manager_CS.h"
 #include "tests/game/stage_fixture.h"
 
@@ -139,6 +141,12 @@ TEST_F(Registry, TheLimitStepsWithWrapAround) {
     EXPECT_EQ(General_Settings_CS::Current_Option_Data->Debris_Limit_Index, 0);
     registry->Switch_Limit(-1);
     EXPECT_EQ(General_Settings_CS::Debris_Limit(), 1000);
+    // A bound step at the ends of the int range wraps like any other (2147483647 is 2 past a
+    // multiple of the five limits, -2147483648 is 3 short of one).
+    registry->Switch_Limit(std::numeric_limits<int>::max());
+    EXPECT_EQ(General_Settings_CS::Debris_Limit(), 400);
+    registry->Switch_Limit(std::numeric_limits<int>::min());
+    EXPECT_EQ(General_Settings_CS::Debris_Limit(), 800);
 
     // A stored index out of range is brought back before the registry's first frame.
     const std::pair<int, const char*> stored[] = {{7, "Limit = 600"}, {-1, "Limit = 1000"}};

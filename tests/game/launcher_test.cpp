@@ -260,6 +260,14 @@ TEST_F(Decks, ABadDeckFileFailsWithItsNameAndTheEntry) {
         {R"({"format": 1, "debrisProps": [{"Prefab": "A", "Number": "3"}]})", "entry 0: expected"},
         {R"({"format": 1, "debrisProps": [{"Prefab": "A", "Number": 1}, {"Prefab": "Nope", "Number": 1}]})",
          "entry 1: "},
+        // Counts are checked as written, before they become ints or a bag.
+        {R"({"format": 1, "debrisProps": [{"Prefab": "A", "Number": 5000000000}]})",
+         "entry 0: Number: expected a whole number from -2147483648 to 2147483647"},
+        {R"({"format": 1, "debrisProps": [{"Prefab": "A", "Number": 2000000000}]})",
+         "entry 0: Number: the deck's tickets come to more than 100000"},
+        {R"({"format": 1, "debrisProps": [{"Prefab": "A", "Number": 60000}, {"Prefab": "A", "Number": -5}, {"Prefab": "A", "Number": 60000}]})",
+         "entry 2: Number: the deck's tickets"},
+        {R"({"format": 1, "debrisProps": [{"Prefab": "A", "Number": -1e396}]})", "not valid JSON"},
     };
     int n = 0;
     for (const Case& c : cases) {

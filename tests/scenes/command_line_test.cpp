@@ -51,6 +51,7 @@ TEST(CommandLine, RefusedFlagsSayWhyAndExitTwo) {
         {"--headless --scene nosuch --frames 1",
          {"no scene 'nosuch'", "0  ", "blue_marble", "sandbox"}},
         {"--headless --scene 99 --frames 1", {"no scene '99'", "sandbox"}},
+        {"--headless --scene 123456789012345678901234567890 --frames 1", {"no scene", "sandbox"}},
         {"--headless --frames many", {"--frames", "--help"}},
         {"--headless --size 10x10", {"--size"}},
         {"--headless --bogus", {"unknown option '--bogus'"}},
