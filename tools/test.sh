@@ -16,9 +16,17 @@ fi
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+# The determinism test writes the hashes of its run: both builds must play the same game.
+ORBIT_DETERMINISM_OUT="$PWD/build/determinism.txt" \
+  ctest --test-dir build --output-on-failure -j"$jobs"
 
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORBIT_SANITIZE=ON -DORBIT_BENCH=OFF >/dev/null
 cmake --build build-sanitize -j"$jobs"
-UBSAN_OPTIONS=print_stacktrace=1 \
+UBSAN_OPTIONS=print_stacktrace=1 ORBIT_DETERMINISM_OUT="$PWD/build-sanitize/determinism.txt" \
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+
+if ! cmp build/determinism.txt build-sanitize/determinism.txt; then
+  echo "The Release and the sanitizer build played different games (hashes every 60 steps):" >&2
+  diff build/determinism.txt build-sanitize/determinism.txt | head -5 >&2
+  exit 1
+fi
