@@ -21,6 +21,8 @@
 #include "Scripts/Planet_Manager_CS.h"
 #include "Scripts/Planet_Rotation_CS.h"
 #include "Scripts/Planet_Velocity_Exam_CS.h"
+#include "Scripts/Touch_Event_Listener_CS.h"
+#include "Scripts/Touch_Observer_CS.h"
 #include "Scripts/Trail_Control_CS.h"
 #include "Scripts/UI_Log_Control_CS.h"
 #include "engine/io/registry.h"
@@ -50,6 +52,8 @@ void register_game_components(eng::ComponentRegistry& registry) {
     registry.add<Break_Object_CS>("Break_Object_CS");
     registry.add<Particle_Control_CS>("Particle_Control_CS");
     registry.add<Trail_Control_CS>("Trail_Control_CS");
+    registry.add<Touch_Observer_CS>("Touch_Observer_CS");
+    registry.add<Touch_Event_Listener_CS>("Touch_Event_Listener_CS");
     registry.add_dump_member("paused",
                              [](eng::World&) { return eng::Json(Game_Controller_CS::Is_Paused); });
 }
@@ -67,6 +71,7 @@ void reset_game_statics() {
     Planet_Manager_CS::Closest_Planet_Position = eng::Vec3(0.0f);
     Planet_Manager_CS::Closest_Planet_Surface_Dist = 0.0f;
     Debris_Manager_CS::Instance = nullptr;
+    Touch_Observer_CS::instance = nullptr;
     UI_Log_Control_CS::Instance = nullptr;
     Light_Control_CS::Instance = nullptr;
 }
