@@ -20,7 +20,10 @@ cmake --build build -j"$jobs"
 ORBIT_DETERMINISM_OUT="$PWD/build/determinism.txt" \
   ctest --test-dir build --output-on-failure -j"$jobs"
 
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORBIT_SANITIZE=ON -DORBIT_BENCH=OFF >/dev/null
+# The sanitizer build at -O1 with line tables only: what the sanitizers need for their reports,
+# at about half the compile time of -O2 -g (the run must fit a two-core machine).
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORBIT_SANITIZE=ON -DORBIT_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" >/dev/null
 cmake --build build-sanitize -j"$jobs"
 UBSAN_OPTIONS=print_stacktrace=1 ORBIT_DETERMINISM_OUT="$PWD/build-sanitize/determinism.txt" \
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
