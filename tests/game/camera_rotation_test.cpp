@@ -62,8 +62,7 @@ TEST_F(CameraRotation, PitchStopsAtNinetyDegreesEitherWay) {
         frames(60);
         EXPECT_FLOAT_EQ(rotation_target().z, c.limit);
         EXPECT_NEAR(rotation->game_object().local_euler_angles().z, c.limit, 0.05f);
-        fresh_stage();
-        CameraTest::SetUp();
+        fresh_stage();  // the fixture is set up again, rig and all
     }
 }
 
