@@ -2,14 +2,17 @@
 // nearer, the camera button follows the selected craft, a drag turns the view the way the
 // finger went. What the state dump shows is what a player saw.
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include "Scripts/Camera_Scripts/Camera_Pivot_CS.h"
 #include "Scripts/Camera_Scripts/Camera_Rotation_CS.h"
+#include "Scripts/Camera_Scripts/Camera_Zoom_CS.h"
 #include "Scripts/Debris_ID_CS.h"
 #include "Scripts/Debris_Manager_CS.h"
 #include "Scripts/General_Settings_CS.h"
 #include "engine/input/script.h"
+#include "engine/input/sdl_input.h"
 #include "engine/io/registry.h"
 #include "engine/runtime/dump.h"
 #include "tests/support/headless_engine.h"
@@ -87,6 +90,71 @@ TEST(CameraPlay, PinchButtonAndDragLeaveTheViewWhereThePlayerPutIt) {
         << "a drag to the right turned the yaw up";
     EXPECT_NEAR(eng::delta_angle(startAngles.z, endAngles.z), -14.0625f, 0.1f)
         << "a drag upward tilted the pitch down";
+}
+
+// The desktop: the same stage driven by SDL's own mouse events, as a window delivers them.
+// The left button held and moved is the free finger that turns the view; the wheel pinches.
+TEST(CameraPlay, TheMouseTurnsTheViewAndTheWheelZooms) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    test::HeadlessEngine headless;
+    headless.load("blue_marble");
+    eng::World& world = headless.world();
+    world.time().set_fixed_step(1.0f / 60.0f);
+    eng::SdlInput input;
+    headless.runner().set_input_source([&input](eng::World& w) { input.pump(w); });
+    auto push = [](SDL_Event e) { SDL_PushEvent(&e); };
+    auto button = [&push](Uint32 type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+        push(e);
+    };
+    auto motion = [&push](int x, int y) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = x;
+        e.motion.y = y;
+        push(e);
+    };
+    auto wheel = [&push](int steps) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.y = steps;
+        e.wheel.preciseY = static_cast<float>(steps);
+        push(e);
+    };
+
+    headless.frames(60);
+    auto* rotation =
+        world.find("Camera_Pivot/Camera_Rotation")->get_component<Camera_Rotation_CS>();
+    auto* zoom =
+        world.find("Camera_Pivot/Camera_Rotation/Main_Camera")->get_component<Camera_Zoom_CS>();
+    const eng::Vec3 start = rotation->target_angles();
+    motion(300, 360);
+    button(SDL_MOUSEBUTTONDOWN, 300, 360);
+    headless.frames(1);
+    for (int i = 1; i <= 10; ++i) {
+        motion(300 + 32 * i, 360 - 4 * i);  // right, and up the screen (window y runs down)
+        headless.frames(1);
+    }
+    button(SDL_MOUSEBUTTONUP, 620, 320);
+    headless.frames(5);
+    EXPECT_NEAR(rotation->target_angles().y - start.y, 112.5f, 0.1f) << "dragged right";
+    EXPECT_NEAR(rotation->target_angles().z - start.z, -14.0625f, 0.1f) << "dragged up";
+
+    headless.frames(30);
+    const float planetView = zoom->target_distance();
+    wheel(1);  // away from the player: the pinch spreads, the camera comes nearer
+    headless.frames(5);
+    const float nearer = zoom->target_distance();
+    EXPECT_LT(nearer, planetView);
+    wheel(-1);
+    headless.frames(5);
+    EXPECT_GT(zoom->target_distance(), nearer) << "toward the player: farther";
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 }  // namespace
