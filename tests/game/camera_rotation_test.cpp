@@ -2,6 +2,7 @@
 // screen width and tilts the pitch target within +-90 degrees; a finger that jumps is dropped
 // for that frame; a finger holding a control never turns the view.
 
+#include "Scripts/Camera_Scripts/Camera_Rotation_Menu_CS.h"
 #include "tests/game/camera_fixture.h"
 
 namespace {
@@ -117,6 +118,21 @@ TEST_F(CameraRotation, NothingTurnsWhilePausedAndTheDragGoesOnAfter) {
     // The move before the pause, then the one made during it, read after the pause from where
     // the finger was when it began.
     EXPECT_NEAR(rotation_target().y - start, 2 * 22.5f, 1e-3f);
+}
+
+TEST_F(CameraRotation, TheMenuVariantOnlyTilts) {
+    eng::GameObject* menu = world.create_object("Menu_Rotation");
+    menu->set_local_euler_angles({0.0f, 30.0f, 0.0f});
+    auto* tilt = menu->add_component<Camera_Rotation_Menu_CS>();
+    menu->add_component<Camera_Rotation_Input_CS>();
+    rotation->set_enabled(false);  // one drag reader is enough here
+    frame();
+    drag(0, {100.0f, 200.0f}, {40.0f, 20.0f}, 10);
+    frames(60);
+    EXPECT_FLOAT_EQ(tilt->target_angles().y, 30.0f) << "a horizontal drag does nothing";
+    EXPECT_NEAR(tilt->target_angles().z, -10 * 20.0f * 0.15f / kWidth * 3000.0f, 1e-3f);
+    EXPECT_NEAR(menu->local_euler_angles().y, 30.0f, 1e-4f);
+    EXPECT_NEAR(menu->local_euler_angles().z, tilt->target_angles().z, 0.05f);
 }
 
 }  // namespace
