@@ -1,6 +1,12 @@
 #include "Scripts/Game_Components.h"
 
 #include "Scripts/Break_Object_CS.h"
+#include "Scripts/Camera_Scripts/Camera_Pivot_CS.h"
+#include "Scripts/Camera_Scripts/Camera_Rotation_CS.h"
+#include "Scripts/Camera_Scripts/Camera_Rotation_Input_CS.h"
+#include "Scripts/Camera_Scripts/Camera_Rotation_Menu_CS.h"
+#include "Scripts/Camera_Scripts/Camera_Zoom_CS.h"
+#include "Scripts/Camera_Scripts/Camera_Zoom_Input_CS.h"
 #include "Scripts/Damage_Control_Scripts/Damage_Control_Center_CS.h"
 #include "Scripts/Damage_Control_Scripts/Damage_Control_Child_Debris_CS.h"
 #include "Scripts/Debris_Booster_Control_CS.h"
@@ -54,6 +60,12 @@ void register_game_components(eng::ComponentRegistry& registry) {
     registry.add<Trail_Control_CS>("Trail_Control_CS");
     registry.add<Touch_Observer_CS>("Touch_Observer_CS");
     registry.add<Touch_Event_Listener_CS>("Touch_Event_Listener_CS");
+    registry.add<Camera_Pivot_CS>("Camera_Pivot_CS");
+    registry.add<Camera_Rotation_CS>("Camera_Rotation_CS");
+    registry.add<Camera_Rotation_Menu_CS>("Camera_Rotation_Menu_CS");
+    registry.add<Camera_Rotation_Input_CS>("Camera_Rotation_Input_CS");
+    registry.add<Camera_Zoom_CS>("Camera_Zoom_CS");
+    registry.add<Camera_Zoom_Input_CS>("Camera_Zoom_Input_CS");
     registry.add_dump_member("paused",
                              [](eng::World&) { return eng::Json(Game_Controller_CS::Is_Paused); });
 }
@@ -72,6 +84,7 @@ void reset_game_statics() {
     Planet_Manager_CS::Closest_Planet_Surface_Dist = 0.0f;
     Debris_Manager_CS::Instance = nullptr;
     Touch_Observer_CS::instance = nullptr;
+    Camera_Pivot_CS::Instance = nullptr;
     UI_Log_Control_CS::Instance = nullptr;
     Light_Control_CS::Instance = nullptr;
 }
