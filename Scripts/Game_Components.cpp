@@ -24,6 +24,7 @@
 #include "Scripts/Touch_Event_Listener_CS.h"
 #include "Scripts/Touch_Observer_CS.h"
 #include "Scripts/Trail_Control_CS.h"
+#include "Scripts/UI_Button_Pressing_Effect_CS.h"
 #include "Scripts/UI_Log_Control_CS.h"
 #include "engine/io/registry.h"
 
@@ -54,6 +55,7 @@ void register_game_components(eng::ComponentRegistry& registry) {
     registry.add<Trail_Control_CS>("Trail_Control_CS");
     registry.add<Touch_Observer_CS>("Touch_Observer_CS");
     registry.add<Touch_Event_Listener_CS>("Touch_Event_Listener_CS");
+    registry.add<UI_Button_Pressing_Effect_CS>("UI_Button_Pressing_Effect_CS");
     registry.add_dump_member("paused",
                              [](eng::World&) { return eng::Json(Game_Controller_CS::Is_Paused); });
 }
