@@ -179,9 +179,19 @@ TEST(BlueMarble, TheHudLaysOutWithoutOverlapsAtEveryAspect) {
                 eng::UiRect r;
                 if (!child->active_self() || !rt || !rt->screen_rect(r))
                     continue;
+                // A hidden graphic is not shown (the craft marker without a craft in view).
+                if (const auto* g = child->get_component<eng::Graphic>(); g && !g->enabled())
+                    continue;
                 shown.push_back({child->name(), r});
             }
             ASSERT_GT(shown.size(), 10u);
+            for (const char* control :
+                 {"Camera_Button", "Planet_Minus_Button", "Planet_Name_Text", "Planet_Plus_Button",
+                  "Prev_Button", "Next_Button", "Time_Scale_Button", "Menu_Button", "FPS_Text",
+                  "Launch_Button"})
+                EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
+                                        [&](const Element& e) { return e.name == control; }))
+                    << control << " is not shown";
             const std::string at = std::to_string(size.width) + "x" + std::to_string(size.height) +
                                    (randomMode ? ", random on" : ", random off");
             for (size_t i = 0; i < shown.size(); ++i) {
