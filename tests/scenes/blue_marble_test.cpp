@@ -145,6 +145,49 @@ TEST(BlueMarble, TheExecutableLeavesTheSameTextsInItsDump) {
         << "the run repeats exactly in and out of the test";
 }
 
+// The HUD's controls played by taps and by keys: planets step, the speed switch slows the
+// game with its step, the menu window pauses and its No resumes at full speed.
+TEST(BlueMarble, TheHudControlsPlayByTapAndByKey) {
+    test::HeadlessEngine headless;
+    headless.load("blue_marble");
+    eng::World& world = headless.world();
+    eng::InputScript input;
+    std::string error;
+    ASSERT_TRUE(input.parse(R"(10 tap Launch_Button
+20 key mouse1
+40 tap Planet_Plus_Button
+60 key e
+80 tap Time_Scale_Button
+100 tap Menu_Button
+)",
+                            "script", error))
+        << error;
+    auto text = [&](const char* path) {
+        return headless.engine().dump()["texts"].value(path, std::string("(missing)"));
+    };
+    headless.play(input, 30);
+    EXPECT_EQ(Debris_Manager_CS::Instance->satellite_count(), 4)
+        << "a tap and the right mouse button, two sites each";
+    headless.play(input, 20);
+    EXPECT_EQ(text("HUD/Planet_Name_Text"), "Moon");
+    headless.play(input, 20);
+    EXPECT_EQ(text("HUD/Planet_Name_Text"), "Midpoint") << "E steps the planet once";
+    headless.play(input, 20);
+    EXPECT_EQ(text("HUD/Time_Scale_Button/Time_Scale_Text"), "Time x 0.75");
+    EXPECT_EQ(world.time().time_scale(), 0.75f);
+    EXPECT_FLOAT_EQ(world.time().fixed_step(), 0.0125f);
+    headless.play(input, 20);
+    EXPECT_TRUE(headless.engine().dump()["paused"].get<bool>());
+    EXPECT_EQ(world.time().time_scale(), 0.0f);
+
+    eng::InputScript close;
+    ASSERT_TRUE(close.parse("120 tap Confirm_No_Button\n", "script", error)) << error;
+    headless.play(close, 20);
+    EXPECT_FALSE(headless.engine().dump()["paused"].get<bool>());
+    EXPECT_EQ(world.time().time_scale(), 1.0f);
+    EXPECT_EQ(text("HUD/Time_Scale_Button/Time_Scale_Text"), "Time x 0.75");
+}
+
 // The HUD at every window shape a player may have, portrait 9:16 to ultra-wide 21:9: no two
 // elements shown at once overlap (the log's backdrop once covered the launch controls in
 // portrait), each stays on screen, and at the reference size every text is drawn at 16 px or
