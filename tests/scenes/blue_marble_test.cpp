@@ -12,6 +12,8 @@
 #include "Scripts/Debris_ID_CS.h"
 #include "Scripts/Debris_Launcher_Manager_CS.h"
 #include "Scripts/Debris_Manager_CS.h"
+#include "Scripts/Touch_Event_Listener_CS.h"
+#include "Scripts/UI_Button_Pressing_Effect_CS.h"
 #include "engine/input/script.h"
 #include "engine/runtime/dump.h"
 #include "engine/ui/widgets.h"
@@ -186,6 +188,41 @@ TEST(BlueMarble, TheHudControlsPlayByTapAndByKey) {
     EXPECT_FALSE(headless.engine().dump()["paused"].get<bool>());
     EXPECT_EQ(world.time().time_scale(), 1.0f);
     EXPECT_EQ(text("HUD/Time_Scale_Button/Time_Scale_Text"), "Time x 0.75");
+}
+
+// In both stages every control a finger can hold keeps that finger from the camera while
+// held, and every button gives its press feedback with a click.
+TEST(BlueMarble, EveryHoldableControlHoldsItsFingerAndEveryButtonFeelsPressed) {
+    for (const char* stage : {"blue_marble", "sandbox"}) {
+        SCOPED_TRACE(stage);
+        test::HeadlessEngine headless;
+        headless.load(stage);
+        headless.frames(1);
+        eng::World& world = headless.world();
+        const std::vector<eng::Selectable*> controls = world.find_components<eng::Selectable>(true);
+        EXPECT_GE(controls.size(), 3u);
+        for (eng::Selectable* control : controls) {
+            const eng::GameObject& o = control->game_object();
+            SCOPED_TRACE(o.path());
+            auto* listener = o.get_component<Touch_Event_Listener_CS>();
+            auto* pointer = o.get_component<eng::PointerEvents>();
+            ASSERT_TRUE(listener && pointer);
+            auto* effect = o.get_component<UI_Button_Pressing_Effect_CS>();
+            const bool isButton = o.get_component<eng::Button>() != nullptr;
+            EXPECT_EQ(effect != nullptr, isButton) << "buttons, and only buttons, shrink";
+            pointer->pointer_down(77);
+            EXPECT_EQ(listener->fingerID, 77);
+            if (effect) {
+                EXPECT_EQ(effect->target_scale(), eng::Vec3(0.9f));
+                EXPECT_NE(effect->buttonSound, nullptr) << "no click";
+            }
+            pointer->pointer_up(77);
+            EXPECT_EQ(listener->fingerID, -1);
+            if (effect) {
+                EXPECT_EQ(effect->target_scale(), eng::Vec3(1.0f));
+            }
+        }
+    }
 }
 
 // The HUD at every window shape a player may have, portrait 9:16 to ultra-wide 21:9: no two
