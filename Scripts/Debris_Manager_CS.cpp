@@ -96,7 +96,7 @@ void Debris_Manager_CS::Switch_Limit(int count) {
     set_text(limitText, fmt::format("Limit = {}", General_Settings_CS::Debris_Limit()));
 }
 
-void Debris_Manager_CS::update() {
+void Debris_Manager_CS::late_update() {
     if (Game_Controller_CS::Is_Paused)
         return;
     set_text(countText, fmt::format("Satellite = {:03d} : Debris = {:03d}", satellite_count(),

@@ -42,7 +42,9 @@ public:
 
     void awake() override;
     void start() override;
-    void update() override;
+    // The read-outs, after every frame update: the planet manager's search for this frame's
+    // selected craft has run by then.
+    void late_update() override;
 
     template <class D>
     static void describe(D& d) {

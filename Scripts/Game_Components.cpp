@@ -7,6 +7,7 @@
 #include "Scripts/Camera_Scripts/Camera_Rotation_Menu_CS.h"
 #include "Scripts/Camera_Scripts/Camera_Zoom_CS.h"
 #include "Scripts/Camera_Scripts/Camera_Zoom_Input_CS.h"
+#include "Scripts/Confirm_Window_CS.h"
 #include "Scripts/Damage_Control_Scripts/Damage_Control_Center_CS.h"
 #include "Scripts/Damage_Control_Scripts/Damage_Control_Child_Debris_CS.h"
 #include "Scripts/Debris_Booster_Control_CS.h"
@@ -17,6 +18,7 @@
 #include "Scripts/Debris_Rocket_Control_CS.h"
 #include "Scripts/Debris_Rotation_Control_CS.h"
 #include "Scripts/Eight_Motion_CS.h"
+#include "Scripts/FPS_Counter_CS.h"
 #include "Scripts/Game_Controller_CS.h"
 #include "Scripts/General_Settings_CS.h"
 #include "Scripts/Lens_Flare_Control_CS.h"
@@ -27,9 +29,13 @@
 #include "Scripts/Planet_Manager_CS.h"
 #include "Scripts/Planet_Rotation_CS.h"
 #include "Scripts/Planet_Velocity_Exam_CS.h"
+#include "Scripts/Time_Scale_Controller_CS.h"
 #include "Scripts/Touch_Event_Listener_CS.h"
 #include "Scripts/Touch_Observer_CS.h"
 #include "Scripts/Trail_Control_CS.h"
+#include "Scripts/UI_Adjuster_CS.h"
+#include "Scripts/UI_Button_Pressing_Effect_CS.h"
+#include "Scripts/UI_Debris_Marker_CS.h"
 #include "Scripts/UI_Log_Control_CS.h"
 #include "engine/io/registry.h"
 
@@ -66,6 +72,12 @@ void register_game_components(eng::ComponentRegistry& registry) {
     registry.add<Camera_Rotation_Input_CS>("Camera_Rotation_Input_CS");
     registry.add<Camera_Zoom_CS>("Camera_Zoom_CS");
     registry.add<Camera_Zoom_Input_CS>("Camera_Zoom_Input_CS");
+    registry.add<UI_Button_Pressing_Effect_CS>("UI_Button_Pressing_Effect_CS");
+    registry.add<UI_Debris_Marker_CS>("UI_Debris_Marker_CS");
+    registry.add<FPS_Counter_CS>("FPS_Counter_CS");
+    registry.add<Time_Scale_Controller_CS>("Time_Scale_Controller_CS");
+    registry.add<Confirm_Window_CS>("Confirm_Window_CS");
+    registry.add<UI_Adjuster_CS>("UI_Adjuster_CS");
     registry.add_dump_member("paused",
                              [](eng::World&) { return eng::Json(Game_Controller_CS::Is_Paused); });
 }

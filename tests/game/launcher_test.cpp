@@ -109,8 +109,9 @@ TEST_F(Launching, ACraftStartsWithTheSpeedOfTheTurningGround) {
         // The ground's own motion at the spawn point: a point carried by the pivot, one step on.
         eng::GameObject* marker = world.create_object("Marker", world.find(kPivot));
         marker->set_position(spawn);
-        headless.frames(1, 0.02f);
-        const Vec3 ground = (marker->position() - spawn) / 0.02f;
+        const float step = world.time().fixed_step();
+        headless.frames(1, step);
+        const Vec3 ground = (marker->position() - spawn) / step;
         EXPECT_NEAR(glm::length(v - ground), 0.0f, 0.01f * glm::length(ground))
             << "velocity (" << v.x << ", " << v.y << ", " << v.z << ") ground (" << ground.x << ", "
             << ground.y << ", " << ground.z << ")";

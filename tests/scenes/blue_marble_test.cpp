@@ -12,6 +12,8 @@
 #include "Scripts/Debris_ID_CS.h"
 #include "Scripts/Debris_Launcher_Manager_CS.h"
 #include "Scripts/Debris_Manager_CS.h"
+#include "Scripts/Touch_Event_Listener_CS.h"
+#include "Scripts/UI_Button_Pressing_Effect_CS.h"
 #include "engine/input/script.h"
 #include "engine/runtime/dump.h"
 #include "engine/ui/widgets.h"
@@ -145,6 +147,84 @@ TEST(BlueMarble, TheExecutableLeavesTheSameTextsInItsDump) {
         << "the run repeats exactly in and out of the test";
 }
 
+// The HUD's controls played by taps and by keys: planets step, the speed switch slows the
+// game with its step, the menu window pauses and its No resumes at full speed.
+TEST(BlueMarble, TheHudControlsPlayByTapAndByKey) {
+    test::HeadlessEngine headless;
+    headless.load("blue_marble");
+    eng::World& world = headless.world();
+    eng::InputScript input;
+    std::string error;
+    ASSERT_TRUE(input.parse(R"(10 tap Launch_Button
+20 key mouse1
+40 tap Planet_Plus_Button
+60 key e
+80 tap Time_Scale_Button
+100 tap Menu_Button
+)",
+                            "script", error))
+        << error;
+    auto text = [&](const char* path) {
+        return headless.engine().dump()["texts"].value(path, std::string("(missing)"));
+    };
+    headless.play(input, 30);
+    EXPECT_EQ(Debris_Manager_CS::Instance->satellite_count(), 4)
+        << "a tap and the right mouse button, two sites each";
+    headless.play(input, 20);
+    EXPECT_EQ(text("HUD/Planet_Name_Text"), "Moon");
+    headless.play(input, 20);
+    EXPECT_EQ(text("HUD/Planet_Name_Text"), "Midpoint") << "E steps the planet once";
+    headless.play(input, 20);
+    EXPECT_EQ(text("HUD/Time_Scale_Button/Time_Scale_Text"), "Time x 0.75");
+    EXPECT_EQ(world.time().time_scale(), 0.75f);
+    EXPECT_FLOAT_EQ(world.time().fixed_step(), 0.0125f);
+    headless.play(input, 20);
+    EXPECT_TRUE(headless.engine().dump()["paused"].get<bool>());
+    EXPECT_EQ(world.time().time_scale(), 0.0f);
+
+    eng::InputScript close;
+    ASSERT_TRUE(close.parse("120 tap Confirm_No_Button\n", "script", error)) << error;
+    headless.play(close, 20);
+    EXPECT_FALSE(headless.engine().dump()["paused"].get<bool>());
+    EXPECT_EQ(world.time().time_scale(), 1.0f);
+    EXPECT_EQ(text("HUD/Time_Scale_Button/Time_Scale_Text"), "Time x 0.75");
+}
+
+// In both stages every control a finger can hold keeps that finger from the camera while
+// held, and every button gives its press feedback with a click.
+TEST(BlueMarble, EveryHoldableControlHoldsItsFingerAndEveryButtonFeelsPressed) {
+    for (const char* stage : {"blue_marble", "sandbox"}) {
+        SCOPED_TRACE(stage);
+        test::HeadlessEngine headless;
+        headless.load(stage);
+        headless.frames(1);
+        eng::World& world = headless.world();
+        const std::vector<eng::Selectable*> controls = world.find_components<eng::Selectable>(true);
+        EXPECT_GE(controls.size(), 3u);
+        for (eng::Selectable* control : controls) {
+            const eng::GameObject& o = control->game_object();
+            SCOPED_TRACE(o.path());
+            auto* listener = o.get_component<Touch_Event_Listener_CS>();
+            auto* pointer = o.get_component<eng::PointerEvents>();
+            ASSERT_TRUE(listener && pointer);
+            auto* effect = o.get_component<UI_Button_Pressing_Effect_CS>();
+            const bool isButton = o.get_component<eng::Button>() != nullptr;
+            EXPECT_EQ(effect != nullptr, isButton) << "buttons, and only buttons, shrink";
+            pointer->pointer_down(77);
+            EXPECT_EQ(listener->fingerID, 77);
+            if (effect) {
+                EXPECT_EQ(effect->target_scale(), eng::Vec3(0.9f));
+                EXPECT_NE(effect->buttonSound, nullptr) << "no click";
+            }
+            pointer->pointer_up(77);
+            EXPECT_EQ(listener->fingerID, -1);
+            if (effect) {
+                EXPECT_EQ(effect->target_scale(), eng::Vec3(1.0f));
+            }
+        }
+    }
+}
+
 // The HUD at every window shape a player may have, portrait 9:16 to ultra-wide 21:9: no two
 // elements shown at once overlap (the log's backdrop once covered the launch controls in
 // portrait), each stays on screen, and at the reference size every text is drawn at 16 px or
@@ -179,9 +259,19 @@ TEST(BlueMarble, TheHudLaysOutWithoutOverlapsAtEveryAspect) {
                 eng::UiRect r;
                 if (!child->active_self() || !rt || !rt->screen_rect(r))
                     continue;
+                // A hidden graphic is not shown (the craft marker without a craft in view).
+                if (const auto* g = child->get_component<eng::Graphic>(); g && !g->enabled())
+                    continue;
                 shown.push_back({child->name(), r});
             }
             ASSERT_GT(shown.size(), 10u);
+            for (const char* control :
+                 {"Camera_Button", "Planet_Minus_Button", "Planet_Name_Text", "Planet_Plus_Button",
+                  "Prev_Button", "Next_Button", "Time_Scale_Button", "Menu_Button", "FPS_Text",
+                  "Launch_Button"})
+                EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
+                                        [&](const Element& e) { return e.name == control; }))
+                    << control << " is not shown";
             const std::string at = std::to_string(size.width) + "x" + std::to_string(size.height) +
                                    (randomMode ? ", random on" : ", random off");
             for (size_t i = 0; i < shown.size(); ++i) {

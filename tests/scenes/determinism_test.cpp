@@ -133,7 +133,7 @@ TEST(Determinism, ARecordedScriptReplaysStepForStepOnBlueMarble) {
     run.scene = "blue_marble";
     run.script = read_text(test::content_root() + "/scripts/launch_twenty.txt");
     run.seed = 11;
-    run.fixedSteps = 3000;  // a minute of 60 frames a second at the stage's 0.02 s step
+    run.fixedSteps = 3600;  // a minute at the full-speed step of 1/60 s
     const Played played = play(run);
     const std::vector<uint64_t>& first = played.hashes;
     ASSERT_EQ(first.size(), static_cast<size_t>(run.fixedSteps / kStepsPerHash));

@@ -35,11 +35,13 @@ TEST(Sandbox, BodiesMoveAsTheFieldsSay) {
     const eng::Vec3 drift = drifter->velocity();
     ASSERT_GT(glm::length(drift), 0.0f);
 
-    // First frame at 0.02 s: exactly one step. The body between the planets gets both pulls.
-    headless.frames(1, 0.02f);
+    // A first frame of one physics step. The body between the planets gets both pulls.
+    headless.frames(1, 1.0f / 60.0f);
+    const float step = world.time().fixed_step();
+    ASSERT_EQ(step, 0.016666668f) << "the speed switch's step at full speed";
     const float towardAqua = std::sqrt(planet(world, "Aqua")->Get_Gravity(between->position()));
     const float towardEmber = std::sqrt(planet(world, "Ember")->Get_Gravity(between->position()));
-    EXPECT_NEAR(between->velocity().x, (-towardAqua + towardEmber) * 0.02f, 1e-4f);
+    EXPECT_NEAR(between->velocity().x, (-towardAqua + towardEmber) * step, 1e-4f);
 
     float minRadius = 1e9f, maxRadius = 0.0f;
     for (int i = 0; i < 600; ++i) {
