@@ -51,8 +51,6 @@ TEST(CameraPlay, PinchButtonAndDragLeaveTheViewWhereThePlayerPutIt) {
     test::HeadlessEngine headless;
     headless.load("blue_marble");
     eng::World& world = headless.world();
-    // One physics step a frame, as the time-scale switch sets it at full speed.
-    world.time().set_fixed_step(1.0f / 60.0f);
     eng::InputScript script;
     std::string error;
     ASSERT_TRUE(script.load(test::content_root() + "/scripts/camera_tour.txt", error)) << error;
@@ -68,12 +66,9 @@ TEST(CameraPlay, PinchButtonAndDragLeaveTheViewWhereThePlayerPutIt) {
     EXPECT_LT(camera_distance(pinched), 50.0f) << "the spreading fingers brought the camera nearer";
     EXPECT_GE(camera_distance(pinched), 45.0f - 0.01f) << "no nearer than 2 x 20 + 5";
 
-    // The camera button of frame 130 (pressed here too, in case the stage has none: a flag
-    // raised twice in one frame still toggles once).
-    General_Settings_CS::IsCameraButtonPressing = true;
-    headless.play(script, 110);
+    headless.play(script, 110);  // the camera button, then the drag
     ASSERT_EQ(headless.runner().frame(), 240);
-    const eng::Json end = eng::make_dump(world);
+    const eng::Json end = headless.engine().dump();
 
     ASSERT_NE(Camera_Pivot_CS::Instance.get(), nullptr);
     EXPECT_EQ(Camera_Pivot_CS::Instance->Current_Type, 0) << "body view";
@@ -90,6 +85,13 @@ TEST(CameraPlay, PinchButtonAndDragLeaveTheViewWhereThePlayerPutIt) {
         << "a drag to the right turned the yaw up";
     EXPECT_NEAR(eng::delta_angle(startAngles.z, endAngles.z), -14.0625f, 0.1f)
         << "a drag upward tilted the pitch down";
+
+    const std::string planet = end["texts"].value("HUD/Planet_Name_Text", "");
+    headless.play(script, 20);  // the next planet, then the speed switch
+    const eng::Json texts = headless.engine().dump()["texts"];
+    EXPECT_NE(texts.value("HUD/Planet_Name_Text", ""), planet) << "the next planet is named";
+    EXPECT_EQ(texts.value("HUD/Time_Scale_Button/Time_Scale_Text", ""), "Time x 0.75");
+    EXPECT_FLOAT_EQ(world.time().time_scale(), 0.75f);
 }
 
 // The desktop: the same stage driven by SDL's own mouse events, as a window delivers them.
