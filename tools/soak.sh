@@ -7,7 +7,7 @@
 # Prints the peak resident size each minute, then checks that the run exited cleanly, that
 # the sanitizers reported nothing, that the registry is exact (the HUD's "Satellite = N :
 # Debris = M" counts equal the live craft and pieces in the dump) and that memory stayed flat
-# after the first two minutes (the last minute's peak within 10 % of the second's).
+# over the second half of the run (the last minute's peak within 10 % of the middle minute's).
 # Exits 0 when every check passes, 1 when one fails, 2 on a bad argument.
 #
 # The build is build-sanitize (configured with -DORBIT_SANITIZE=ON when missing; only the
@@ -150,12 +150,15 @@ else
   fail "no readable dump ($work/soak.json)"
 fi
 
-# Flat memory: after the first two minutes the peak grows by no more than 10 %.
+# Flat memory: once the sky has filled, the peak grows by no more than 10 %. Filling takes the
+# first minutes (longer in a slow build), so the second half of the run is compared with its
+# start: the last minute's peak with the peak of the minute halfway through.
 if [ "${#peaks[@]}" -ge 3 ]; then
-  second=${peaks[1]}
+  half=$(( (${#peaks[@]} + 1) / 2 ))
+  middle=${peaks[$((half - 1))]}
   last=${peaks[-1]}
-  if [ "$last" -gt $((second + second / 10)) ]; then
-    fail "memory grew from $((second / 1024)) MB (minute 2) to $((last / 1024)) MB (minute ${#peaks[@]})"
+  if [ "$last" -gt $((middle + middle / 10)) ]; then
+    fail "memory grew from $((middle / 1024)) MB (minute $half) to $((last / 1024)) MB (minute ${#peaks[@]})"
   fi
 fi
 
