@@ -29,7 +29,7 @@ constexpr float kStep = 0.02f;
 constexpr float kPlanetRadius = 20.0f;
 constexpr float kFieldRadius = 300.0f;
 constexpr float kFieldAcceleration = 7.0f;
-constexpr float kBodyRadius = 0.5f;
+constexpr float kBodyRadius = 0.5f;  // a sphere collider's default radius
 
 // The field's strength over the relative squared distance: full at the centre, none at the
 // edge, as the game's planets draw it.
@@ -70,7 +70,11 @@ struct GameSide {
 
         planet = world.create_object("Planet");
         planet->set_layer(15);
-        planet->add_component<eng::SphereCollider>()->radius = kPlanetRadius;
+        // The collider's own radius is left at its default and the object scaled, so the
+        // planet joins the world once, as the bare side's does: a collider whose radius changes
+        // after it joined is put in again, which would order Bullet's pairs differently.
+        planet->set_local_scale(eng::Vec3(kPlanetRadius / 0.5f));
+        planet->add_component<eng::SphereCollider>();
         auto* field = planet->add_component<Planet_Gravity_CS>();
         field->Planet_Transform = planet;
         set_field(*field, "gravityAcceleration", kFieldAcceleration);
@@ -96,7 +100,7 @@ struct GameSide {
             o->set_position(out * r);
             o->set_layer(11);
             auto* rb = o->add_component<eng::RigidBody>();
-            o->add_component<eng::SphereCollider>()->radius = kBodyRadius;
+            o->add_component<eng::SphereCollider>();  // the default radius, kBodyRadius
             rb->set_velocity(glm::cross(axis, out) * speed);
             bodies.push_back(rb);
         }
