@@ -59,6 +59,13 @@ int PhysicsWorld::Impl::overlap_sphere(const Vec3& centre, float radius, uint32_
             continue;
         if (info->isBody) {
             const auto& b = *static_cast<const BodyRecord*>(info);
+            if (b.sphere) {
+                const float reach = radius + b.sphereRadius;
+                if (((mask >> b.sphereLayer) & 1u) &&
+                    (c - o->getWorldTransform().getOrigin()).length2() <= reach * reach)
+                    out.push_back(b.sphere->owner);
+                continue;
+            }
             const btTransform& t = o->getWorldTransform();
             for (ColliderRecord* r : b.children)
                 if (layer_ok(*r, mask) && sphere_touches(*r, t * r->local, c, radius))

@@ -49,6 +49,8 @@ void PhysicsWorld::Impl::sync_colliders() {
         const Collider& c = *r.owner;
         const GameObject& co = c.game_object();
         r.queryLayer = co.layer();
+        if (r.body && r.body->sphere == &r)
+            r.body->sphereLayer = r.queryLayer;
         if (!(params_of(c, co.lossy_scale()) == r.params) || !same_points(r)) {
             release_shape(r);
             build_shape(r);

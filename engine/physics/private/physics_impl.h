@@ -83,6 +83,13 @@ struct ColliderRecord : ProxyInfo {
 };
 
 struct BodyRecord : ProxyInfo {
+    // A body whose only solid collider is a sphere at its own origin (most craft pieces) is
+    // answered by sphere queries from these, read next to the record's head, without walking
+    // to the collider or turning its pose by an identity offset.
+    ColliderRecord* sphere = nullptr;  // that collider, or none
+    float sphereRadius = 0.0f;         // its scaled radius
+    int sphereLayer = 0;               // its query layer
+    bool hasTriggers = false;          // trigger objects follow the body
     RigidBody* owner = nullptr;
     size_t index = 0;  // in Impl::bodies
     std::unique_ptr<btRigidBody> body;
