@@ -262,6 +262,11 @@ struct PhysicsStats {
     // Times a body was taken out of the simulation (disabled, destroyed, or rebuilt while in
     // it); each costs a walk over every overlapping pair, so a load should cause none.
     long long bodyRemovals = 0;
+    // Things the scene sync before each step and query brought over from the scene: a shape
+    // rebuilt, a body re-massed, re-damped or teleported, a static collider moved, a collider
+    // moved to another body. A scene that game code left alone adds none, however many steps
+    // and queries run.
+    long long syncUpdates = 0;
     int pairs = 0;                   // overlapping pairs of bounds kept now
     bool pairBudgetReached = false;  // a pair between bodies was refused for the budget
 };

@@ -117,6 +117,7 @@ PhysicsStats PhysicsWorld::stats() const {
     PhysicsStats s;
     s.bodyBuilds = m.bodyBuilds;
     s.bodyRemovals = m.bodyRemovals;
+    s.syncUpdates = m.syncUpdates;
     s.pairs = m.broadphase->getOverlappingPairCache()->getNumOverlappingPairs();
     s.pairBudgetReached = m.filter.budgetReached;
     return s;

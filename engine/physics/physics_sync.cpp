@@ -35,6 +35,7 @@ void PhysicsWorld::Impl::sync_statics() {
             continue;
         }
         r->lastPos = p, r->lastRot = q;
+        ++syncUpdates;
         r->object->setWorldTransform(pose(p, q) * r->offset);
         dynamics->updateSingleAabb(r->object.get());
     }
@@ -52,6 +53,7 @@ void PhysicsWorld::Impl::sync_colliders() {
         if (r.body && r.body->sphere == &r)
             r.body->sphereLayer = r.queryLayer;
         if (!(params_of(c, co.lossy_scale()) == r.params) || !same_points(r)) {
+            ++syncUpdates;
             release_shape(r);
             build_shape(r);
             if (r.body) {
@@ -63,23 +65,30 @@ void PhysicsWorld::Impl::sync_colliders() {
         }
         if (r.body) {
             if (&co == &r.body->owner->game_object()) {
-                if (r.object && r.layer != co.layer())
+                if (r.object && r.layer != co.layer()) {
+                    ++syncUpdates;
                     mark_dirty(*r.body);
+                }
                 continue;
             }
             if (nearest_body(c) != r.body->owner) {
+                ++syncUpdates;
                 resolve(r);
                 continue;
             }
             const GameObject& bo = r.body->owner->game_object();
             const btTransform local =
                 pose(bo.position(), bo.rotation()).inverse() * collider_object_pose(r) * r.offset;
-            if (!near_transform(local, r.local) || (r.object && r.layer != co.layer()))
+            if (!near_transform(local, r.local) || (r.object && r.layer != co.layer())) {
+                ++syncUpdates;
                 mark_dirty(*r.body);
+            }
         } else if (!r.pending) {
             if (nearest_body(c)) {
+                ++syncUpdates;
                 resolve(r);
             } else if (r.inWorld && r.layer != co.layer()) {
+                ++syncUpdates;
                 make_static(r);  // again, so the broadphase filters its pairs anew
             }
         }
@@ -92,16 +101,20 @@ void PhysicsWorld::Impl::sync_bodies() {
         RigidBody& rb = *b.owner;
         GameObject& o = rb.game_object();
         if (b.dirty || rb.isKinematic != b.appliedKinematic || o.layer() != b.layer) {
+            ++syncUpdates;
             rebuild(b);  // leaves and rejoins Bullet; keeps its slot in inWorld
         } else if (!same(rb.mass, b.appliedMass)) {
+            ++syncUpdates;
             apply_mass(b);
         } else if (!same(rb.drag, b.appliedDrag) || !same(rb.angularDrag, b.appliedAngularDrag) ||
                    step != b.appliedStep) {
+            ++syncUpdates;
             apply_damping(b);
         }
         const Vec3 p = o.position();
         const Quat q = o.rotation();
         if (!same(p, b.lastPos) || !same(q, b.lastRot)) {
+            ++syncUpdates;
             if (is_finite(p) && is_finite(q)) {
                 teleport(b, pose(p, q));
                 b.lastPos = p, b.lastRot = q;

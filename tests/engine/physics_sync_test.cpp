@@ -151,4 +151,41 @@ TEST(PhysicsSync, ALayerChangeOnTheBodyReachesTheStepsPairFilter) {
     EXPECT_TRUE(s.probe_touched());
 }
 
+TEST_F(PhysicsFixture, AnUnchangedSceneCostsNoSyncWork) {
+    // A turning-free planet, a lone ball, a two-part craft with a trigger, a kinematic body and
+    // a ball under a turned, scaled holder (its pose reads back through the holder, rounded).
+    eng::GameObject* planet = object("Planet", {0, -30, 0});
+    sphere(planet, 20.0f);
+    ball("Ball", {0, 5, 0}, 0.5f, {3, 0, 1});
+    eng::GameObject* craft = object("Craft", {10, 5, 0});
+    body(craft, 2.0f, {0, 1, 2});
+    eng::GameObject* wing = object("Wing", {11, 5, 0}, 0, craft);
+    wing->set_rotation(eng::euler_to_rotation({0, 30, 10}));
+    box(wing, {1, 0.2f, 0.5f});
+    sphere(craft, 0.5f)->isTrigger = true;
+    eng::GameObject* lift = object("Lift", {-10, 5, 0});
+    body(lift)->isKinematic = true;
+    box(lift, {1, 1, 1});
+    eng::GameObject* holder = object("Holder", {0, 20, 0});
+    holder->set_rotation(eng::euler_to_rotation({10, 20, 30}));
+    holder->set_local_scale({1.5f, 0.7f, 1.1f});
+    eng::GameObject* held = object("Held", {1, 20, 0}, 0, holder);
+    body(held, 1.0f, {1, -0.5f, 0.25f});
+    sphere(held, 0.3f);
+
+    step();
+    const long long settled = physics.stats().syncUpdates;
+    for (int i = 0; i < 200; ++i) {
+        step();
+        overlap({0, 5, 0}, 30.0f);
+        eng::RaycastHit hit;
+        physics.line_cast({0, 100, 0}, {0, -100, 0}, ~0u, &hit);
+    }
+    EXPECT_EQ(physics.stats().syncUpdates, settled) << "bodies moved by the steps alone";
+
+    planet->set_position({0, -31, 0});
+    step();
+    EXPECT_EQ(physics.stats().syncUpdates, settled + 1) << "one static collider moved";
+}
+
 }  // namespace

@@ -293,7 +293,7 @@ struct PhysicsWorld::Impl {
     // Queries bring the physics world up to date with the scene once after each step and
     // each frame start, so the first query sees what game code changed since.
     bool synced = false;
-    long long bodyBuilds = 0, bodyRemovals = 0;  // for stats()
+    long long bodyBuilds = 0, bodyRemovals = 0, syncUpdates = 0;  // for stats()
 
     std::vector<std::unique_ptr<ColliderRecord>> colliders;  // every awoken collider
     std::vector<std::unique_ptr<BodyRecord>> bodies;         // every awoken body
