@@ -166,10 +166,13 @@ void PhysicsWorld::Impl::before_step() {
 }
 
 void PhysicsWorld::Impl::write_back(BodyRecord& b) {
+    write_back(b, b.body->getWorldTransform().getRotation());
+}
+
+void PhysicsWorld::Impl::write_back(BodyRecord& b, const btQuaternion& rotation) {
     GameObject& o = b.owner->game_object();
-    const btTransform& t = b.body->getWorldTransform();
-    o.set_position(to_vec(t.getOrigin()));
-    o.set_rotation(to_quat(t.getRotation()));
+    o.set_position(to_vec(b.body->getWorldTransform().getOrigin()));
+    o.set_rotation(to_quat(rotation));
     // What the object reads back, so rounding through a parent is not taken for a move.
     b.lastPos = o.position();
     b.lastRot = o.rotation();
@@ -183,7 +186,12 @@ void PhysicsWorld::Impl::after_step() {
         if (b.owner->isKinematic && !moved)
             continue;
         btRigidBody& body = *b.body;
-        if (!finite(body.getWorldTransform()) || !finite(body.getLinearVelocity().x()) ||
+        // The rotation is read off Bullet's basis once, for the check and the write-back.
+        const btQuaternion rotation = body.getWorldTransform().getRotation();
+        const btVector3& origin = body.getWorldTransform().getOrigin();
+        if (!finite(origin.x()) || !finite(origin.y()) || !finite(origin.z()) ||
+            !finite(rotation.x()) || !finite(rotation.y()) || !finite(rotation.z()) ||
+            !finite(rotation.w()) || !finite(body.getLinearVelocity().x()) ||
             !finite(body.getLinearVelocity().y()) || !finite(body.getLinearVelocity().z())) {
             log("physics: the body on '{}' left the simulation's range; it is put back and "
                 "stopped",
@@ -193,7 +201,7 @@ void PhysicsWorld::Impl::after_step() {
             teleport(b, pose(b.lastPos, b.lastRot));
             continue;
         }
-        write_back(b);
+        write_back(b, rotation);
         place_triggers(b);
     }
 }

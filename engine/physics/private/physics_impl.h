@@ -363,6 +363,7 @@ struct PhysicsWorld::Impl {
     void ensure_synced();
     void before_step();
     void write_back(BodyRecord& b);
+    void write_back(BodyRecord& b, const btQuaternion& rotation);  // rotation: Bullet's, read
     void after_step();
 
     // ---- contacts (physics_contacts.cpp) ---------------------------------------------------
