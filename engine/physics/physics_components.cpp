@@ -210,7 +210,7 @@ void RigidBody::awake() {
     b->index = m.bodies.size();
     b->compound = std::make_unique<btCompoundShape>(false);
     btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &b->empty);
-    b->body = std::make_unique<btRigidBody>(info);
+    b->body = m.bodyPool.make(info);
     b->body->setUserPointer(static_cast<ProxyInfo*>(b.get()));
     b->body->setActivationState(DISABLE_DEACTIVATION);
     b->body->setFlags(b->body->getFlags() | BT_DISABLE_WORLD_GRAVITY);

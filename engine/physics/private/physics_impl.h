@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "engine/core/game_object.h"
@@ -53,6 +54,54 @@ struct ShapeParams {
 };
 
 struct BodyRecord;
+
+// Bullet's rigid bodies side by side in blocks, in the order they were made: Bullet's
+// integration and solver walk every body each step, and bodies scattered among the scene's
+// other objects cost them noticeably more. A freed place is taken by the next body made.
+class BodyPool {
+public:
+    struct Release {
+        BodyPool* pool = nullptr;
+        void operator()(btRigidBody* b) const { pool->release(b); }
+    };
+    using Ptr = std::unique_ptr<btRigidBody, Release>;
+
+    BodyPool() = default;
+    BodyPool(const BodyPool&) = delete;
+    BodyPool& operator=(const BodyPool&) = delete;
+
+    Ptr make(const btRigidBody::btRigidBodyConstructionInfo& info) {
+        void* place = take();
+        return Ptr(new (place) btRigidBody(info), Release{this});
+    }
+
+private:
+    static constexpr size_t kBlock = 256;
+    struct alignas(16) Slot {
+        unsigned char bytes[sizeof(btRigidBody)];
+    };
+
+    void* take() {
+        if (!free_.empty()) {
+            Slot* s = free_.back();
+            free_.pop_back();
+            return s;
+        }
+        if (blocks_.empty() || used_ == kBlock) {
+            blocks_.push_back(std::make_unique<Slot[]>(kBlock));
+            used_ = 0;
+        }
+        return &blocks_.back()[used_++];
+    }
+    void release(btRigidBody* b) {
+        b->~btRigidBody();
+        free_.push_back(reinterpret_cast<Slot*>(b));
+    }
+
+    std::vector<std::unique_ptr<Slot[]>> blocks_;
+    std::vector<Slot*> free_;
+    size_t used_ = 0;  // places taken in the last block
+};
 
 struct ColliderRecord : ProxyInfo {
     Collider* owner = nullptr;
@@ -92,7 +141,7 @@ struct BodyRecord : ProxyInfo {
     bool hasTriggers = false;          // trigger objects follow the body
     RigidBody* owner = nullptr;
     size_t index = 0;  // in Impl::bodies
-    std::unique_ptr<btRigidBody> body;
+    BodyPool::Ptr body;
     std::unique_ptr<btCompoundShape> compound;
     btEmptyShape empty;
     std::vector<ColliderRecord*> colliders;  // bound, enabled colliders
@@ -295,6 +344,7 @@ struct PhysicsWorld::Impl {
     bool synced = false;
     long long bodyBuilds = 0, bodyRemovals = 0, syncUpdates = 0;  // for stats()
 
+    BodyPool bodyPool;  // before the records, which give their bodies back to it
     std::vector<std::unique_ptr<ColliderRecord>> colliders;  // every awoken collider
     std::vector<std::unique_ptr<BodyRecord>> bodies;         // every awoken body
     std::vector<BodyRecord*> inWorld;                        // bodies in the world
