@@ -350,6 +350,7 @@ void PhysicsWorld::Impl::unbind(ColliderRecord& r) {
 void PhysicsWorld::Impl::bind(ColliderRecord& r, BodyRecord& b) {
     remove_standalone(r);
     r.body = &b;
+    r.onBodyObject = &r.owner->game_object() == &b.owner->game_object();
     b.colliders.push_back(&r);
     mark_dirty(b);
 }
@@ -413,6 +414,7 @@ void PhysicsWorld::Impl::claim_colliders(BodyRecord& b, GameObject& o, bool isRo
             remove_standalone(r);
         }
         r.body = &b;
+        r.onBodyObject = &r.owner->game_object() == &b.owner->game_object();
         b.colliders.push_back(&r);
     }
     for (GameObject* child : o.children())

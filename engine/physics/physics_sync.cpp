@@ -49,10 +49,13 @@ void PhysicsWorld::Impl::sync_colliders() {
             continue;
         const Collider& c = *r.owner;
         const GameObject& co = c.game_object();
-        r.queryLayer = co.layer();
-        if (r.body && r.body->sphere == &r)
-            r.body->sphereLayer = r.queryLayer;
-        if (!(params_of(c, co.lossy_scale()) == r.params) || !same_points(r)) {
+        const int layer = co.layer();
+        if (layer != r.queryLayer) {
+            r.queryLayer = layer;
+            if (r.body && r.body->sphere == &r)
+                r.body->sphereLayer = layer;
+        }
+        if (!same_shape(r, co.lossy_scale())) {
             ++syncUpdates;
             release_shape(r);
             build_shape(r);
@@ -64,7 +67,7 @@ void PhysicsWorld::Impl::sync_colliders() {
             continue;
         }
         if (r.body) {
-            if (&co == &r.body->owner->game_object()) {
+            if (r.onBodyObject) {
                 if (r.object && r.layer != co.layer()) {
                     ++syncUpdates;
                     mark_dirty(*r.body);

@@ -111,6 +111,7 @@ struct ColliderRecord : ProxyInfo {
     bool pending = false;  // waiting in Impl::pending for a body to bind to
     int queryLayer = 0;    // the collider's object's layer, as of the last scene sync
     BodyRecord* body = nullptr;
+    bool onBodyObject = false;  // on the object of `body` itself, as of binding to it
     ShapeParams params;
     std::vector<Vec3> points;  // a hull's points as last built
     std::unique_ptr<btCollisionShape> shape;
@@ -369,6 +370,7 @@ struct PhysicsWorld::Impl {
 
     static ShapeParams params_of(const Collider& c, const Vec3& scale);
     static bool same_points(const ColliderRecord& r);
+    static bool same_shape(const ColliderRecord& r, const Vec3& scale);
     void build_shape(ColliderRecord& r);
 
     // ---- standalone objects: static colliders, triggers on bodies (physics_bodies.cpp) -----
