@@ -51,8 +51,8 @@ void Planet_Gravity_CS::fixed_update() {
                             static_cast<uint32_t>(Layer_Settings_CS::Gravity_Layer_Mask),
                             overlapping);
     // One pull per collider, not per body: a body with two colliders inside is pulled twice.
-    for (eng::Collider* collider : overlapping) {
-        eng::RigidBody* body = collider->attached_rigidbody();
+    for (const eng::OverlapHit& hit : overlapping) {
+        eng::RigidBody* body = hit.body;
         if (!body)
             continue;
         const eng::Vec3 d = body->position() - centre;

@@ -60,6 +60,11 @@ int PhysicsWorld::overlap_sphere(const Vec3& center, float radius, uint32_t laye
     return impl_->overlap_sphere(center, radius, layerMask, out, queriesHitTriggers);
 }
 
+int PhysicsWorld::overlap_sphere(const Vec3& center, float radius, uint32_t layerMask,
+                                 std::vector<OverlapHit>& out) {
+    return impl_->overlap_sphere(center, radius, layerMask, out, queriesHitTriggers);
+}
+
 bool PhysicsWorld::line_cast(const Vec3& start, const Vec3& end, uint32_t layerMask,
                              RaycastHit* hit) {
     return impl_->line_cast(start, end, layerMask, hit, queriesHitTriggers);

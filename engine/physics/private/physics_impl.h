@@ -430,7 +430,8 @@ struct PhysicsWorld::Impl {
     static bool layer_ok(const ColliderRecord& r, uint32_t mask);
     static bool sphere_touches(const ColliderRecord& r, const btTransform& t, const btVector3& p,
                                float radius);
-    int overlap_sphere(const Vec3& centre, float radius, uint32_t mask, std::vector<Collider*>& out,
+    template <class Hit>
+    int overlap_sphere(const Vec3& centre, float radius, uint32_t mask, std::vector<Hit>& out,
                        bool hitTriggers);
     struct RayCallback;
     bool line_cast(const Vec3& start, const Vec3& end, uint32_t mask, RaycastHit* out,
