@@ -3,7 +3,7 @@
 # replay (Blue Marble, the twenty-launch script, 600 frames), counted by Valgrind's
 # instruction counter, so a change that slows the game shows even on a busy machine where
 # times wobble. The whole process is counted, loading included; the same build and replay
-# give the same count to a few parts in a million.
+# give the same count to within about 0.01 %.
 #
 #   tools/perf_figure.sh [BUILD_DIR]     (default: build)
 #
