@@ -46,15 +46,16 @@ float Planet_Gravity_CS::Get_Gravity(const eng::Vec3& targetPos) const {
 void Planet_Gravity_CS::fixed_update() {
     if (Game_Controller_CS::Is_Paused || Is_Midpoint || !physics)
         return;
-    physics->overlap_sphere(centre_object().position(), currentGravityRadius,
+    const eng::Vec3 centre = centre_object().position();
+    physics->overlap_sphere(centre, currentGravityRadius,
                             static_cast<uint32_t>(Layer_Settings_CS::Gravity_Layer_Mask),
                             overlapping);
     // One pull per collider, not per body: a body with two colliders inside is pulled twice.
-    for (eng::Collider* collider : overlapping) {
-        eng::RigidBody* body = collider->attached_rigidbody();
+    for (const eng::OverlapHit& hit : overlapping) {
+        eng::RigidBody* body = hit.body;
         if (!body)
             continue;
-        const eng::Vec3 d = body->position() - centre_object().position();
+        const eng::Vec3 d = body->position() - centre;
         body->add_force(acceleration_at(d), eng::ForceMode::Acceleration);
     }
 }

@@ -11,12 +11,8 @@
 #include "engine/core/component.h"
 #include "engine/core/curve.h"
 #include "engine/core/game_object.h"
+#include "engine/physics/physics.h"
 #include "engine/ui/widgets.h"
-
-namespace eng {
-class Collider;
-class PhysicsWorld;
-}  // namespace eng
 
 class Planet_Gravity_CS : public eng::Component {
 public:
@@ -65,5 +61,5 @@ private:
     float currentGravityAcceleration = 7.0f;
 
     eng::PhysicsWorld* physics = nullptr;
-    std::vector<eng::Collider*> overlapping;  // reused every step
+    std::vector<eng::OverlapHit> overlapping;  // reused every step
 };

@@ -2,12 +2,17 @@
 // pieces in crossing orbits, so craft break up as the frames run, with the launch button
 // pressed every frame (refused while the count is above the limit, as in play). Each
 // iteration is one engine frame of 1/60 s; the median frame time is reported as median_ms.
+// Heap allocations (operator new and Bullet's allocator) are counted for each whole frame;
+// after a warm-up of one second the share of frames that allocate nothing is printed as
+//
+//   alloc_free_frames=PERCENT frames=N
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -22,6 +27,8 @@
 #include "engine/io/content.h"
 #include "engine/runtime/engine.h"
 #include "engine/runtime/runner.h"
+
+#include "bench/physics_alloc_counter.h"
 
 namespace {
 
@@ -73,17 +80,28 @@ struct Stage {
     }
 };
 
+constexpr int kWarmupFrames = 60;
+
 void BM_StageFrameAtTheLimit(benchmark::State& state) {
+    static const bool counting = [] {
+        bench::count_bullet_allocations();  // before the first Bullet object
+        return true;
+    }();
+    (void)counting;
     Stage stage(static_cast<int>(state.range(0)));
+    long frames = 0, allocationFree = 0;
     eng::World& world = stage.engine->world();
     std::vector<double> times;
     // Break-ups while measured: each leaves one new explosion effect.
     std::vector<eng::Ref<eng::GameObject>> explosions;
     eng::FrameRunner runner(*stage.engine);
     for (auto _ : state) {
+        const long before = bench::allocations();
         const auto start = std::chrono::steady_clock::now();
         stage.controls->Launch_Button_Pressed();
         runner.step();
+        if (++frames > kWarmupFrames)
+            allocationFree += bench::allocations() == before;
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
@@ -95,6 +113,10 @@ void BM_StageFrameAtTheLimit(benchmark::State& state) {
                 explosions.push_back(ref);
         }
     }
+    const long counted = std::max(frames - kWarmupFrames, 0L);
+    const double percent = counted ? 100.0 * allocationFree / counted : 0.0;
+    std::printf("alloc_free_frames=%.1f frames=%ld\n", percent, counted);
+    state.counters["alloc_free_frames_pct"] = percent;
     std::sort(times.begin(), times.end());
     state.counters["median_ms"] = times.empty() ? 0.0 : times[times.size() / 2] * 1000.0;
     state.counters["bodies"] = stage.engine->physics().body_count();

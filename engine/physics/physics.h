@@ -221,6 +221,13 @@ struct Collision {
     Vec3 relativeVelocity{0.0f};
 };
 
+// A collider a sphere query found, with the body it belongs to (none for a static collider):
+// what collider->attached_rigidbody() would give, without the walk.
+struct OverlapHit {
+    Collider* collider = nullptr;
+    RigidBody* body = nullptr;
+};
+
 struct RaycastHit {
     Collider* collider = nullptr;
     Vec3 point{0.0f};
@@ -262,6 +269,11 @@ struct PhysicsStats {
     // Times a body was taken out of the simulation (disabled, destroyed, or rebuilt while in
     // it); each costs a walk over every overlapping pair, so a load should cause none.
     long long bodyRemovals = 0;
+    // Things the scene sync before each step and query brought over from the scene: a shape
+    // rebuilt, a body re-massed, re-damped or teleported, a static collider moved, a collider
+    // moved to another body. A scene that game code left alone adds none, however many steps
+    // and queries run.
+    long long syncUpdates = 0;
     int pairs = 0;                   // overlapping pairs of bounds kept now
     bool pairBudgetReached = false;  // a pair between bodies was refused for the budget
 };
@@ -292,6 +304,9 @@ public:
     // and reused: no allocation once it is large enough. Returns the count.
     int overlap_sphere(const Vec3& center, float radius, uint32_t layerMask,
                        std::vector<Collider*>& out);
+    // The same colliders in the same order, each with its body.
+    int overlap_sphere(const Vec3& center, float radius, uint32_t layerMask,
+                       std::vector<OverlapHit>& out);
     // The first collider on a layer in `layerMask` crossed by the segment start -> end.
     bool line_cast(const Vec3& start, const Vec3& end, uint32_t layerMask,
                    RaycastHit* hit = nullptr);

@@ -81,6 +81,8 @@ void PhysicsWorld::Impl::make_static(ColliderRecord& r) {
 }
 
 void PhysicsWorld::Impl::place_triggers(BodyRecord& b) {
+    if (!b.hasTriggers)
+        return;
     const btTransform t = body_pose(b);
     for (ColliderRecord* c : b.colliders) {
         if (!c->object)
@@ -114,6 +116,13 @@ void PhysicsWorld::Impl::rebuild(BodyRecord& b) {
             b.children.push_back(c);
     }
     b.direct = b.children.size() == 1 && is_identity(b.children[0]->local);
+    b.sphere = nullptr;
+    if (b.direct && b.children[0]->owner->kind() == Collider::Kind::Sphere &&
+        std::memcmp(&b.children[0]->local, &btTransform::getIdentity(), sizeof(btTransform)) == 0) {
+        b.sphere = b.children[0];
+        b.sphereRadius = b.sphere->radius;
+        b.sphereLayer = b.sphere->queryLayer;
+    }
     btCollisionShape* shape = &b.empty;
     if (b.direct) {
         shape = b.children[0]->shape.get();
@@ -127,12 +136,14 @@ void PhysicsWorld::Impl::rebuild(BodyRecord& b) {
     apply_mass(b);
 
     // Triggers stand alone and follow the body.
+    b.hasTriggers = false;
     for (ColliderRecord* c : b.colliders) {
         const bool wantObject = c->valid && c->trigger;
         if (!wantObject) {
             remove_standalone(*c);
             continue;
         }
+        b.hasTriggers = true;
         if (!c->object) {
             c->object = std::make_unique<btCollisionObject>();
             c->object->setUserPointer(static_cast<ProxyInfo*>(c));
@@ -318,6 +329,7 @@ void PhysicsWorld::Impl::release_shape(ColliderRecord& r) {
             b.compound->removeChildShapeByIndex(b.compound->getNumChildShapes() - 1);
         b.children.clear();
         b.direct = false;
+        b.sphere = nullptr;
         mark_dirty(b);
     }
     remove_standalone(r);
@@ -338,6 +350,7 @@ void PhysicsWorld::Impl::unbind(ColliderRecord& r) {
 void PhysicsWorld::Impl::bind(ColliderRecord& r, BodyRecord& b) {
     remove_standalone(r);
     r.body = &b;
+    r.onBodyObject = &r.owner->game_object() == &b.owner->game_object();
     b.colliders.push_back(&r);
     mark_dirty(b);
 }
@@ -401,6 +414,7 @@ void PhysicsWorld::Impl::claim_colliders(BodyRecord& b, GameObject& o, bool isRo
             remove_standalone(r);
         }
         r.body = &b;
+        r.onBodyObject = &r.owner->game_object() == &b.owner->game_object();
         b.colliders.push_back(&r);
     }
     for (GameObject* child : o.children())

@@ -60,6 +60,11 @@ int PhysicsWorld::overlap_sphere(const Vec3& center, float radius, uint32_t laye
     return impl_->overlap_sphere(center, radius, layerMask, out, queriesHitTriggers);
 }
 
+int PhysicsWorld::overlap_sphere(const Vec3& center, float radius, uint32_t layerMask,
+                                 std::vector<OverlapHit>& out) {
+    return impl_->overlap_sphere(center, radius, layerMask, out, queriesHitTriggers);
+}
+
 bool PhysicsWorld::line_cast(const Vec3& start, const Vec3& end, uint32_t layerMask,
                              RaycastHit* hit) {
     return impl_->line_cast(start, end, layerMask, hit, queriesHitTriggers);
@@ -117,6 +122,7 @@ PhysicsStats PhysicsWorld::stats() const {
     PhysicsStats s;
     s.bodyBuilds = m.bodyBuilds;
     s.bodyRemovals = m.bodyRemovals;
+    s.syncUpdates = m.syncUpdates;
     s.pairs = m.broadphase->getOverlappingPairCache()->getNumOverlappingPairs();
     s.pairBudgetReached = m.filter.budgetReached;
     return s;
@@ -209,7 +215,7 @@ void RigidBody::awake() {
     b->index = m.bodies.size();
     b->compound = std::make_unique<btCompoundShape>(false);
     btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &b->empty);
-    b->body = std::make_unique<btRigidBody>(info);
+    b->body = m.bodyPool.make(info);
     b->body->setUserPointer(static_cast<ProxyInfo*>(b.get()));
     b->body->setActivationState(DISABLE_DEACTIVATION);
     b->body->setFlags(b->body->getFlags() | BT_DISABLE_WORLD_GRAVITY);

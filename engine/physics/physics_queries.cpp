@@ -41,8 +41,18 @@ bool PhysicsWorld::Impl::sphere_touches(const ColliderRecord& r, const btTransfo
     return false;
 }
 
+namespace {
+void add_hit(std::vector<Collider*>& out, Collider* c, RigidBody*) {
+    out.push_back(c);
+}
+void add_hit(std::vector<OverlapHit>& out, Collider* c, RigidBody* b) {
+    out.push_back({c, b});
+}
+}  // namespace
+
+template <class Hit>
 int PhysicsWorld::Impl::overlap_sphere(const Vec3& centre, float radius, uint32_t mask,
-                                       std::vector<Collider*>& out, bool hitTriggers) {
+                                       std::vector<Hit>& out, bool hitTriggers) {
     out.clear();
     if (!is_finite(centre) || !finite(radius) || radius < 0.0f) {
         log("physics: sphere query with a non-finite centre or radius refused");
@@ -59,19 +69,31 @@ int PhysicsWorld::Impl::overlap_sphere(const Vec3& centre, float radius, uint32_
             continue;
         if (info->isBody) {
             const auto& b = *static_cast<const BodyRecord*>(info);
+            if (b.sphere) {
+                const float reach = radius + b.sphereRadius;
+                if (((mask >> b.sphereLayer) & 1u) &&
+                    (c - o->getWorldTransform().getOrigin()).length2() <= reach * reach)
+                    add_hit(out, b.sphere->owner, b.owner);
+                continue;
+            }
             const btTransform& t = o->getWorldTransform();
             for (ColliderRecord* r : b.children)
                 if (layer_ok(*r, mask) && sphere_touches(*r, t * r->local, c, radius))
-                    out.push_back(r->owner);
+                    add_hit(out, r->owner, b.owner);
         } else {
             const auto& r = *static_cast<const ColliderRecord*>(info);
             if ((!r.trigger || hitTriggers) && layer_ok(r, mask) &&
                 sphere_touches(r, o->getWorldTransform(), c, radius))
-                out.push_back(r.owner);
+                add_hit(out, r.owner, r.body ? r.body->owner : nullptr);
         }
     }
     return static_cast<int>(out.size());
 }
+
+template int PhysicsWorld::Impl::overlap_sphere(const Vec3&, float, uint32_t,
+                                                std::vector<Collider*>&, bool);
+template int PhysicsWorld::Impl::overlap_sphere(const Vec3&, float, uint32_t,
+                                                std::vector<OverlapHit>&, bool);
 
 struct PhysicsWorld::Impl::RayCallback : btCollisionWorld::RayResultCallback {
     uint32_t mask = 0;

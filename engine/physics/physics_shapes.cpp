@@ -38,6 +38,19 @@ bool PhysicsWorld::Impl::same_points(const ColliderRecord& r) {
            static_cast<const ConvexCollider*>(r.owner)->points == r.points;
 }
 
+// Whether the collider's fields and scale are still those its shape was built from. A sphere,
+// the common case, is compared field by field instead of through a fresh parameter set.
+bool PhysicsWorld::Impl::same_shape(const ColliderRecord& r, const Vec3& scale) {
+    const Collider& c = *r.owner;
+    if (c.kind() == Collider::Kind::Sphere) {
+        const ShapeParams& p = r.params;
+        return same(static_cast<const SphereCollider&>(c).radius, p.v[0]) &&
+               same(c.center.x, p.v[7]) && same(c.center.y, p.v[8]) && same(c.center.z, p.v[9]) &&
+               same(scale, p.scale) && c.isTrigger == p.trigger;
+    }
+    return params_of(c, scale) == r.params && same_points(r);
+}
+
 // Builds the scaled shape and the exact-query data from the collider's fields.
 void PhysicsWorld::Impl::build_shape(ColliderRecord& r) {
     Collider& c = *r.owner;

@@ -35,6 +35,7 @@ void PhysicsWorld::Impl::sync_statics() {
             continue;
         }
         r->lastPos = p, r->lastRot = q;
+        ++syncUpdates;
         r->object->setWorldTransform(pose(p, q) * r->offset);
         dynamics->updateSingleAabb(r->object.get());
     }
@@ -48,8 +49,14 @@ void PhysicsWorld::Impl::sync_colliders() {
             continue;
         const Collider& c = *r.owner;
         const GameObject& co = c.game_object();
-        r.queryLayer = co.layer();
-        if (!(params_of(c, co.lossy_scale()) == r.params) || !same_points(r)) {
+        const int layer = co.layer();
+        if (layer != r.queryLayer) {
+            r.queryLayer = layer;
+            if (r.body && r.body->sphere == &r)
+                r.body->sphereLayer = layer;
+        }
+        if (!same_shape(r, co.lossy_scale())) {
+            ++syncUpdates;
             release_shape(r);
             build_shape(r);
             if (r.body) {
@@ -60,24 +67,31 @@ void PhysicsWorld::Impl::sync_colliders() {
             continue;
         }
         if (r.body) {
-            if (&co == &r.body->owner->game_object()) {
-                if (r.object && r.layer != co.layer())
+            if (r.onBodyObject) {
+                if (r.object && r.layer != co.layer()) {
+                    ++syncUpdates;
                     mark_dirty(*r.body);
+                }
                 continue;
             }
             if (nearest_body(c) != r.body->owner) {
+                ++syncUpdates;
                 resolve(r);
                 continue;
             }
             const GameObject& bo = r.body->owner->game_object();
             const btTransform local =
                 pose(bo.position(), bo.rotation()).inverse() * collider_object_pose(r) * r.offset;
-            if (!near_transform(local, r.local) || (r.object && r.layer != co.layer()))
+            if (!near_transform(local, r.local) || (r.object && r.layer != co.layer())) {
+                ++syncUpdates;
                 mark_dirty(*r.body);
+            }
         } else if (!r.pending) {
             if (nearest_body(c)) {
+                ++syncUpdates;
                 resolve(r);
             } else if (r.inWorld && r.layer != co.layer()) {
+                ++syncUpdates;
                 make_static(r);  // again, so the broadphase filters its pairs anew
             }
         }
@@ -90,16 +104,20 @@ void PhysicsWorld::Impl::sync_bodies() {
         RigidBody& rb = *b.owner;
         GameObject& o = rb.game_object();
         if (b.dirty || rb.isKinematic != b.appliedKinematic || o.layer() != b.layer) {
+            ++syncUpdates;
             rebuild(b);  // leaves and rejoins Bullet; keeps its slot in inWorld
         } else if (!same(rb.mass, b.appliedMass)) {
+            ++syncUpdates;
             apply_mass(b);
         } else if (!same(rb.drag, b.appliedDrag) || !same(rb.angularDrag, b.appliedAngularDrag) ||
                    step != b.appliedStep) {
+            ++syncUpdates;
             apply_damping(b);
         }
         const Vec3 p = o.position();
         const Quat q = o.rotation();
         if (!same(p, b.lastPos) || !same(q, b.lastRot)) {
+            ++syncUpdates;
             if (is_finite(p) && is_finite(q)) {
                 teleport(b, pose(p, q));
                 b.lastPos = p, b.lastRot = q;
@@ -151,10 +169,13 @@ void PhysicsWorld::Impl::before_step() {
 }
 
 void PhysicsWorld::Impl::write_back(BodyRecord& b) {
+    write_back(b, b.body->getWorldTransform().getRotation());
+}
+
+void PhysicsWorld::Impl::write_back(BodyRecord& b, const btQuaternion& rotation) {
     GameObject& o = b.owner->game_object();
-    const btTransform& t = b.body->getWorldTransform();
-    o.set_position(to_vec(t.getOrigin()));
-    o.set_rotation(to_quat(t.getRotation()));
+    o.set_position(to_vec(b.body->getWorldTransform().getOrigin()));
+    o.set_rotation(to_quat(rotation));
     // What the object reads back, so rounding through a parent is not taken for a move.
     b.lastPos = o.position();
     b.lastRot = o.rotation();
@@ -168,7 +189,12 @@ void PhysicsWorld::Impl::after_step() {
         if (b.owner->isKinematic && !moved)
             continue;
         btRigidBody& body = *b.body;
-        if (!finite(body.getWorldTransform()) || !finite(body.getLinearVelocity().x()) ||
+        // The rotation is read off Bullet's basis once, for the check and the write-back.
+        const btQuaternion rotation = body.getWorldTransform().getRotation();
+        const btVector3& origin = body.getWorldTransform().getOrigin();
+        if (!finite(origin.x()) || !finite(origin.y()) || !finite(origin.z()) ||
+            !finite(rotation.x()) || !finite(rotation.y()) || !finite(rotation.z()) ||
+            !finite(rotation.w()) || !finite(body.getLinearVelocity().x()) ||
             !finite(body.getLinearVelocity().y()) || !finite(body.getLinearVelocity().z())) {
             log("physics: the body on '{}' left the simulation's range; it is put back and "
                 "stopped",
@@ -178,7 +204,7 @@ void PhysicsWorld::Impl::after_step() {
             teleport(b, pose(b.lastPos, b.lastRot));
             continue;
         }
-        write_back(b);
+        write_back(b, rotation);
         place_triggers(b);
     }
 }

@@ -1,6 +1,7 @@
 // Sphere overlaps and line casts against every collider shape, with answers worked out by
 // hand: just touching counts, just missing does not.
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/log.h"
@@ -268,6 +269,35 @@ TEST_F(PhysicsQueries, NonFiniteQueriesFindNothing) {
     EXPECT_TRUE(overlap({0, 0, 0}, nan).empty());
     EXPECT_FALSE(physics.line_cast({0, 0, -5}, {0, nan, 5}, ~0u));
     EXPECT_FALSE(physics.raycast({0, 0, -5}, {0, 0, 1}, nan, ~0u));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PhysicsQueries, HitsWithBodiesListTheSameCollidersEachWithItsBody) {
+    sphere(object("Planet", {0, 0, 0}), 2.0f);
+    ball("Ball", {3, 0, 0});
+    eng::GameObject* craft = object("Craft", {0, 3, 0});
+    body(craft);
+    box(object("Wing", {1, 3, 0}, 0, craft), {1, 1, 1});
+    sphere(craft, 0.5f);
+    eng::GameObject* zone = object("Zone", {0, -3, 0});
+    body(zone);
+    sphere(zone, 0.5f)->isTrigger = true;
+    step();
+
+    const std::vector<eng::Collider*> colliders = overlap({0, 0, 0}, 10.0f);
+    std::vector<eng::OverlapHit> hits;
+    EXPECT_EQ(physics.overlap_sphere({0, 0, 0}, 10.0f, ~0u, hits), 5);
+    ASSERT_EQ(hits.size(), colliders.size());
+    for (size_t i = 0; i < hits.size(); ++i) {
+        EXPECT_EQ(hits[i].collider, colliders[i]);
+        EXPECT_EQ(hits[i].body, colliders[i]->attached_rigidbody())
+            << colliders[i]->game_object().name();
+    }
+    // Everything but the planet belongs to a body.
+    EXPECT_EQ(std::count_if(hits.begin(), hits.end(), [](const auto& h) { return h.body; }), 4);
 }
 
 }  // namespace

@@ -46,13 +46,16 @@ TEST_F(ControllerTest, EscapeQuitsAlsoWhilePaused) {
 }
 
 TEST_F(ControllerTest, ReloadWhilePausedGivesARunningScene) {
+    const eng::Ref<Game_Controller_CS> old = controller;
     controller->Pause(true);
     controller->Reload_Scene();
     headless.frames(2);
     EXPECT_FALSE(Game_Controller_CS::Is_Paused);
     EXPECT_EQ(world.time().time_scale(), 1.0f);
     EXPECT_EQ(world.scene_name(), "sandbox");
-    EXPECT_NE(Game_Controller_CS::Instance.get(), controller) << "a new controller took over";
+    // The new controller may be made where the old one was: the handle tells them apart.
+    EXPECT_EQ(old.get(), nullptr) << "the old controller went with its scene";
+    EXPECT_NE(Game_Controller_CS::Instance.get(), nullptr) << "a new controller took over";
 }
 
 TEST_F(ControllerTest, SwitchCursorTogglesVisibilityAndLock) {

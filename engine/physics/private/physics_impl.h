@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "engine/core/game_object.h"
@@ -54,6 +55,54 @@ struct ShapeParams {
 
 struct BodyRecord;
 
+// Bullet's rigid bodies side by side in blocks, in the order they were made: Bullet's
+// integration and solver walk every body each step, and bodies scattered among the scene's
+// other objects cost them noticeably more. A freed place is taken by the next body made.
+class BodyPool {
+public:
+    struct Release {
+        BodyPool* pool = nullptr;
+        void operator()(btRigidBody* b) const { pool->release(b); }
+    };
+    using Ptr = std::unique_ptr<btRigidBody, Release>;
+
+    BodyPool() = default;
+    BodyPool(const BodyPool&) = delete;
+    BodyPool& operator=(const BodyPool&) = delete;
+
+    Ptr make(const btRigidBody::btRigidBodyConstructionInfo& info) {
+        void* place = take();
+        return Ptr(new (place) btRigidBody(info), Release{this});
+    }
+
+private:
+    static constexpr size_t kBlock = 256;
+    struct alignas(16) Slot {
+        unsigned char bytes[sizeof(btRigidBody)];
+    };
+
+    void* take() {
+        if (!free_.empty()) {
+            Slot* s = free_.back();
+            free_.pop_back();
+            return s;
+        }
+        if (blocks_.empty() || used_ == kBlock) {
+            blocks_.push_back(std::make_unique<Slot[]>(kBlock));
+            used_ = 0;
+        }
+        return &blocks_.back()[used_++];
+    }
+    void release(btRigidBody* b) {
+        b->~btRigidBody();
+        free_.push_back(reinterpret_cast<Slot*>(b));
+    }
+
+    std::vector<std::unique_ptr<Slot[]>> blocks_;
+    std::vector<Slot*> free_;
+    size_t used_ = 0;  // places taken in the last block
+};
+
 struct ColliderRecord : ProxyInfo {
     Collider* owner = nullptr;
     size_t index = 0;  // in Impl::colliders
@@ -62,6 +111,7 @@ struct ColliderRecord : ProxyInfo {
     bool pending = false;  // waiting in Impl::pending for a body to bind to
     int queryLayer = 0;    // the collider's object's layer, as of the last scene sync
     BodyRecord* body = nullptr;
+    bool onBodyObject = false;  // on the object of `body` itself, as of binding to it
     ShapeParams params;
     std::vector<Vec3> points;  // a hull's points as last built
     std::unique_ptr<btCollisionShape> shape;
@@ -83,9 +133,16 @@ struct ColliderRecord : ProxyInfo {
 };
 
 struct BodyRecord : ProxyInfo {
+    // A body whose only solid collider is a sphere at its own origin (most craft pieces) is
+    // answered by sphere queries from these, read next to the record's head, without walking
+    // to the collider or turning its pose by an identity offset.
+    ColliderRecord* sphere = nullptr;  // that collider, or none
+    float sphereRadius = 0.0f;         // its scaled radius
+    int sphereLayer = 0;               // its query layer
+    bool hasTriggers = false;          // trigger objects follow the body
     RigidBody* owner = nullptr;
     size_t index = 0;  // in Impl::bodies
-    std::unique_ptr<btRigidBody> body;
+    BodyPool::Ptr body;
     std::unique_ptr<btCompoundShape> compound;
     btEmptyShape empty;
     std::vector<ColliderRecord*> colliders;  // bound, enabled colliders
@@ -286,8 +343,9 @@ struct PhysicsWorld::Impl {
     // Queries bring the physics world up to date with the scene once after each step and
     // each frame start, so the first query sees what game code changed since.
     bool synced = false;
-    long long bodyBuilds = 0, bodyRemovals = 0;  // for stats()
+    long long bodyBuilds = 0, bodyRemovals = 0, syncUpdates = 0;  // for stats()
 
+    BodyPool bodyPool;  // before the records, which give their bodies back to it
     std::vector<std::unique_ptr<ColliderRecord>> colliders;  // every awoken collider
     std::vector<std::unique_ptr<BodyRecord>> bodies;         // every awoken body
     std::vector<BodyRecord*> inWorld;                        // bodies in the world
@@ -312,6 +370,7 @@ struct PhysicsWorld::Impl {
 
     static ShapeParams params_of(const Collider& c, const Vec3& scale);
     static bool same_points(const ColliderRecord& r);
+    static bool same_shape(const ColliderRecord& r, const Vec3& scale);
     void build_shape(ColliderRecord& r);
 
     // ---- standalone objects: static colliders, triggers on bodies (physics_bodies.cpp) -----
@@ -356,6 +415,7 @@ struct PhysicsWorld::Impl {
     void ensure_synced();
     void before_step();
     void write_back(BodyRecord& b);
+    void write_back(BodyRecord& b, const btQuaternion& rotation);  // rotation: Bullet's, read
     void after_step();
 
     // ---- contacts (physics_contacts.cpp) ---------------------------------------------------
@@ -370,7 +430,8 @@ struct PhysicsWorld::Impl {
     static bool layer_ok(const ColliderRecord& r, uint32_t mask);
     static bool sphere_touches(const ColliderRecord& r, const btTransform& t, const btVector3& p,
                                float radius);
-    int overlap_sphere(const Vec3& centre, float radius, uint32_t mask, std::vector<Collider*>& out,
+    template <class Hit>
+    int overlap_sphere(const Vec3& centre, float radius, uint32_t mask, std::vector<Hit>& out,
                        bool hitTriggers);
     struct RayCallback;
     bool line_cast(const Vec3& start, const Vec3& end, uint32_t mask, RaycastHit* out,

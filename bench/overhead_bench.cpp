@@ -1,0 +1,98 @@
+// The game's whole physics step (the planet's field query and pull, the scene sync, the Bullet
+// step, the write-back and the contact walk) against a bare Bullet world of the same bodies
+// whose pull is a plain loop (bench/overhead_scene.h), at 1,000 to 16,000 bodies. The two are
+// stepped alternately on one core, 600 steps each, the first 100 untimed; the run fails if
+// their bodies are more than 1e-4 apart at the end. Prints one line per size:
+//
+//   overhead bodies=N game_ms=MEDIAN bare_ms=MEDIAN ratio=R game_p99_ms=P
+//
+//   build/bench/bench_overhead [--benchmark_filter=/1000]
+
+#include <benchmark/benchmark.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "bench/overhead_scene.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kSteps = 600;
+constexpr int kUntimed = 100;
+
+double percentile(std::vector<double> v, double q) {
+    std::sort(v.begin(), v.end());
+    const size_t i = std::min(v.size() - 1, static_cast<size_t>(q * (v.size() - 1) + 0.5));
+    return v[i];
+}
+
+// Both sides on the core this thread started on, so neither gains from a second one.
+void stay_on_one_core() {
+    const int cpu = sched_getcpu();
+    if (cpu < 0)
+        return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    sched_setaffinity(0, sizeof set, &set);
+}
+
+double ms(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+void BM_Overhead(benchmark::State& state) {
+    stay_on_one_core();
+    const int count = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        overhead::GameSide game(count);
+        overhead::BareSide bare(game);
+        std::vector<double> gameMs, bareMs;
+        gameMs.reserve(kSteps);
+        bareMs.reserve(kSteps);
+        for (int i = 0; i < kSteps; ++i) {
+            const auto t0 = Clock::now();
+            game.step();
+            const auto t1 = Clock::now();
+            bare.step();
+            const auto t2 = Clock::now();
+            if (i >= kUntimed) {
+                gameMs.push_back(ms(t0, t1));
+                bareMs.push_back(ms(t1, t2));
+            }
+        }
+        const float gap = overhead::largest_gap(game, bare);
+        if (!(gap <= 1e-4f)) {
+            state.SkipWithError("the game and the bare world are no longer the same simulation");
+            std::printf("overhead bodies=%d gap=%g\n", count, gap);
+            return;
+        }
+        const double g = percentile(gameMs, 0.5), b = percentile(bareMs, 0.5);
+        const double p99 = percentile(gameMs, 0.99);
+        std::printf("overhead bodies=%d game_ms=%.3f bare_ms=%.3f ratio=%.3f game_p99_ms=%.3f\n",
+                    count, g, b, g / b, p99);
+        std::fflush(stdout);
+        state.counters["game_ms"] = g;
+        state.counters["bare_ms"] = b;
+        state.counters["ratio"] = g / b;
+        state.counters["game_p99_ms"] = p99;
+        state.counters["bare_p99_ms"] = percentile(bareMs, 0.99);
+    }
+}
+
+BENCHMARK(BM_Overhead)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Arg(16000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
