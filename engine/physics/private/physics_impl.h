@@ -17,6 +17,7 @@
 
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <btBulletDynamicsCommon.h>
+#include <sanitizer/asan_interface.h>
 
 #include <algorithm>
 #include <cmath>
@@ -57,7 +58,8 @@ struct BodyRecord;
 
 // Bullet's rigid bodies side by side in blocks, in the order they were made: Bullet's
 // integration and solver walk every body each step, and bodies scattered among the scene's
-// other objects cost them noticeably more. A freed place is taken by the next body made.
+// other objects cost them noticeably more. A freed place is taken by the next body made; in an
+// AddressSanitizer build it is poisoned until then, so a use of a freed body is still reported.
 class BodyPool {
 public:
     struct Release {
@@ -85,6 +87,7 @@ private:
         if (!free_.empty()) {
             Slot* s = free_.back();
             free_.pop_back();
+            ASAN_UNPOISON_MEMORY_REGION(s, sizeof(Slot));
             return s;
         }
         if (blocks_.empty() || used_ == kBlock) {
@@ -96,6 +99,7 @@ private:
     void release(btRigidBody* b) {
         b->~btRigidBody();
         free_.push_back(reinterpret_cast<Slot*>(b));
+        ASAN_POISON_MEMORY_REGION(b, sizeof(Slot));
     }
 
     std::vector<std::unique_ptr<Slot[]>> blocks_;
