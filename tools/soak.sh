@@ -7,7 +7,8 @@
 # Prints the peak resident size each minute, then checks that the run exited cleanly, that
 # the sanitizers reported nothing, that the registry is exact (the HUD's "Satellite = N :
 # Debris = M" counts equal the live craft and pieces in the dump) and that memory stayed flat
-# over the second half of the run (the last minute's peak within 10 % of the middle minute's).
+# once the sky has filled (the last minute's peak within 10 % of minute 3's, or of the middle
+# minute's in a longer run).
 # Exits 0 when every check passes, 1 when one fails, 2 on a bad argument.
 #
 # The build is build-sanitize (configured with -DORBIT_SANITIZE=ON when missing; only the
@@ -151,15 +152,22 @@ else
 fi
 
 # Flat memory: once the sky has filled, the peak grows by no more than 10 %. Filling takes the
-# first minutes (longer in a slow build), so the second half of the run is compared with its
-# start: the last minute's peak with the peak of the minute halfway through.
-if [ "${#peaks[@]}" -ge 3 ]; then
-  half=$(( (${#peaks[@]} + 1) / 2 ))
-  middle=${peaks[$((half - 1))]}
+# first three minutes in the sanitizer build (pieces pile up until the limit holds), so the
+# last minute's peak is compared with that of minute 3, or of the minute halfway through a
+# longer run; a run too short to have both says so.
+fill=3
+half=$(( (${#peaks[@]} + 1) / 2 ))
+from=$(( half > fill ? half : fill ))
+if [ "${#peaks[@]}" -gt "$from" ]; then
+  middle=${peaks[$((from - 1))]}
   last=${peaks[-1]}
   if [ "$last" -gt $((middle + middle / 10)) ]; then
-    fail "memory grew from $((middle / 1024)) MB (minute $half) to $((last / 1024)) MB (minute ${#peaks[@]})"
+    fail "memory grew from $((middle / 1024)) MB (minute $from) to $((last / 1024)) MB (minute ${#peaks[@]})"
+  else
+    echo "soak: memory flat: $((middle / 1024)) MB at minute $from, $((last / 1024)) MB at minute ${#peaks[@]}"
   fi
+else
+  echo "soak: too short to judge memory growth (it needs more than $from minutes)"
 fi
 
 if [ "$failed" -eq 0 ]; then
