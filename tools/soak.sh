@@ -7,7 +7,7 @@
 # Prints the peak resident size each minute, then checks that the run exited cleanly, that
 # the sanitizers reported nothing, that the registry is exact (the HUD's "Satellite = N :
 # Debris = M" counts equal the live craft and pieces in the dump) and that memory stayed flat
-# once the sky has filled (the last minute's peak within 10 % of minute 3's, or of the middle
+# once the sky has filled (the last minute's peak within 10 % of minute 4's, or of the middle
 # minute's in a longer run).
 # Exits 0 when every check passes, 1 when one fails, 2 on a bad argument.
 #
@@ -60,32 +60,19 @@ make_script() {  # frames file
   }' >"$2"
 }
 
-# One run of the game; its wall seconds on stdout.
-timed_run() {  # frames tag
-  make_script "$1" "$work/$2.txt"
-  local start end
-  start=$(date +%s.%N)
-  "$exe" --headless --scene blue_marble --seed "$seed" --frames "$1" --input "$work/$2.txt" \
-    --dump "$work/$2.json" >"$work/$2.out" 2>"$work/$2.err" || true
-  end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f\n", b - a }'
-}
-
-# How many frames fill the wall time: the frame rate at the limit, from two short runs that
-# differ by 600 frames past the point where the sky is full.
-t1=$(timed_run 900 probe_a)
-t2=$(timed_run 1500 probe_b)
-frames=$(awk -v a="$t1" -v b="$t2" -v s="$((minutes * 60))" \
-  'BEGIN { d = b - a; if (d < 0.01) d = 0.01; n = int(900 + (s - a) * 600 / d); print (n < 1500 ? 1500 : n) }')
-echo "soak: $minutes min at the body limit: $frames frames" \
-  "(900 frames took ${t1} s, 1500 took ${t2} s), build $build"
-
+# The run plays more frames than it can in the time (120 a second), and is stopped with
+# SIGTERM when the minutes are up: it ends at the end of a frame, writes its dump and exits
+# with 143.
+frames=$((minutes * 60 * 120))
+echo "soak: $minutes min at the body limit, build $build"
 make_script "$frames" "$work/soak.txt"
 "$exe" --headless --scene blue_marble --seed "$seed" --frames "$frames" --input "$work/soak.txt" \
   --dump "$work/soak.json" >"$work/soak.out" 2>"$work/soak.err" &
 pid=$!
-# A stuck run is killed outright (a headless run may not stop on SIGTERM).
-deadline=$(($(date +%s) + minutes * 120 + 120))
+stop_at=$(($(date +%s) + minutes * 60))
+# A run that does not stop on SIGTERM is killed outright two minutes later.
+deadline=$((stop_at + 120))
+stopped=0
 
 declare -a peaks=()
 started=$(date +%s)
@@ -102,6 +89,10 @@ while kill -0 "$pid" 2>/dev/null; do
     printf 'soak: minute %d: peak resident %d MB (now %d MB)\n' "${#peaks[@]}" \
       $((peak_kb / 1024)) $((${rss_kb:-0} / 1024))
     next=$((next + 60))
+  fi
+  if [ "$stopped" -eq 0 ] && [ "$now" -ge "$stop_at" ]; then
+    kill -TERM "$pid" 2>/dev/null || true
+    stopped=1
   fi
   if [ "$now" -ge "$deadline" ]; then
     echo "soak: the run has not ended after $((now - started)) s; killing it" >&2
@@ -121,10 +112,12 @@ fail() {
   failed=1
 }
 
-[ "$status" -eq 0 ] || fail "the run exited with $status (see $work/soak.err)"
+# 143: stopped by the SIGTERM above; 0: it played all its frames first (a fast machine).
+[ "$status" -eq 143 ] || [ "$status" -eq 0 ] ||
+  fail "the run exited with $status (see $work/soak.err)"
 
 reports=$({ grep -hE 'ERROR: (AddressSanitizer|LeakSanitizer)|runtime error' \
-  "$work"/probe_a.err "$work"/probe_b.err "$work"/soak.err || true; } | wc -l)
+  "$work"/soak.err || true; } | wc -l)
 if [ "$reports" -eq 0 ]; then
   echo "soak: sanitizer reports: 0"
 else
@@ -152,10 +145,10 @@ else
 fi
 
 # Flat memory: once the sky has filled, the peak grows by no more than 10 %. Filling takes the
-# first three minutes in the sanitizer build (pieces pile up until the limit holds), so the
-# last minute's peak is compared with that of minute 3, or of the minute halfway through a
-# longer run; a run too short to have both says so.
-fill=3
+# first three to four minutes in the sanitizer build (pieces pile up until the limit holds),
+# so the last minute's peak is compared with that of minute 4, or of the minute halfway
+# through a longer run; a run too short to have both says so.
+fill=4
 half=$(( (${#peaks[@]} + 1) / 2 ))
 from=$(( half > fill ? half : fill ))
 if [ "${#peaks[@]}" -gt "$from" ]; then
