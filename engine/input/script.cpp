@@ -83,7 +83,7 @@ bool read_script_file(const std::string& path, std::string& out, std::string& er
 }
 
 // A word of the script quoted for a message, cut short if it is long.
-std::string quoted(std::string_view word) {
+std::string quote_word(std::string_view word) {
     constexpr size_t kShown = 40;
     std::string out = "'";
     out += word.substr(0, kShown);
@@ -214,7 +214,7 @@ bool InputScript::parse(const std::string& text, const std::string& source, std:
             return bad("expected a frame number first");
         if (!parsed || e.frame < 0 || e.frame > kMaxScriptFrame)
             return bad("frame numbers run from 0 to " + std::to_string(kMaxScriptFrame) + ", not " +
-                       quoted(first));
+                       quote_word(first));
         const std::string verb(words.next());
         if (verb.empty())
             return bad("expected an event after the frame number");
@@ -225,7 +225,7 @@ bool InputScript::parse(const std::string& text, const std::string& source, std:
                                                 : " needs a finger id and a pixel position x y"));
             if (!parse_integer(word, e.finger) || e.finger < 0 || e.finger > kMaxScriptFinger)
                 return bad("finger ids run from 0 to " + std::to_string(kMaxScriptFinger) +
-                           ", not " + quoted(word));
+                           ", not " + quote_word(word));
             return true;
         };
         auto coordinate = [&](float& out) {
@@ -235,7 +235,7 @@ bool InputScript::parse(const std::string& text, const std::string& source, std:
             if (!parse_float(word, out) || !std::isfinite(out) ||
                 std::fabs(out) > kMaxScriptCoordinate)
                 return bad("positions are finite pixels from -1000000 to 1000000, not " +
-                           quoted(word));
+                           quote_word(word));
             return true;
         };
         if (verb == "down" || verb == "move") {
@@ -256,7 +256,7 @@ bool InputScript::parse(const std::string& text, const std::string& source, std:
             });
             e.key = key_code_from_name(name);
             if (e.key < 0)
-                return bad("unknown key " + quoted(name));
+                return bad("unknown key " + quote_word(name));
         } else if (verb == "pause") {
             e.kind = Event::Kind::Pause;
         } else if (verb == "resume") {
@@ -267,10 +267,10 @@ bool InputScript::parse(const std::string& text, const std::string& source, std:
             if (e.name.empty())
                 return bad("tap needs an object name");
         } else {
-            return bad("unknown event " + quoted(verb));
+            return bad("unknown event " + quote_word(verb));
         }
         if (const std::string_view extra = words.next(); !extra.empty())
-            return bad("unexpected " + quoted(extra));
+            return bad("unexpected " + quote_word(extra));
         events.push_back(std::move(e));
     }
     std::stable_sort(events.begin(), events.end(),

@@ -47,7 +47,7 @@ TEST(InputScriptLines, BadLinesNameTheLineAndTheReason) {
         {"5 down 0 1 2 3\n", "s.input:1: unexpected '3'"},
         {"5 key f5\n", "s.input:1: unknown key 'f5'"},
         {"5 tap   \n", "s.input:1: tap needs an object name"},
-        {"5 key " + std::string(100000, 'x') + "\n",
+        {std::string("5 key ").append(100000, 'x').append("\n"),
          "s.input:1: unknown key 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...'"},
     };
     for (const auto& [text, message] : cases)

@@ -1,0 +1,1 @@
+// Compiles the precompiled headers that the test programs reuse (see tests/CMakeLists.txt).
