@@ -127,7 +127,9 @@ TEST(CommandLine, AStopSignalEndsTheRunAtAFrameEndWithItsDump) {
         EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
         const eng::Json d = read_json(dump);
         ASSERT_FALSE(d.is_discarded()) << "the dump is written before the game stops";
-        EXPECT_GT(d["frame"].get<long>(), 0);
+        // On a loaded machine (the sanitizer build, other builds running) the signal may come
+        // before the first frame; the dump then says so with frame 0.
+        EXPECT_GE(d["frame"].get<long>(), 0);
         EXPECT_EQ(d["scene"], "blue_marble");
     }
 }
