@@ -218,4 +218,26 @@ TEST_F(Options, AFailedSaveIsLoggedAndTheOldFileStays) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
 }
 
+// The body limit read by any index a stored file can hold: wrapped by floor modulo, never read
+// outside the table.
+TEST(GeneralSettings, TheBodyLimitWrapsAnyIndex) {
+    test::prepare_registry();
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    const std::pair<int, int> exact[] = {{0, 200},       {4, 1000},      {5, 200},   {7, 600},
+                                         {-1, 1000},     {-5, 200},      {-6, 1000}, {-9, 400},
+                                         {1000003, 800}, {-1000003, 600}};
+    for (auto [index, limit] : exact) {
+        General_Settings_CS::Current_Option_Data->Debris_Limit_Index = index;
+        EXPECT_EQ(General_Settings_CS::Debris_Limit(), limit) << index;
+    }
+    const auto& table = General_Settings_CS::Debris_Limit_Array;
+    // Far from 0 the float step is coarse: -2147444053 lands on the count itself.
+    for (const int index : {kMax, kMax - 1, kMin, kMin + 1, 1 << 30, -(1 << 30), -2147444053}) {
+        General_Settings_CS::Current_Option_Data->Debris_Limit_Index = index;
+        const int limit = General_Settings_CS::Debris_Limit();
+        EXPECT_NE(std::find(table.begin(), table.end(), limit), table.end()) << index;
+    }
+}
+
 }  // namespace
