@@ -42,12 +42,28 @@ protected:
         ASSERT_TRUE(build["scenes"].is_array() && build["scenes"].size() > 1);
         sceneAfterLoader = build["scenes"][1].get<std::string>();
     }
-    // Runs the game to its end; its exit code.
-    int run(const std::string& args) {
-        const std::string command = std::string(ORBIT_SANDBOX_EXE) + " " + args + " >" +
+    // Runs the game to its end, with the environment changed by `env` options; its exit code.
+    int run(const std::string& env, const std::string& args) {
+        const std::string command = "env " + env + " " + ORBIT_SANDBOX_EXE + " " + args + " >" +
                                     (work / "log.txt").string() + " 2>&1";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    // Starts the game in the background; its process id, or -1.
+    static pid_t start(std::vector<std::string> args) {
+        args.insert(args.begin(), ORBIT_SANDBOX_EXE);
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        return pid;
     }
     eng::Json stored_options() const {
         const std::string text =
@@ -66,7 +82,7 @@ protected:
 
 TEST_F(OptionsRun, AFirstStartHasTheDefaultsAndItsQuitStoresThem) {
     const fs::path dump = work / "first.json";
-    ASSERT_EQ(run("--headless --frames 5 --dump " + dump.string()), 0);
+    ASSERT_EQ(run("", "--headless --frames 5 --dump " + dump.string()), 0);
     const eng::Json d = read_json(dump);
     ASSERT_FALSE(d.is_discarded());
     EXPECT_EQ(d["scene"], sceneAfterLoader) << "the loader opened build index 1";
@@ -80,7 +96,7 @@ TEST_F(OptionsRun, AFirstStartHasTheDefaultsAndItsQuitStoresThem) {
 
     // A second run that changes nothing leaves the file as it was.
     const ino_t first = inode();
-    ASSERT_EQ(run("--headless --frames 5"), 0);
+    ASSERT_EQ(run("", "--headless --frames 5"), 0);
     EXPECT_EQ(inode(), first);
 }
 
@@ -88,18 +104,9 @@ TEST_F(OptionsRun, AnOptionChangedBeforeTheBackgroundSurvivesAKill) {
     const fs::path script = work / "limit.txt";
     std::ofstream(script) << "10 tap Limit_Button   # 200 -> 400\n30 pause\n";
     // Ten hours of game: only the kill ends it.
-    std::vector<std::string> args = {ORBIT_SANDBOX_EXE, "--headless", "--scene", "blue_marble",
-                                     "--frames",        "2160000",    "--input", script.string()};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = start({"--headless", "--scene", "blue_marble", "--frames", "2160000",
+                             "--input", script.string()});
+    ASSERT_GT(pid, 0);
 
     // The save on the way to the background is the only thing that writes the file.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -113,7 +120,7 @@ TEST_F(OptionsRun, AnOptionChangedBeforeTheBackgroundSurvivesAKill) {
     EXPECT_EQ(stored_options().value("Debris_Limit_Index", -1), 1);
 
     const fs::path dump = work / "restarted.json";
-    ASSERT_EQ(run("--headless --frames 3 --dump " + dump.string()), 0);
+    ASSERT_EQ(run("", "--headless --frames 3 --dump " + dump.string()), 0);
     const eng::Json d = read_json(dump);
     ASSERT_FALSE(d.is_discarded());
     EXPECT_EQ(d["scene"], sceneAfterLoader);
@@ -121,11 +128,55 @@ TEST_F(OptionsRun, AnOptionChangedBeforeTheBackgroundSurvivesAKill) {
     EXPECT_EQ(d["options"]["Enable_Bloom"], true);
 }
 
+// However a run ends, the game is told it quits, and saves: the end of its frames, headless or
+// drawn offscreen, Escape, and a stop signal.
+TEST_F(OptionsRun, EveryWayARunEndsSavesAsAQuit) {
+    const std::string tap = (work / "tap.txt").string();
+    std::ofstream(tap) << "10 tap Limit_Button\n";
+    const std::string escape = (work / "escape.txt").string();
+    std::ofstream(escape) << "10 tap Limit_Button\n15 key escape\n";
+    const std::string shot = (work / "shot.png").string();
+    const struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool signalled;  // stopped by SIGTERM instead of ending by itself
+    } cases[] = {
+        {"frames, headless", {"--headless", "--frames", "20", "--input", tap}, false},
+        {"frames, offscreen",
+         {"--frames", "20", "--size", "640x360", "--screenshot", shot, "--input", tap},
+         false},
+        {"escape", {"--headless", "--frames", "2160000", "--input", escape}, false},
+        {"SIGTERM", {"--headless", "--frames", "2160000", "--input", tap}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(file.parent_path());
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), {"--scene", "blue_marble"});
+        if (!c.signalled) {
+            std::string line;
+            for (const std::string& a : args)
+                line += " " + a;
+            // No window system: the drawn run goes offscreen.
+            EXPECT_EQ(run("-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", line), 0);
+        } else {
+            const pid_t pid = start(args);
+            ASSERT_GT(pid, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            ASSERT_EQ(kill(pid, SIGTERM), 0);
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM);
+        }
+        EXPECT_EQ(stored_options().value("Debris_Limit_Index", -1), 1);
+    }
+}
+
 TEST_F(OptionsRun, AStoredFileThatIsNotJsonIsKeptAsideAndTheGameStarts) {
     fs::create_directories(file.parent_path());
     std::ofstream(file) << "{\"save_data\": \"{\\\"Saved_Opt";  // cut off mid-save by an editor
     const fs::path dump = work / "after.json";
-    ASSERT_EQ(run("--headless --frames 3 --dump " + dump.string()), 0);
+    ASSERT_EQ(run("", "--headless --frames 3 --dump " + dump.string()), 0);
     EXPECT_EQ(read_json(dump)["options"]["Debris_Limit_Index"], 0);
     std::ifstream log(work / "log.txt");
     const std::string said{std::istreambuf_iterator<char>(log), {}};
