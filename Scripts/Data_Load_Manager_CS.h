@@ -25,6 +25,10 @@ public:
     // range) then keeps its default and `why` names it, else `why` is empty.
     static bool read_json_text(const std::string& text, Save_Data& data, std::string& why);
 
+    // Whether Load ran since the process started, or nothing stored was left to read.
+    static bool loaded_this_start() { return loadedThisStart; }
+    // Nothing stored is left unread: a run that stores the first options itself owns them.
+    static void mark_loaded() { loadedThisStart = true; }
     // The options may be read again, as by a new start-up (tests).
     static void forget_load() { loadedThisStart = false; }
 

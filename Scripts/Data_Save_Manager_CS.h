@@ -1,7 +1,8 @@
 #pragma once
 // Saves the player's options whenever the application goes to the background or quits: the
 // live option record as compact JSON under the preferences key "save_data", written at once.
-// Coming back from the background saves nothing.
+// Coming back from the background saves nothing. A run that did not start from the loader
+// (a stage opened by name) never read the stored options, so it leaves them as they are.
 
 #include <string>
 
@@ -24,4 +25,7 @@ public:
     static std::string to_json_text(const Save_Data& data);
 
     static constexpr const char* kSaveKey = "save_data";
+
+private:
+    bool unreadLogged = false;
 };

@@ -206,8 +206,8 @@ TEST_F(Options, AFailedSaveIsLoggedAndTheOldFileStays) {
         return std::string(std::istreambuf_iterator<char>(in), {});
     }();
     test::HeadlessEngine headless;
-    headless.load("blue_marble");
-    headless.frames(1);
+    headless.load("loader");
+    headless.frames(2);
     headless.engine().preferences().fail_writes_after(10);
     General_Settings_CS::Current_Option_Data->Show_Log = true;
     test::LogCapture log;
@@ -216,6 +216,24 @@ TEST_F(Options, AFailedSaveIsLoggedAndTheOldFileStays) {
     EXPECT_NE(log.lines()[0].find("Options not saved"), std::string::npos) << log.lines()[0];
     std::ifstream in(file, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+}
+
+// A stage opened by name, not through the loader, never read the stored options: quitting it
+// must not replace them with the defaults it ran with. With nothing stored it saves as usual.
+TEST_F(Options, ARunThatNeverReadTheStoredOptionsLeavesThem) {
+    const std::string chosen = R"({"Saved_Option_Data":{"Show_Log":true}})";
+    store(chosen);
+    test::HeadlessEngine headless;
+    headless.load("blue_marble");
+    headless.frames(1);
+    test::LogCapture log;
+    headless.engine().application_pause(true);
+    headless.engine().application_quit();
+    EXPECT_EQ(headless.engine().preferences().writes(), 0);
+    EXPECT_EQ(eng::Preferences(folder.string()).get_string("save_data"), chosen);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("did not start from the loader"), std::string::npos)
+        << log.lines()[0];
 }
 
 // The body limit read by any index a stored file can hold: wrapped by floor modulo, never read
