@@ -47,11 +47,11 @@ bool read_regular_file(const std::string& path, size_t maxBytes, std::string& ou
         return false;
     }
     if (!S_ISREG(info.st_mode)) {
-        why = "not a regular file";
+        why = "is not a regular file";
         return false;
     }
     if (static_cast<unsigned long long>(info.st_size) > maxBytes) {
-        why = "larger than " + std::to_string(maxBytes) + " bytes";
+        why = "is larger than " + std::to_string(maxBytes) + " bytes";
         return false;
     }
     // Read to the end, not to the size seen: the file may grow or shrink meanwhile.
@@ -69,7 +69,7 @@ bool read_regular_file(const std::string& path, size_t maxBytes, std::string& ou
             return true;
         out.append(buffer, static_cast<size_t>(n));
         if (out.size() > maxBytes) {
-            why = "larger than " + std::to_string(maxBytes) + " bytes";
+            why = "is larger than " + std::to_string(maxBytes) + " bytes";
             out.clear();
             return false;
         }
