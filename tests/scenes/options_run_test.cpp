@@ -135,18 +135,24 @@ TEST_F(OptionsRun, EveryWayARunEndsSavesAsAQuit) {
     std::ofstream(tap) << "10 tap Limit_Button\n";
     const std::string escape = (work / "escape.txt").string();
     std::ofstream(escape) << "10 tap Limit_Button\n15 key escape\n";
+    // The signalled run shows it got going by saving on the way to the background; what it
+    // saves when it stops comes after a second step of the limit.
+    const std::string twice = (work / "twice.txt").string();
+    std::ofstream(twice) << "10 tap Limit_Button\n12 pause\n13 resume\n20 tap Limit_Button\n";
     const std::string shot = (work / "shot.png").string();
     const struct Case {
         const char* name;
         std::vector<std::string> args;
         bool signalled;  // stopped by SIGTERM instead of ending by itself
+        int stored;      // the limit index stored at the end
     } cases[] = {
-        {"frames, headless", {"--headless", "--frames", "20", "--input", tap}, false},
+        {"frames, headless", {"--headless", "--frames", "20", "--input", tap}, false, 1},
         {"frames, offscreen",
          {"--frames", "20", "--size", "640x360", "--screenshot", shot, "--input", tap},
-         false},
-        {"escape", {"--headless", "--frames", "2160000", "--input", escape}, false},
-        {"SIGTERM", {"--headless", "--frames", "2160000", "--input", tap}, true},
+         false,
+         1},
+        {"escape", {"--headless", "--frames", "2160000", "--input", escape}, false, 1},
+        {"SIGTERM", {"--headless", "--frames", "2160000", "--input", twice}, true, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,18 +163,25 @@ TEST_F(OptionsRun, EveryWayARunEndsSavesAsAQuit) {
             std::string line;
             for (const std::string& a : args)
                 line += " " + a;
-            // No window system: the drawn run goes offscreen.
-            EXPECT_EQ(run("-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", line), 0);
+            // No window system: the drawn run goes offscreen. Mesa's llvmpipe keeps a few
+            // bytes per GL context that it never frees, so leak checks are off for it.
+            EXPECT_EQ(run("-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "
+                          "ASAN_OPTIONS=detect_leaks=0",
+                          line),
+                      0);
         } else {
             const pid_t pid = start(args);
             ASSERT_GT(pid, 0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!fs::exists(file) && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::seconds(1));
             ASSERT_EQ(kill(pid, SIGTERM), 0);
             int status = 0;
             ASSERT_EQ(waitpid(pid, &status, 0), pid);
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM);
         }
-        EXPECT_EQ(stored_options().value("Debris_Limit_Index", -1), 1);
+        EXPECT_EQ(stored_options().value("Debris_Limit_Index", -1), c.stored);
     }
 }
 
