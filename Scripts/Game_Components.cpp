@@ -10,6 +10,8 @@
 #include "Scripts/Confirm_Window_CS.h"
 #include "Scripts/Damage_Control_Scripts/Damage_Control_Center_CS.h"
 #include "Scripts/Damage_Control_Scripts/Damage_Control_Child_Debris_CS.h"
+#include "Scripts/Data_Load_Manager_CS.h"
+#include "Scripts/Data_Save_Manager_CS.h"
 #include "Scripts/Debris_Booster_Control_CS.h"
 #include "Scripts/Debris_ID_CS.h"
 #include "Scripts/Debris_Launcher_CS.h"
@@ -78,12 +80,22 @@ void register_game_components(eng::ComponentRegistry& registry) {
     registry.add<Time_Scale_Controller_CS>("Time_Scale_Controller_CS");
     registry.add<Confirm_Window_CS>("Confirm_Window_CS");
     registry.add<UI_Adjuster_CS>("UI_Adjuster_CS");
+    registry.add<Data_Save_Manager_CS>("Data_Save_Manager_CS");
+    registry.add<Data_Load_Manager_CS>("Data_Load_Manager_CS");
     registry.add_dump_member("paused",
                              [](eng::World&) { return eng::Json(Game_Controller_CS::Is_Paused); });
+    // The live options, as the members they are stored with.
+    registry.add_dump_member("options", [](eng::World&) {
+        eng::Json options = eng::Json::object();
+        visit_option_members(*General_Settings_CS::Current_Option_Data,
+                             [&](const char* name, const auto& value) { options[name] = value; });
+        return options;
+    });
 }
 
 void reset_game_statics() {
     General_Settings_CS::Current_Option_Data = std::make_shared<Option_Data>();
+    Data_Load_Manager_CS::forget_load();
     General_Settings_CS::Current_Selected_Scene_Index = 0;
     General_Settings_CS::IsCameraButtonPressing = false;
     General_Settings_CS::IsSwitchPlanetPlusButtonPressing = false;

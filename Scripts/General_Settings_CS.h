@@ -2,11 +2,13 @@
 // What every scene shares: the live options, fixed tables, key bindings and the one-shot
 // flags raised by on-screen buttons. Lives for the process; a scene load resets nothing.
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
 
 #include "Scripts/Option_Data.h"
+#include "engine/core/math.h"
 
 class General_Settings_CS {
 public:
@@ -37,9 +39,13 @@ public:
     static inline int switchPlanetMinusKeyCode = 113;  // Q
     static inline int switchPlanetPlusKeyCode = 101;   // E
 
-    // The most bodies that may exist at once. Trusts the index; the body registry keeps it
-    // in range.
+    // The most bodies that may exist at once. The body registry keeps the index in range,
+    // but a stored file can put it anywhere and the first frame of a stage may read it before
+    // the registry's set-up: the read wraps it as a step of 0 would, and never leaves the table.
     static int Debris_Limit() {
-        return Debris_Limit_Array[Current_Option_Data->Debris_Limit_Index];
+        const int count = static_cast<int>(Debris_Limit_Array.size());
+        const int index = eng::floor_mod_step(Current_Option_Data->Debris_Limit_Index, 0, count);
+        // Far from 0 the step's float arithmetic can land on `count` itself.
+        return Debris_Limit_Array[static_cast<size_t>(std::clamp(index, 0, count - 1))];
     }
 };

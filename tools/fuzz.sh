@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fuzzes one content reader for a while: tools/fuzz.sh TARGET SECONDS [libFuzzer options...]
-#   TARGET: scene, template, deck, input_script or layers
+#   TARGET: scene, template, deck, input_script, layers or preferences
 # Builds the fuzz build (build-fuzz: clang, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer), seeds it from the shipped content and the regression corpus,
 # and runs the target for SECONDS. Every input it stops on (crash, leak, timeout, memory) is
@@ -17,7 +17,9 @@ case "$target" in
   deck) seeds=(content/decks); dict=tests/fuzz/content.dict ;;
   layers) seeds=(content/physics_layers.json); dict=tests/fuzz/content.dict ;;
   input_script) seeds=(content/scripts); dict=tests/fuzz/input_script.dict ;;
-  *) echo "unknown target '$target' (scene, template, deck, input_script, layers)" >&2; exit 2 ;;
+  preferences) seeds=(tests/fuzz/preferences_seeds); dict=tests/fuzz/preferences.dict ;;
+  *) echo "unknown target '$target' (scene, template, deck, input_script, layers, preferences)" >&2
+     exit 2 ;;
 esac
 [[ "$seconds" =~ ^[0-9]+$ ]] || { echo "SECONDS must be a whole number" >&2; exit 2; }
 

@@ -38,7 +38,10 @@ void register_engine_components(ComponentRegistry& registry) {
 }
 
 Engine::Engine(EngineConfig config)
-    : config_(std::move(config)), physics_(world_), content_(config_.contentRoot) {
+    : config_(std::move(config)),
+      physics_(world_),
+      content_(config_.contentRoot),
+      preferences_(config_.preferencesFolder) {
     Random::seed(config_.seed);
 #ifdef ORBIT_GENERATED_CONTENT_DIR
     // The sounds synthesised by this build, for a content folder that does not hold them.
@@ -47,6 +50,7 @@ Engine::Engine(EngineConfig config)
     // The physics world joined the world's systems and services when it was made.
     world_.provide<ContentLibrary>(&content_);
     world_.provide<RenderSettings>(&renderSettings_);
+    world_.provide<Preferences>(&preferences_);
     world_.set_scene_loader([this](World&, const std::string& scene) {
         std::string error;
         if (!load_scene(scene, error))

@@ -8,6 +8,8 @@
 
 #include "engine/core/world.h"
 #include "engine/io/content.h"
+#include "engine/io/folders.h"
+#include "engine/io/preferences.h"
 #include "engine/physics/physics.h"
 #include "engine/render/render_settings.h"
 #include "engine/runtime/dump.h"
@@ -23,6 +25,8 @@ struct EngineConfig {
     std::string contentRoot;  // folder holding build.json, scenes/, templates/
     bool headless = true;     // no window, no renderer, dummy sound
     uint64_t seed = 0;
+    // Where the preferences store keeps its file; empty keeps them in memory, never written.
+    std::string preferencesFolder = config_folder();
 };
 
 class Engine {
@@ -40,6 +44,8 @@ public:
     Mixer* mixer() { return mixer_.get(); }
     // The render pipeline's settings, also a world service; kept in headless runs too.
     RenderSettings& render_settings() { return renderSettings_; }
+    // The preferences store, read when the engine is made; also a world service.
+    Preferences& preferences() { return preferences_; }
     const EngineConfig& config() const { return config_; }
 
     // What went wrong while the engine was made (an unreadable build list or layer matrix,
@@ -69,6 +75,7 @@ private:
     PhysicsWorld physics_;
     ContentLibrary content_;
     RenderSettings renderSettings_;
+    Preferences preferences_;
     std::unique_ptr<UiSystem> ui_;
     std::unique_ptr<Mixer> mixer_;
     DumpSections dumpSections_;
