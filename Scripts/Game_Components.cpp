@@ -29,6 +29,7 @@
 #include "Scripts/Planet_Manager_CS.h"
 #include "Scripts/Planet_Rotation_CS.h"
 #include "Scripts/Planet_Velocity_Exam_CS.h"
+#include "Scripts/Scene_Open_CS.h"
 #include "Scripts/Time_Scale_Controller_CS.h"
 #include "Scripts/Touch_Event_Listener_CS.h"
 #include "Scripts/Touch_Observer_CS.h"
@@ -36,6 +37,7 @@
 #include "Scripts/UI_Adjuster_CS.h"
 #include "Scripts/UI_Button_Pressing_Effect_CS.h"
 #include "Scripts/UI_Debris_Marker_CS.h"
+#include "Scripts/UI_Fade_Control_CS.h"
 #include "Scripts/UI_Log_Control_CS.h"
 #include "engine/io/registry.h"
 
@@ -78,6 +80,8 @@ void register_game_components(eng::ComponentRegistry& registry) {
     registry.add<Time_Scale_Controller_CS>("Time_Scale_Controller_CS");
     registry.add<Confirm_Window_CS>("Confirm_Window_CS");
     registry.add<UI_Adjuster_CS>("UI_Adjuster_CS");
+    registry.add<UI_Fade_Control_CS>("UI_Fade_Control_CS");
+    registry.add<Scene_Open_CS>("Scene_Open_CS");
     registry.add_dump_member("paused",
                              [](eng::World&) { return eng::Json(Game_Controller_CS::Is_Paused); });
 }
@@ -99,4 +103,5 @@ void reset_game_statics() {
     Camera_Pivot_CS::Instance = nullptr;
     UI_Log_Control_CS::Instance = nullptr;
     Light_Control_CS::Instance = nullptr;
+    UI_Fade_Control_CS::Instance = nullptr;
 }
