@@ -24,6 +24,8 @@
 #include "Scripts/Lens_Flare_Control_CS.h"
 #include "Scripts/Light_Control_CS.h"
 #include "Scripts/MainBody_Setting_CS.h"
+#include "Scripts/Menu_Controller_CS.h"
+#include "Scripts/Menu_Stage_Data_CS.h"
 #include "Scripts/Particle_Control_CS.h"
 #include "Scripts/Planet_Gravity_CS.h"
 #include "Scripts/Planet_Manager_CS.h"
@@ -82,6 +84,8 @@ void register_game_components(eng::ComponentRegistry& registry) {
     registry.add<UI_Adjuster_CS>("UI_Adjuster_CS");
     registry.add<UI_Fade_Control_CS>("UI_Fade_Control_CS");
     registry.add<Scene_Open_CS>("Scene_Open_CS");
+    registry.add<Menu_Stage_Data_CS>("Menu_Stage_Data_CS");
+    registry.add<Menu_Controller_CS>("Menu_Controller_CS");
     registry.add_dump_member("paused",
                              [](eng::World&) { return eng::Json(Game_Controller_CS::Is_Paused); });
 }
