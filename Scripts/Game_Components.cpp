@@ -26,11 +26,14 @@
 #include "Scripts/Lens_Flare_Control_CS.h"
 #include "Scripts/Light_Control_CS.h"
 #include "Scripts/MainBody_Setting_CS.h"
+#include "Scripts/Menu_Controller_CS.h"
+#include "Scripts/Menu_Stage_Data_CS.h"
 #include "Scripts/Particle_Control_CS.h"
 #include "Scripts/Planet_Gravity_CS.h"
 #include "Scripts/Planet_Manager_CS.h"
 #include "Scripts/Planet_Rotation_CS.h"
 #include "Scripts/Planet_Velocity_Exam_CS.h"
+#include "Scripts/Scene_Open_CS.h"
 #include "Scripts/Time_Scale_Controller_CS.h"
 #include "Scripts/Touch_Event_Listener_CS.h"
 #include "Scripts/Touch_Observer_CS.h"
@@ -38,6 +41,7 @@
 #include "Scripts/UI_Adjuster_CS.h"
 #include "Scripts/UI_Button_Pressing_Effect_CS.h"
 #include "Scripts/UI_Debris_Marker_CS.h"
+#include "Scripts/UI_Fade_Control_CS.h"
 #include "Scripts/UI_Log_Control_CS.h"
 #include "engine/io/registry.h"
 
@@ -82,6 +86,10 @@ void register_game_components(eng::ComponentRegistry& registry) {
     registry.add<UI_Adjuster_CS>("UI_Adjuster_CS");
     registry.add<Data_Save_Manager_CS>("Data_Save_Manager_CS");
     registry.add<Data_Load_Manager_CS>("Data_Load_Manager_CS");
+    registry.add<UI_Fade_Control_CS>("UI_Fade_Control_CS");
+    registry.add<Scene_Open_CS>("Scene_Open_CS");
+    registry.add<Menu_Stage_Data_CS>("Menu_Stage_Data_CS");
+    registry.add<Menu_Controller_CS>("Menu_Controller_CS");
     registry.add_dump_member("paused",
                              [](eng::World&) { return eng::Json(Game_Controller_CS::Is_Paused); });
     // The live options, as the members they are stored with.
@@ -111,4 +119,5 @@ void reset_game_statics() {
     Camera_Pivot_CS::Instance = nullptr;
     UI_Log_Control_CS::Instance = nullptr;
     Light_Control_CS::Instance = nullptr;
+    UI_Fade_Control_CS::Instance = nullptr;
 }

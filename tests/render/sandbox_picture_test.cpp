@@ -35,7 +35,8 @@ TEST(SandboxPicture, PlanetsAreLitFromTheSunsSide) {
     {
         eng::Renderer renderer(world, *window, {test::content_root()});
         EXPECT_EQ(&renderer.settings(), settings);
-        for (int i = 0; i < 30; ++i)
+        // Past the stage's one-second fade-in.
+        for (int i = 0; i < 70; ++i)
             headless.frames(1);
         EXPECT_EQ(renderer.stats().internalWidth, 480);
         std::vector<unsigned char> px;

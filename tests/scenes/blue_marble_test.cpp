@@ -190,10 +190,10 @@ TEST(BlueMarble, TheHudControlsPlayByTapAndByKey) {
     EXPECT_EQ(text("HUD/Time_Scale_Button/Time_Scale_Text"), "Time x 0.75");
 }
 
-// In both stages every control a finger can hold keeps that finger from the camera while
-// held, and every button gives its press feedback with a click.
+// In both stages and the menu every control a finger can hold keeps that finger from the camera
+// while held, and every button gives its press feedback with a click.
 TEST(BlueMarble, EveryHoldableControlHoldsItsFingerAndEveryButtonFeelsPressed) {
-    for (const char* stage : {"blue_marble", "sandbox"}) {
+    for (const char* stage : {"blue_marble", "sandbox", "menu"}) {
         SCOPED_TRACE(stage);
         test::HeadlessEngine headless;
         headless.load(stage);

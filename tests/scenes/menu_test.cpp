@@ -1,0 +1,147 @@
+// The shipped menu played headless: a stage chosen with the arrow buttons opens behind a fade
+// about a second after the launch press, and the stage's menu button leads back to the menu,
+// which shows the stage last chosen at full speed.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Scripts/Game_Controller_CS.h"
+#include "Scripts/General_Settings_CS.h"
+#include "Scripts/UI_Fade_Control_CS.h"
+#include "engine/audio/audio.h"
+#include "engine/input/script.h"
+#include "engine/ui/widgets.h"
+#include "tests/support/headless_engine.h"
+
+namespace {
+
+// Plays the script frame by frame until the world's scene is `scene` (at most `limit` frames);
+// the number of frames played, or -1.
+int play_until_scene(test::HeadlessEngine& headless, eng::InputScript& script,
+                     const std::string& scene, int limit) {
+    for (int i = 1; i <= limit; ++i) {
+        headless.play(script, 1);
+        if (headless.world().scene_name() == scene)
+            return i;
+    }
+    return -1;
+}
+
+std::string text(eng::World& world, const std::string& path) {
+    const eng::GameObject* o = world.find(path);
+    const eng::Text* t = o ? o->get_component<eng::Text>() : nullptr;
+    return t ? t->text : "(missing)";
+}
+
+float fade_alpha(eng::World& world) {
+    return world.find("Fader/Fade_Image")->get_component<eng::Image>()->color.w;
+}
+
+TEST(Menu, TheNextArrowThenLaunchOpensTheStageAboutOneSecondLater) {
+    test::HeadlessEngine headless;
+    // Back from the last stage: the arrow wraps round to the first.
+    General_Settings_CS::Current_Selected_Scene_Index = 3;
+    headless.load("menu");
+    eng::World& world = headless.world();
+    eng::InputScript script;
+    std::string error;
+    ASSERT_TRUE(
+        script.parse("70 tap Stage_Next_Button\n90 tap Stage_Launch_Button\n", "script", error))
+        << error;
+    headless.play(script, 10);
+    EXPECT_EQ(text(world, "Menu_UI/Stage_Title_Text"), "Rock Belt");
+    headless.play(script, 82);  // through frame 91, when the launch tap lifts
+    EXPECT_EQ(General_Settings_CS::Current_Selected_Scene_Index, 0);
+    EXPECT_EQ(text(world, "Menu_UI/Stage_Title_Text"), "Blue Marble");
+    EXPECT_FALSE(world.find("Menu_UI/Stage_Prev_Button")->active_self());
+    EXPECT_FALSE(world.find("Menu_UI/Stage_Next_Button")->active_self());
+    EXPECT_EQ(world.time().time_scale(), 0.0f) << "time stops at the press";
+
+    headless.play(script, 30);
+    EXPECT_NEAR(fade_alpha(world), 0.5f, 0.05f) << "half way through the fade-out";
+    const eng::GameObject* launch = world.find("Menu_UI/Stage_Launch_Button/Label");
+    EXPECT_TRUE(launch->get_component<eng::Text>()->enabled()) << "the pressed button stays";
+
+    const int frames = play_until_scene(headless, script, "blue_marble", 60);
+    ASSERT_GT(frames, 0) << "the stage never loaded";
+    EXPECT_NEAR(30 + frames, 60, 2) << "about one second after the press";
+    EXPECT_EQ(fade_alpha(world), 1.0f) << "the stage opens covered";
+    EXPECT_EQ(world.time().time_scale(), 1.0f);
+    headless.frames(70);
+    EXPECT_EQ(fade_alpha(world), 0.0f) << "and fades in";
+}
+
+// From each stage the menu button's window leads back to the menu, behind a fade, even though
+// the window paused the game; the menu shows the stage chosen before, at full speed.
+TEST(Menu, TheWayBackShowsTheStageLastChosenAtFullSpeed) {
+    struct Case {
+        const char* stage;
+        int chosen;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"blue_marble", 0, "Blue Marble"},
+        {"sandbox", 2, "Moon Harbor"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stage);
+        test::HeadlessEngine headless;
+        General_Settings_CS::Current_Selected_Scene_Index = c.chosen;
+        headless.load(c.stage);
+        eng::World& world = headless.world();
+        eng::InputScript script;
+        std::string error;
+        ASSERT_TRUE(script.parse(
+            "70 tap Time_Scale_Button\n90 tap Menu_Button\n110 tap Confirm_Yes_Button\n", "script",
+            error))
+            << error;
+        headless.play(script, 112);
+        EXPECT_TRUE(Game_Controller_CS::Is_Paused);
+        EXPECT_FLOAT_EQ(world.time().fixed_step(), 0.0125f) << "the stage ran at x 0.75";
+        const int frames = play_until_scene(headless, script, "menu", 80);
+        ASSERT_GT(frames, 0) << "the menu never loaded";
+        EXPECT_NEAR(frames, 60, 2);
+        headless.frames(2);
+        EXPECT_EQ(text(world, "Menu_UI/Stage_Title_Text"), c.title);
+        EXPECT_EQ(General_Settings_CS::Current_Selected_Scene_Index, c.chosen);
+        EXPECT_EQ(world.time().time_scale(), 1.0f);
+        EXPECT_EQ(world.time().fixed_step(), 0.016666668f);
+        EXPECT_FALSE(Game_Controller_CS::Is_Paused) << "the menu is not paused";
+    }
+}
+
+// Every scene of the build list but the loader (which opens the menu at once) opens covered
+// and silent under a fader drawn above every other canvas that lets touches through, and is
+// uncovered at full volume a second later.
+TEST(Menu, EveryStageAndTheMenuOpenBehindAFader) {
+    test::HeadlessEngine headless;
+    for (const std::string& scene : headless.engine().content().build_list()) {
+        if (scene == "loader")
+            continue;
+        SCOPED_TRACE(scene);
+        headless.load(scene);
+        eng::World& world = headless.world();
+        const std::vector<UI_Fade_Control_CS*> faders = world.find_components<UI_Fade_Control_CS>();
+        ASSERT_EQ(faders.size(), 1u);
+        const auto* image = faders[0]->game_object().get_component<eng::Image>();
+        ASSERT_NE(image, nullptr);
+        EXPECT_FALSE(image->raycastTarget) << "the fader never takes a touch";
+        const eng::Canvas* canvas = faders[0]->game_object().get_component_in_parent<eng::Canvas>();
+        ASSERT_NE(canvas, nullptr);
+        for (const eng::Canvas* other : world.find_components<eng::Canvas>(true)) {
+            if (other != canvas) {
+                EXPECT_LT(other->sortOrder, canvas->sortOrder) << other->game_object().path();
+            }
+        }
+        headless.frames(1);
+        EXPECT_EQ(image->color.w, 1.0f);
+        EXPECT_EQ(headless.engine().mixer()->master_volume(), 0.0f);
+        headless.frames(70);
+        EXPECT_EQ(image->color.w, 0.0f);
+        EXPECT_EQ(headless.engine().mixer()->master_volume(), 1.0f);
+    }
+}
+
+}  // namespace
