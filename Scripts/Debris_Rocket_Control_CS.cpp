@@ -31,10 +31,8 @@ void Debris_Rocket_Control_CS::Boost_Finished(eng::Vec3 velocity, eng::Vec3 impu
         registry && registry->Debris_Count() < General_Settings_CS::Debris_Limit()) {
         if (eng::GameObject* pieces = eng::instantiate(*separatedObjectPrefab, world(),
                                                        stage->position(), stage->rotation())) {
-            std::vector<Damage_Control_Child_Debris_CS*> fragments;
-            pieces->get_components_in_children(fragments);
-            for (Damage_Control_Child_Debris_CS* fragment : fragments)
-                fragment->Receive_Forece(velocity * 0.2f, impulsPivot, 30000.0f);
+            Damage_Control_Child_Debris_CS::Release_Pieces(*pieces, velocity * 0.2f, impulsPivot,
+                                                           30000.0f);
         }
     }
     if (eng::MeshRenderer* mesh = bodyMeshRenderer.get())

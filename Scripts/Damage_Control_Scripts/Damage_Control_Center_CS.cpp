@@ -92,10 +92,8 @@ void Damage_Control_Center_CS::break_up(const eng::Collision& collision) {
         if (eng::GameObject* pieces =
                 eng::instantiate(*childDebrisPrefab, world(), self->position(), self->rotation())) {
             const float f = eng::Random::range(0.5f, 1.0f);  // one factor for every piece
-            std::vector<Damage_Control_Child_Debris_CS*> fragments;
-            pieces->get_components_in_children(fragments);
-            for (Damage_Control_Child_Debris_CS* fragment : fragments)
-                fragment->Receive_Forece(body->velocity() * f, body->position(), 5000.0f);
+            Damage_Control_Child_Debris_CS::Release_Pieces(*pieces, body->velocity() * f,
+                                                           body->position(), 5000.0f);
         }
     }
     if (const Debris_ID_CS* other = identity_of(collision.gameObject))

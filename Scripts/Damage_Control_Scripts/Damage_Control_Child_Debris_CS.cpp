@@ -13,6 +13,24 @@ void Damage_Control_Child_Debris_CS::Receive_Forece(eng::Vec3 velocity, eng::Vec
     body->add_explosion_force(impulsForce, impulsPivot, 10.0f, 0.0f, eng::ForceMode::Force);
 }
 
+void Damage_Control_Child_Debris_CS::Release_Pieces(eng::GameObject& pieces, eng::Vec3 velocity,
+                                                    eng::Vec3 impulsPivot, float impulsForce) {
+    std::vector<Damage_Control_Child_Debris_CS*> fragments;
+    pieces.get_components_in_children(fragments);
+    bool topIsFragment = false;
+    for (Damage_Control_Child_Debris_CS* fragment : fragments) {
+        fragment->Receive_Forece(velocity, impulsPivot, impulsForce);
+        eng::GameObject& piece = fragment->game_object();
+        topIsFragment = topIsFragment || &piece == &pieces;
+        if (&piece != &pieces)
+            piece.set_parent(nullptr);  // as it would before its first frame
+    }
+    // The pieces have left it: nothing else would remove it (a template need not carry an
+    // effect that removes itself), and every break-up would leave one more object behind.
+    if (!topIsFragment)
+        pieces.world().destroy(&pieces, Pieces_Linger);
+}
+
 void Damage_Control_Child_Debris_CS::start() {
     game_object().set_parent(nullptr);  // a top-level body of its own from now on
     start_routine(Collider_Timer());

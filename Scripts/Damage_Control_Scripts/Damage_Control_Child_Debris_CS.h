@@ -14,6 +14,14 @@ public:
     void Receive_Forece(eng::Vec3 velocity, eng::Vec3 impulsPivot, float impulsForce);
     void Destroy_Process();
 
+    // Sends every fragment of a freshly made piece template (`pieces` and all below it) on its
+    // way with Receive_Forece, makes each a top-level body at once, and removes the emptied top
+    // object after Pieces_Linger seconds of game time, whatever else the template carries (an
+    // effect on it has that long to play out). A top object that is itself a fragment stays.
+    static void Release_Pieces(eng::GameObject& pieces, eng::Vec3 velocity, eng::Vec3 impulsPivot,
+                               float impulsForce);
+    static constexpr float Pieces_Linger = 2.0f;
+
     void start() override;
     void fixed_update() override;
     void on_collision_enter(const eng::Collision& collision) override;

@@ -1,11 +1,13 @@
 // How bodies end: the first contact breaks a spacecraft up or burns it on a planet, leaving
 // the play area makes it fly away, fragments end silently, and a breakable object shatters.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "Scripts/Break_Object_CS.h"
 #include "Scripts/Damage_Control_Scripts/Damage_Control_Center_CS.h"
 #include "Scripts/Damage_Control_Scripts/Damage_Control_Child_Debris_CS.h"
+#include "Scripts/Debris_Rocket_Control_CS.h"
 #include "tests/game/stage_fixture.h"
 
 namespace {
@@ -174,6 +176,57 @@ TEST_F(Damage, ABreakUpLeavesPiecesOnlyBelowTheLimit) {
         EXPECT_EQ(log_lines().size(), 1u) << "only the launch: the wall has no name";
         EXPECT_EQ(roots_named("Explosion"), 1) << "the effect comes either way";
         General_Settings_CS::Current_Option_Data->Spawn_Debris = true;
+    }
+}
+
+// A piece template whose top object holds nothing but its two pieces: no effect that would
+// remove it. Both ways of releasing pieces must still remove the emptied top object.
+TEST_F(Damage, AnEmptiedPieceTemplateIsRemovedWhateverItCarries) {
+    std::string piece;
+    for (const char* name : {"Bare_1", "Bare_2"})
+        piece +=
+            fmt::format(R"({}{{"name": "{}", "layer": 11, "position": [{}, 0, 0], "components": [
+            {{"type": "RigidBody", "mass": 20}}, {{"type": "SphereCollider", "radius": 0.3}},
+            {{"type": "Debris_ID_CS", "isSatellite": false, "Name": "Debris",
+              "Body_Transform": "{}", "Body_Rigidbody": "{}"}},
+            {{"type": "Damage_Control_Child_Debris_CS", "thisTransform": "{}",
+              "thisRigidbody": "{}", "thisCollider": "{}"}}]}})",
+                        piece.empty() ? "" : ",", name, piece.empty() ? -0.6 : 0.6, name, name,
+                        name, name, name);
+    struct Case {
+        const char* name;
+        bool breakUp;  // else the rocket stage separates
+    };
+    for (const Case c : {Case{"a break-up", true}, Case{"a rocket separation", false}}) {
+        SCOPED_TRACE(c.name);
+        fresh_stage();
+        headless.engine().content().add_file(
+            "templates/Bare_Pieces.json",
+            R"({"format": 1, "root": {"name": "Bare_Pieces", "children": [)" + piece + "]}}");
+        if (c.breakUp) {
+            eng::GameObject* top = craft(Vec3(0, 100, 0), Vec3(0, 0, 20));
+            test::set_field(*body_of(top)->game_object().get_component<Damage_Control_Center_CS>(),
+                            "childDebrisPrefab", "\"Bare_Pieces\"");
+            eng::GameObject* wall = world.create_object("Wall");
+            wall->set_position(Vec3(0, 100, 5));
+            wall->add_component<eng::BoxCollider>()->size = Vec3(20, 20, 1);
+            run_until_no_craft();
+            world.destroy(wall);  // the pieces bounce back off it; let them fly free
+        } else {
+            eng::GameObject* top = spawn("Sat_A", Vec3(0, 100, 0));
+            std::vector<Debris_Rocket_Control_CS*> stages;
+            top->get_components_in_children(stages);
+            ASSERT_EQ(stages.size(), 1u);
+            test::set_field(*stages[0], "separatedObjectPrefab", "\"Bare_Pieces\"");
+            top->get_component<Debris_Booster_Control_CS>()->Boost_Finished();
+            step();
+        }
+        ASSERT_EQ(registry->debris_count(), 2) << "both pieces are out and registered";
+        EXPECT_EQ(roots_named("Bare_1") + roots_named("Bare_2"), 2) << "each a body of its own";
+        step(static_cast<int>(Damage_Control_Child_Debris_CS::Pieces_Linger / stage::kStep) + 2);
+        EXPECT_EQ(roots_named("Bare_Pieces"), 0) << "the emptied top object is gone";
+        EXPECT_EQ(roots_named("Bare_1") + roots_named("Bare_2"), 2) << "the pieces fly on";
+        expect_registry_exact();
     }
 }
 
