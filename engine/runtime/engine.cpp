@@ -47,6 +47,7 @@ Engine::Engine(EngineConfig config)
     // The physics world joined the world's systems and services when it was made.
     world_.provide<ContentLibrary>(&content_);
     world_.provide<RenderSettings>(&renderSettings_);
+    set_current_render_settings(&renderSettings_);
     world_.set_scene_loader([this](World&, const std::string& scene) {
         std::string error;
         if (!load_scene(scene, error))
@@ -95,6 +96,8 @@ Engine::Engine(EngineConfig config)
 }
 
 Engine::~Engine() {
+    if (current_render_settings() == &renderSettings_)
+        set_current_render_settings(nullptr);
     world_.clear();
     if (ui_)
         world_.remove_system(ui_.get());
