@@ -24,6 +24,7 @@
 #include "Scripts/Lens_Flare_Control_CS.h"
 #include "Scripts/Light_Control_CS.h"
 #include "Scripts/MainBody_Setting_CS.h"
+#include "Scripts/Open_URL_CS.h"
 #include "Scripts/Particle_Control_CS.h"
 #include "Scripts/Planet_Gravity_CS.h"
 #include "Scripts/Planet_Manager_CS.h"
@@ -78,6 +79,7 @@ void register_game_components(eng::ComponentRegistry& registry) {
     registry.add<Time_Scale_Controller_CS>("Time_Scale_Controller_CS");
     registry.add<Confirm_Window_CS>("Confirm_Window_CS");
     registry.add<UI_Adjuster_CS>("UI_Adjuster_CS");
+    registry.add<Open_URL_CS>("Open_URL_CS");
     registry.add_dump_member("paused",
                              [](eng::World&) { return eng::Json(Game_Controller_CS::Is_Paused); });
 }
