@@ -38,6 +38,7 @@
 #include "Scripts/UI_Button_Pressing_Effect_CS.h"
 #include "Scripts/UI_Debris_Marker_CS.h"
 #include "Scripts/UI_Log_Control_CS.h"
+#include "Scripts/UI_Switch_Language_CS.h"
 #include "engine/io/registry.h"
 
 void register_game_components(eng::ComponentRegistry& registry) {
@@ -79,6 +80,7 @@ void register_game_components(eng::ComponentRegistry& registry) {
     registry.add<Time_Scale_Controller_CS>("Time_Scale_Controller_CS");
     registry.add<Confirm_Window_CS>("Confirm_Window_CS");
     registry.add<UI_Adjuster_CS>("UI_Adjuster_CS");
+    registry.add<UI_Switch_Language_CS>("UI_Switch_Language_CS");
     registry.add<Open_URL_CS>("Open_URL_CS");
     registry.add_dump_member("paused",
                              [](eng::World&) { return eng::Json(Game_Controller_CS::Is_Paused); });
