@@ -30,6 +30,7 @@
 #include "Scripts/Planet_Manager_CS.h"
 #include "Scripts/Planet_Rotation_CS.h"
 #include "Scripts/Planet_Velocity_Exam_CS.h"
+#include "Scripts/ScreenShot.h"
 #include "Scripts/Time_Scale_Controller_CS.h"
 #include "Scripts/Touch_Event_Listener_CS.h"
 #include "Scripts/Touch_Observer_CS.h"
@@ -82,6 +83,7 @@ void register_game_components(eng::ComponentRegistry& registry) {
     registry.add<UI_Adjuster_CS>("UI_Adjuster_CS");
     registry.add<UI_Switch_Language_CS>("UI_Switch_Language_CS");
     registry.add<Open_URL_CS>("Open_URL_CS");
+    registry.add<ScreenShot>("ScreenShot");
     registry.add_dump_member("paused",
                              [](eng::World&) { return eng::Json(Game_Controller_CS::Is_Paused); });
 }
