@@ -25,6 +25,7 @@
 #include "Scripts/Light_Control_CS.h"
 #include "Scripts/MainBody_Setting_CS.h"
 #include "Scripts/Open_URL_CS.h"
+#include "Scripts/Option_Manager_CS.h"
 #include "Scripts/Particle_Control_CS.h"
 #include "Scripts/Planet_Gravity_CS.h"
 #include "Scripts/Planet_Manager_CS.h"
@@ -38,6 +39,7 @@
 #include "Scripts/UI_Adjuster_CS.h"
 #include "Scripts/UI_Button_Pressing_Effect_CS.h"
 #include "Scripts/UI_Debris_Marker_CS.h"
+#include "Scripts/UI_License_Pages_CS.h"
 #include "Scripts/UI_Log_Control_CS.h"
 #include "Scripts/UI_Switch_Language_CS.h"
 #include "engine/io/registry.h"
@@ -81,6 +83,8 @@ void register_game_components(eng::ComponentRegistry& registry) {
     registry.add<Time_Scale_Controller_CS>("Time_Scale_Controller_CS");
     registry.add<Confirm_Window_CS>("Confirm_Window_CS");
     registry.add<UI_Adjuster_CS>("UI_Adjuster_CS");
+    registry.add<Option_Manager_CS>("Option_Manager_CS");
+    registry.add<UI_License_Pages_CS>("UI_License_Pages_CS");
     registry.add<UI_Switch_Language_CS>("UI_Switch_Language_CS");
     registry.add<Open_URL_CS>("Open_URL_CS");
     registry.add<ScreenShot>("ScreenShot");
