@@ -28,12 +28,15 @@
 #include "Scripts/MainBody_Setting_CS.h"
 #include "Scripts/Menu_Controller_CS.h"
 #include "Scripts/Menu_Stage_Data_CS.h"
+#include "Scripts/Open_URL_CS.h"
+#include "Scripts/Option_Manager_CS.h"
 #include "Scripts/Particle_Control_CS.h"
 #include "Scripts/Planet_Gravity_CS.h"
 #include "Scripts/Planet_Manager_CS.h"
 #include "Scripts/Planet_Rotation_CS.h"
 #include "Scripts/Planet_Velocity_Exam_CS.h"
 #include "Scripts/Scene_Open_CS.h"
+#include "Scripts/ScreenShot.h"
 #include "Scripts/Time_Scale_Controller_CS.h"
 #include "Scripts/Touch_Event_Listener_CS.h"
 #include "Scripts/Touch_Observer_CS.h"
@@ -42,7 +45,9 @@
 #include "Scripts/UI_Button_Pressing_Effect_CS.h"
 #include "Scripts/UI_Debris_Marker_CS.h"
 #include "Scripts/UI_Fade_Control_CS.h"
+#include "Scripts/UI_License_Pages_CS.h"
 #include "Scripts/UI_Log_Control_CS.h"
+#include "Scripts/UI_Switch_Language_CS.h"
 #include "engine/io/registry.h"
 
 void register_game_components(eng::ComponentRegistry& registry) {
@@ -90,6 +95,11 @@ void register_game_components(eng::ComponentRegistry& registry) {
     registry.add<Scene_Open_CS>("Scene_Open_CS");
     registry.add<Menu_Stage_Data_CS>("Menu_Stage_Data_CS");
     registry.add<Menu_Controller_CS>("Menu_Controller_CS");
+    registry.add<Option_Manager_CS>("Option_Manager_CS");
+    registry.add<UI_License_Pages_CS>("UI_License_Pages_CS");
+    registry.add<UI_Switch_Language_CS>("UI_Switch_Language_CS");
+    registry.add<Open_URL_CS>("Open_URL_CS");
+    registry.add<ScreenShot>("ScreenShot");
     registry.add_dump_member("paused",
                              [](eng::World&) { return eng::Json(Game_Controller_CS::Is_Paused); });
     // The live options, as the members they are stored with.

@@ -7,7 +7,9 @@
 
 class Trail_Control_CS : public eng::Component {
 public:
-    // Applies the current trail option to this trail.
+    // Applies the current trail option to this trail. Safe before the trail's first frame (the
+    // options panel reaches trails on objects that are not active yet): the authored length
+    // is taken from the trail the first time it is needed, before anything shortens it.
     void Switch_Trail();
 
     void start() override;
@@ -19,6 +21,9 @@ public:
     }
 
 private:
+    void remember_initial_time();
+
     eng::Ref<eng::TrailRenderer> thisTrailRenderer;
     float initialTime = 0.0f;
+    bool initialTimeKnown = false;
 };

@@ -16,6 +16,7 @@
 #include "app/run_options.h"
 #include "engine/core/log.h"
 #include "engine/input/script.h"
+#include "engine/input/sdl_input.h"
 #include "engine/runtime/engine.h"
 #include "engine/runtime/runner.h"
 
@@ -87,6 +88,8 @@ int main(int argc, char** argv) {
     eng::Engine engine(config);
     if (!engine.startup_error().empty())
         return 1;  // logged, naming the file
+    // Known before the first scene wakes: texts switch language when they are created.
+    engine.world().input().system_language = eng::detect_system_language();
     std::string scene;
     if (!choose_scene(engine, options.scene, scene, error)) {
         std::fprintf(stderr, "orbit_sandbox: %s\n", error.c_str());

@@ -16,23 +16,23 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Frame pacing: a positive target frame rate is kept by sleeping with vsync off; -1 means the
-// display's rate, by vsync where the window has it, else by sleeping to the refresh rate.
+// Frame pacing (eng::Application::pacing): the display's own rate by vsync where the window has
+// it, else by sleeping to the refresh rate; a slower target frame rate (half the display's) by
+// sleeping to it with vsync off.
 class Pacer {
 public:
     explicit Pacer(eng::Window& window) : window_(window) {}
 
     void wait(const eng::Application& app, Clock::time_point frameStart) {
-        const int target = app.targetFrameRate;
-        if (target != lastTarget_) {
-            window_.set_swap_interval(target > 0 ? 0 : -1);
-            lastTarget_ = target;
+        const eng::Application::Pacing pacing = app.pacing();
+        if (pacing.vsync != lastVsync_ || firstWait_) {
+            window_.set_swap_interval(pacing.vsync ? -1 : 0);
+            lastVsync_ = pacing.vsync;
+            firstWait_ = false;
         }
-        double rate = 0.0;
-        if (target > 0)
-            rate = static_cast<double>(target);
-        else if (window_.swap_interval() == 0 || window_.offscreen())  // offscreen swaps never wait
-            rate = static_cast<double>(app.refreshNumerator) / std::max(app.refreshDenominator, 1);
+        // Offscreen swaps never wait, and a window may refuse vsync: then sleep to the rate.
+        const bool swapWaits = pacing.vsync && window_.swap_interval() != 0 && !window_.offscreen();
+        const double rate = swapWaits ? 0.0 : pacing.sleepRate;
         if (rate <= 0.0)
             return;
         // Sleep most of the way, then wait out the last millisecond.
@@ -46,7 +46,8 @@ public:
 
 private:
     eng::Window& window_;
-    int lastTarget_ = -2;
+    bool lastVsync_ = true;
+    bool firstWait_ = true;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 //   launch  rocket whoosh, about 1 s       click   button click
 //   limit   short low blip                 random  two-tone chirp
 //   open    window-open chime              bgm     calm 24 s pad that loops seamlessly
+//   page    page-turn swish (licence page)
 //
 // The output is the same on every run (fixed noise seed). Each file is written to a temporary
 // name and renamed, so a reader never sees half a file.
@@ -152,6 +153,24 @@ Samples open_chime() {
     return s;
 }
 
+// A page turning: a short swell of filtered noise with a soft low bell under it.
+Samples page_turn() {
+    Samples s = silence(0.45);
+    Noise noise;
+    double low = 0.0;
+    const size_t n = static_cast<size_t>(0.22 * kRate);
+    for (size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        low += 0.18 * (noise.next() - low);  // one-pole low-pass: a paper rustle, not a hiss
+        const double swell = std::sin(kTau * 0.5 * t / 0.22);
+        s[i] += 0.8 * swell * swell * low;
+    }
+    add_bell(s, 0.05, 523.0, 0.35, 0.2);
+    fade_tail(s, 0.05);
+    normalise(s, 0.5);
+    return s;
+}
+
 double note(int midi) {
     return 440.0 * std::pow(2.0, (midi - 69) / 12.0);
 }
@@ -264,8 +283,8 @@ int main(int argc, char** argv) {
     }
     const std::string folder = argv[1];
     const std::pair<const char*, std::function<Samples()>> clips[] = {
-        {"launch", launch},       {"click", click},     {"limit", limit},
-        {"random", random_chirp}, {"open", open_chime}, {"bgm", bgm},
+        {"launch", launch},   {"click", click}, {"limit", limit},    {"random", random_chirp},
+        {"open", open_chime}, {"bgm", bgm},     {"page", page_turn},
     };
     for (const auto& [name, make] : clips) {
         const std::string path = folder + "/" + name + ".wav";

@@ -63,15 +63,19 @@ std::string language_of_locale(const std::string& locale) {
 }
 
 std::string detect_system_language() {
+    // LC_ALL and LC_MESSAGES take precedence over LANG, which (with LANGUAGE) is all that SDL
+    // reads on Linux.
+    for (const char* var : {"LC_ALL", "LC_MESSAGES"})
+        if (const char* v = std::getenv(var); v && *v)
+            return language_of_locale(v);
     if (SDL_Locale* locales = SDL_GetPreferredLocales()) {
         std::string first = locales[0].language ? locales[0].language : "";
         SDL_free(locales);
         if (!first.empty())
             return language_of_locale(first);
     }
-    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"})
-        if (const char* v = std::getenv(var); v && *v)
-            return language_of_locale(v);
+    if (const char* v = std::getenv("LANG"); v && *v)
+        return language_of_locale(v);
     return "English";
 }
 

@@ -69,7 +69,8 @@ private:
 // Language name of a locale ("ja_JP.UTF-8" or "ja" gives "Japanese", "en_GB" "English");
 // "Unknown" for one it does not know.
 std::string language_of_locale(const std::string& locale);
-// The system's language from SDL's preferred locales, else LC_ALL, LC_MESSAGES, LANG.
+// The system's language: LC_ALL or LC_MESSAGES when set, else SDL's preferred locales, else
+// LANG; "English" when none says.
 std::string detect_system_language();
 // A model name for the machine: $ORBIT_DEVICE_MODEL if set, else the firmware's product name,
 // else "Linux PC".

@@ -1,5 +1,6 @@
 #include "engine/render/render_registry.h"
 
+#include "engine/core/world.h"
 #include "engine/render/particles.h"
 #include "engine/render/trail.h"
 
@@ -27,6 +28,20 @@ std::string FieldCodec<LightType>::read(const Json& j, LightType& out, LoadConte
     } else {
         return "unknown light type '" + name + "' (directional or point)";
     }
+    return {};
+}
+
+std::string FieldCodec<RenderSettings*>::read(const Json& j, RenderSettings*& out,
+                                              LoadContext& ctx) {
+    if (j.is_null()) {
+        out = nullptr;
+        return {};
+    }
+    if (!j.is_string() || j.get<std::string>() != "Main")
+        return "expected the render settings \"Main\", found " + json_type_name(j);
+    out = ctx.world ? ctx.world->service<RenderSettings>() : nullptr;
+    if (!out)
+        return "this world has no render settings";
     return {};
 }
 

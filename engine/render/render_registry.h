@@ -6,6 +6,7 @@
 
 #include "engine/io/registry.h"
 #include "engine/render/components.h"
+#include "engine/render/render_settings.h"
 
 namespace eng {
 
@@ -17,6 +18,12 @@ struct FieldCodec<MeshShape> {
 template <>
 struct FieldCodec<LightType> {
     static std::string read(const Json& j, LightType& out, LoadContext& ctx);
+};
+
+// The render pipeline's settings: "Main", the world's RenderSettings service.
+template <>
+struct FieldCodec<RenderSettings*> {
+    static std::string read(const Json& j, RenderSettings*& out, LoadContext& ctx);
 };
 
 void register_render_components(ComponentRegistry& registry);

@@ -3,6 +3,10 @@
 // headless runs alike (headless runs keep the values without drawing anything). The renderer
 // reads them every frame, so a change shows in the next picture. The engine provides one as a
 // world service (world.service<RenderSettings>()); a renderer on a bare world brings its own.
+//
+// Game code with no world at hand (a static settings class) reaches the settings in use through
+// current_render_settings(): the engine publishes its own when it is made and withdraws them
+// when it goes, so the answer is the latest engine's settings, or none while no engine lives.
 
 #include <algorithm>
 #include <cmath>
@@ -31,5 +35,15 @@ struct RenderSettings {
         return antiAliasing >= 8 ? 8 : antiAliasing >= 4 ? 4 : antiAliasing >= 2 ? 2 : 1;
     }
 };
+
+namespace detail {
+inline RenderSettings* currentRenderSettings = nullptr;
+}
+inline RenderSettings* current_render_settings() {
+    return detail::currentRenderSettings;
+}
+inline void set_current_render_settings(RenderSettings* settings) {
+    detail::currentRenderSettings = settings;
+}
 
 }  // namespace eng

@@ -51,6 +51,7 @@ Engine::Engine(EngineConfig config)
     world_.provide<ContentLibrary>(&content_);
     world_.provide<RenderSettings>(&renderSettings_);
     world_.provide<Preferences>(&preferences_);
+    set_current_render_settings(&renderSettings_);
     world_.set_scene_loader([this](World&, const std::string& scene) {
         std::string error;
         if (!load_scene(scene, error))
@@ -99,6 +100,8 @@ Engine::Engine(EngineConfig config)
 }
 
 Engine::~Engine() {
+    if (current_render_settings() == &renderSettings_)
+        set_current_render_settings(nullptr);
     world_.clear();
     if (ui_)
         world_.remove_system(ui_.get());

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <SDL2/SDL.h>
 
 #include "engine/input/sdl_input.h"
@@ -224,6 +226,43 @@ TEST(SystemLanguage, FromTheLocale) {
     };
     for (const auto& [locale, language] : cases)
         EXPECT_EQ(eng::language_of_locale(locale), language) << locale;
+}
+
+// A scripted run picks its language with the locale variables: LANG=ja_JP.UTF-8 orbit_sandbox.
+TEST(SystemLanguage, DetectedFromTheLocaleVariables) {
+    const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"};
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    for (const char* n : names) {
+        const char* v = std::getenv(n);
+        saved.emplace_back(n, v ? std::optional<std::string>(v) : std::nullopt);
+        unsetenv(n);
+    }
+    struct Case {
+        std::vector<std::pair<const char*, const char*>> set;
+        const char* language;
+    };
+    const Case cases[] = {
+        {{{"LANG", "ja_JP.UTF-8"}}, "Japanese"},
+        {{{"LANG", "en_US.UTF-8"}}, "English"},
+        {{{"LANG", "C"}}, "English"},
+        {{{"LC_ALL", "ja_JP.UTF-8"}}, "Japanese"},
+        {{{"LANG", "en_US.UTF-8"}, {"LC_ALL", "ja_JP.UTF-8"}}, "Japanese"},
+        {{{"LANG", "ja_JP.UTF-8"}, {"LC_MESSAGES", "en_GB.UTF-8"}}, "English"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const auto& [name, value] : c.set) {
+            setenv(name, value, 1);
+            shown += std::string(name) + "=" + value + " ";
+        }
+        EXPECT_EQ(eng::detect_system_language(), c.language) << shown;
+        for (const auto& [name, value] : c.set)
+            unsetenv(name);
+    }
+    EXPECT_EQ(eng::detect_system_language(), "English") << "nothing set";
+    for (const auto& [name, value] : saved)
+        if (value)
+            setenv(name.c_str(), value->c_str(), 1);
 }
 
 TEST(DeviceModel, CanBeSetForTesting) {

@@ -56,4 +56,31 @@ TEST_F(Effects, TrailsFollowTheTrailOption) {
     EXPECT_FALSE(trail->points().empty());
 }
 
+// The options panel switches trails on objects that have not had their first frame yet (bodies
+// made inactive, or just made): the trail must keep its authored length for when it is shown.
+TEST_F(Effects, ATrailSwitchedOffBeforeItsFirstFrameKeepsItsLength) {
+    Option_Data& options = *General_Settings_CS::Current_Option_Data;
+    for (const bool activeAtSwitch : {false, true}) {
+        SCOPED_TRACE(activeAtSwitch ? "just made" : "on an inactive object");
+        const std::string name = activeAtSwitch ? "Trail_New" : "Trail_Inactive";
+        eng::GameObject* o = world.create_object(name);
+        o->set_active(activeAtSwitch);
+        auto* trail = o->add_component<eng::TrailRenderer>();
+        trail->set_time(4.0f);
+        auto* control = o->add_component<Trail_Control_CS>();
+        test::set_field(*control, "thisTrailRenderer", "\"" + name + "\"");
+        options.Draw_Trail = false;
+        control->Switch_Trail();  // before the control's first frame
+        EXPECT_EQ(trail->time(), 0.0f);
+        o->set_active(true);
+        step();  // the control's first frame reads the option again
+        EXPECT_EQ(trail->time(), 0.0f);
+        options.Draw_Trail = true;
+        control->Switch_Trail();
+        EXPECT_EQ(trail->time(), 4.0f) << "the authored length, not the 0 it was switched to";
+        world.destroy(o);
+        step();
+    }
+}
+
 }  // namespace

@@ -31,6 +31,7 @@ TEST(SandboxPicture, PlanetsAreLitFromTheSunsSide) {
     // The engine keeps the pipeline's settings for headless runs too; the renderer uses them.
     eng::RenderSettings* settings = world.service<eng::RenderSettings>();
     ASSERT_NE(settings, nullptr);
+    headless.frames(1);  // the scene's options panel applies the stored render scale first
     settings->renderScale = 0.75f;
     {
         eng::Renderer renderer(world, *window, {test::content_root()});
