@@ -25,6 +25,7 @@
 #include "Scripts/Light_Control_CS.h"
 #include "Scripts/MainBody_Setting_CS.h"
 #include "Scripts/Particle_Control_CS.h"
+#include "Scripts/Path_Prediction_CS.h"
 #include "Scripts/Planet_Gravity_CS.h"
 #include "Scripts/Planet_Manager_CS.h"
 #include "Scripts/Planet_Rotation_CS.h"
@@ -78,6 +79,7 @@ void register_game_components(eng::ComponentRegistry& registry) {
     registry.add<Time_Scale_Controller_CS>("Time_Scale_Controller_CS");
     registry.add<Confirm_Window_CS>("Confirm_Window_CS");
     registry.add<UI_Adjuster_CS>("UI_Adjuster_CS");
+    registry.add<Path_Prediction_CS>("Path_Prediction_CS");
     registry.add_dump_member("paused",
                              [](eng::World&) { return eng::Json(Game_Controller_CS::Is_Paused); });
 }
@@ -85,6 +87,7 @@ void register_game_components(eng::ComponentRegistry& registry) {
 void reset_game_statics() {
     General_Settings_CS::Current_Option_Data = std::make_shared<Option_Data>();
     General_Settings_CS::Current_Selected_Scene_Index = 0;
+    General_Settings_CS::Show_Predicted_Path = false;
     General_Settings_CS::IsCameraButtonPressing = false;
     General_Settings_CS::IsSwitchPlanetPlusButtonPressing = false;
     General_Settings_CS::IsSwitchPlanetMinusButtonPressing = false;
