@@ -94,7 +94,7 @@ void Path_Prediction_CS::show(const Predicted_Path& p) {
 void Path_Prediction_CS::build_tracks() {
     size_t used = 0;
     for (const eng::Ref<Planet_Gravity_CS>& ref : planets) {
-        const Planet_Gravity_CS* planet = ref.get();
+        Planet_Gravity_CS* planet = ref.get();
         if (!planet || planet->Is_Midpoint || !planet->is_active_and_enabled())
             continue;
         if (tracks.size() <= used)

@@ -34,9 +34,9 @@ struct Predicted_Path {
     };
     std::vector<eng::Vec3> points;  // the craft's position now, then after each step
     End end = End::Horizon;
-    eng::Vec3 impact{0.0f};                     // on the surface met, when end is Surface
-    const Planet_Gravity_CS* planet = nullptr;  // the planet met, when end is Surface
-    float step = 0.0f;                          // the fixed step it was flown with
+    eng::Vec3 impact{0.0f};              // on the surface met, when end is Surface
+    eng::Ref<Planet_Gravity_CS> planet;  // the planet met, when end is Surface
+    float step = 0.0f;                   // the fixed step it was flown with
 
     int steps() const { return points.empty() ? 0 : static_cast<int>(points.size()) - 1; }
 };
@@ -90,8 +90,8 @@ private:
     };
     // A pulling planet and the way its centre moves.
     struct Track {
-        const Planet_Gravity_CS* planet = nullptr;
-        std::vector<Level> levels;  // from the centre object up
+        Planet_Gravity_CS* planet = nullptr;  // valid within one prediction
+        std::vector<Level> levels;            // from the centre object up
         bool moving = false;
         eng::Vec3 centre{0.0f};  // where the centre is in the step being flown
         float surface = 0.0f;    // radius of its surface
