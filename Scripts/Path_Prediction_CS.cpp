@@ -129,7 +129,17 @@ void Path_Prediction_CS::build_tracks() {
             if (level.kind != Level::Kind::Fixed)
                 t.moving = true;
             p = level.position + level.rotation * (level.scale * p);
-            t.levels.push_back(level);
+            // A fixed object above a fixed one: one level that composes both, as the
+            // engine composes world poses.
+            if (!t.levels.empty() && level.kind == Level::Kind::Fixed &&
+                t.levels.back().kind == Level::Kind::Fixed) {
+                Level& below = t.levels.back();
+                below.position = level.position + level.rotation * (level.scale * below.position);
+                below.rotation = level.rotation * below.rotation;
+                below.scale = level.scale * below.scale;
+            } else {
+                t.levels.push_back(level);
+            }
         }
         t.surface = planet->Radius;
         if (const auto* sphere = centre.get_component<eng::SphereCollider>();
