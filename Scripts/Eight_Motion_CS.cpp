@@ -1,7 +1,5 @@
 #include "Scripts/Eight_Motion_CS.h"
 
-#include <cmath>
-
 #include "Scripts/Game_Controller_CS.h"
 #include "engine/core/world.h"
 
@@ -14,7 +12,7 @@ void Eight_Motion_CS::update() {
     if (Game_Controller_CS::Is_Paused)
         return;
     const float z = thisTransform->local_position().z;
-    const eng::Vec3 next(radius * std::cos(count), radius * std::sin(2.0f * count) * 0.5f, z);
+    const eng::Vec3 next = Path_Position(radius, count, z);
     thisTransform->set_local_position(next);
     const eng::Vec3 step = next - previousPos;
     if (glm::dot(step, step) >= 9.9999994e-11f) {
@@ -22,6 +20,6 @@ void Eight_Motion_CS::update() {
         const eng::Vec3 direction = parent ? parent->transform_direction(step) : step;
         thisTransform->look_along(direction, thisTransform->up());
     }
-    count += countSpeed * world().time().delta();
+    count = Advanced_Count(count, countSpeed, world().time().delta());
     previousPos = next;
 }

@@ -31,6 +31,7 @@
 #include "Scripts/Open_URL_CS.h"
 #include "Scripts/Option_Manager_CS.h"
 #include "Scripts/Particle_Control_CS.h"
+#include "Scripts/Path_Prediction_CS.h"
 #include "Scripts/Planet_Gravity_CS.h"
 #include "Scripts/Planet_Manager_CS.h"
 #include "Scripts/Planet_Rotation_CS.h"
@@ -100,6 +101,7 @@ void register_game_components(eng::ComponentRegistry& registry) {
     registry.add<UI_Switch_Language_CS>("UI_Switch_Language_CS");
     registry.add<Open_URL_CS>("Open_URL_CS");
     registry.add<ScreenShot>("ScreenShot");
+    registry.add<Path_Prediction_CS>("Path_Prediction_CS");
     registry.add_dump_member("paused",
                              [](eng::World&) { return eng::Json(Game_Controller_CS::Is_Paused); });
     // The live options, as the members they are stored with.
@@ -115,6 +117,7 @@ void reset_game_statics() {
     General_Settings_CS::Current_Option_Data = std::make_shared<Option_Data>();
     Data_Load_Manager_CS::forget_load();
     General_Settings_CS::Current_Selected_Scene_Index = 0;
+    General_Settings_CS::Show_Predicted_Path = false;
     General_Settings_CS::IsCameraButtonPressing = false;
     General_Settings_CS::IsSwitchPlanetPlusButtonPressing = false;
     General_Settings_CS::IsSwitchPlanetMinusButtonPressing = false;

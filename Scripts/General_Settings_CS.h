@@ -25,6 +25,9 @@ public:
 
     static inline bool Use_Japanese = true;
     static inline int Current_Selected_Scene_Index = 0;  // the stage chosen in the menu
+    // The predicted path of the selected craft is drawn (the HUD's path toggle). Kept apart
+    // from Current_Option_Data, whose stored record keeps its exact form.
+    static inline bool Show_Predicted_Path = false;
 
     // One-shot flags: raised by a button, cleared by their consumer when it acts on them.
     static inline bool IsCameraButtonPressing = false;

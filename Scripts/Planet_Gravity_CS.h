@@ -47,11 +47,13 @@ public:
     float current_gravity_radius() const { return currentGravityRadius; }
     float current_gravity_acceleration() const { return currentGravityAcceleration; }
 
-private:
-    // The pull at offset d from the centre.
+    // The pull of one collider at offset d from the centre: the physics step and the path
+    // prediction both use it.
     eng::Vec3 acceleration_at(const eng::Vec3& d) const;
+    // The object whose position is the centre of the field.
     eng::GameObject& centre_object() const;
 
+private:
     float gravityAcceleration = 7.0f;
     float gravityRadius = 300.0f;
     eng::Curve forceCurve;

@@ -8,7 +8,6 @@ void Planet_Rotation_CS::start() {
 
 void Planet_Rotation_CS::fixed_update() {
     // No pause test: while paused the time scale is 0 and no step runs.
-    eng::Vec3 e = thisTransform->euler_angles();
-    e.z -= Rotation_Speed * world().time().fixed_step();
-    thisTransform->set_euler_angles(e);
+    thisTransform->set_euler_angles(
+        Spun_Angles(thisTransform->euler_angles(), Rotation_Speed, world().time().fixed_step()));
 }

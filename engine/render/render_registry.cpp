@@ -1,6 +1,7 @@
 #include "engine/render/render_registry.h"
 
 #include "engine/core/world.h"
+#include "engine/render/line.h"
 #include "engine/render/particles.h"
 #include "engine/render/trail.h"
 
@@ -53,6 +54,7 @@ void register_render_components(ComponentRegistry& registry) {
     registry.add<ParticleSystem>("ParticleSystem");
     registry.add<LensFlare>("LensFlare");
     registry.add<PostVolume>("PostVolume");
+    registry.add<LineRenderer>("LineRenderer");
 }
 
 }  // namespace eng

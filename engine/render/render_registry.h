@@ -1,7 +1,7 @@
 #pragma once
 // Scene-file registration of the render components: "Camera", "MeshRenderer", "Light",
-// "TrailRenderer", "ParticleSystem", "LensFlare", "PostVolume", with their fields under the
-// names their members have. Meshes and light types are written as strings
+// "TrailRenderer", "ParticleSystem", "LensFlare", "PostVolume", "LineRenderer", with their
+// fields under the names their members have. Meshes and light types are written as strings
 // ("sphere", "box", "cylinder", "cone", "rock"; "directional", "point").
 
 #include "engine/io/registry.h"

@@ -36,6 +36,8 @@ void track_render(T& component, bool active) {
             return impl.flares;
         if constexpr (std::is_same_v<T, PostVolume>)
             return impl.volumes;
+        if constexpr (std::is_same_v<T, LineRenderer>)
+            return impl.lines;
     }();
     if (active)
         list.add(component);
@@ -50,6 +52,7 @@ template void track_render<TrailRenderer>(TrailRenderer&, bool);
 template void track_render<ParticleSystem>(ParticleSystem&, bool);
 template void track_render<LensFlare>(LensFlare&, bool);
 template void track_render<PostVolume>(PostVolume&, bool);
+template void track_render<LineRenderer>(LineRenderer&, bool);
 
 }  // namespace detail
 
@@ -136,6 +139,7 @@ void Renderer::render() {
         m.draw_sky(*camera, scale);
         m.draw_meshes();
         m.draw_trails(scale);
+        m.draw_lines(scale);
         m.draw_particles();
         m.draw_flares(w, h);
         bloom = settings.bloom && volume && volume->bloomActive && volume->bloomIntensity > 0.0f;

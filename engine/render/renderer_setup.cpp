@@ -128,8 +128,8 @@ bool Renderer::Impl::init() {
         glBindVertexArray(0);
     }
 
-    for (SpriteStream* s :
-         {&trailStream, &alphaParticles, &addParticles, &flareStream, &flareRingStream}) {
+    for (SpriteStream* s : {&trailStream, &alphaParticles, &addParticles, &flareStream,
+                            &flareRingStream, &lineStream, &lineMarks}) {
         glGenVertexArrays(1, &s->vao);
         glGenBuffers(1, &s->vbo);
         glGenBuffers(1, &s->ibo);
@@ -167,8 +167,8 @@ void Renderer::Impl::destroy_gl() {
         glDeleteBuffers(1, &m.ibo);
     }
     gpuMeshes.clear();
-    for (SpriteStream* s :
-         {&trailStream, &alphaParticles, &addParticles, &flareStream, &flareRingStream}) {
+    for (SpriteStream* s : {&trailStream, &alphaParticles, &addParticles, &flareStream,
+                            &flareRingStream, &lineStream, &lineMarks}) {
         glDeleteVertexArrays(1, &s->vao);
         glDeleteBuffers(1, &s->vbo);
         glDeleteBuffers(1, &s->ibo);
@@ -202,6 +202,7 @@ void Renderer::Impl::track_existing() {
     track_all(world, particles);
     track_all(world, flares);
     track_all(world, volumes);
+    track_all(world, lines);
 }
 
 void Renderer::Impl::untrack_all() {
@@ -212,6 +213,7 @@ void Renderer::Impl::untrack_all() {
     particles.reset();
     flares.reset();
     volumes.reset();
+    lines.reset();
 }
 
 const GpuMesh& Renderer::Impl::mesh(MeshShape shape, int lod) {

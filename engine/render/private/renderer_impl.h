@@ -7,6 +7,7 @@
 // renderer_setup.cpp  programs, buffers, built-in textures, the mesh and texture caches
 // mesh_pass.cpp       the view, culling, the starfield and the lit instanced meshes
 // sprite_passes.cpp   trails, particles and lens flares
+// line_pass.cpp       dashed lines and their marks
 // post.cpp            multisample resolve, bloom and the render scale pass to the window
 // capture.cpp         screenshots and read-backs of the finished picture
 
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "engine/render/components.h"
+#include "engine/render/line.h"
 #include "engine/render/particles.h"
 #include "engine/render/private/gl.h"
 #include "engine/render/renderer.h"
@@ -145,6 +147,7 @@ struct Renderer::Impl {
     detail::RenderList<ParticleSystem> particles;
     detail::RenderList<LensFlare> flares;
     detail::RenderList<PostVolume> volumes;
+    detail::RenderList<LineRenderer> lines;
 
     // Programs and their uniforms.
     GLuint meshProgram = 0, skyProgram = 0, spriteProgram = 0;
@@ -167,6 +170,8 @@ struct Renderer::Impl {
     GLuint emptyVao = 0;
     std::vector<detail::TrailVertex> trailKept;  // reused by every trail, every frame
     detail::SpriteStream trailStream, alphaParticles, addParticles, flareStream, flareRingStream;
+    detail::SpriteStream lineStream, lineMarks;
+    std::vector<Vec2> lineDashes;  // reused by every line, every frame
     GLuint whiteTexture = 0, discTexture = 0, ringTexture = 0;
     std::map<std::string, GLuint, std::less<>> textures;
 
@@ -210,6 +215,7 @@ struct Renderer::Impl {
     void draw_sky(const Camera& camera, float renderScale);
     void draw_meshes();
     void draw_trails(float renderScale);
+    void draw_lines(float renderScale);
     void draw_particles();
     void draw_flares(int width, int height);
     void draw_stream(detail::SpriteStream& stream, GLuint tex, const Mat4& transform);

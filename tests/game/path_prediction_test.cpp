@@ -1,0 +1,261 @@
+// The predicted path of the selected craft: it matches where the craft really flies, ends
+// where the craft really lands on a moving planet, stops at the horizon and at the edge of
+// the play area, and shows only while the HUD's path toggle is on.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "Scripts/Debris_Booster_Control_CS.h"
+#include "Scripts/Debris_ID_CS.h"
+#include "Scripts/Debris_Manager_CS.h"
+#include "Scripts/Eight_Motion_CS.h"
+#include "Scripts/Game_Controller_CS.h"
+#include "Scripts/General_Settings_CS.h"
+#include "Scripts/Path_Prediction_CS.h"
+#include "Scripts/Planet_Gravity_CS.h"
+#include "Scripts/Planet_Rotation_CS.h"
+#include "engine/input/script.h"
+#include "engine/io/content.h"
+#include "engine/physics/physics.h"
+#include "engine/render/line.h"
+#include "engine/ui/widgets.h"
+#include "tests/support/headless_engine.h"
+
+namespace {
+
+constexpr float kStep = 1.0f / 60.0f;
+constexpr const char* kLinearCurve =
+    R"({"keys": [{"time": 0, "value": 1, "in": -1, "out": -1}, {"time": 1, "value": 0, "in": -1, "out": -1}]})";
+
+float path_length(const std::vector<eng::Vec3>& points, size_t upTo) {
+    float total = 0.0f;
+    for (size_t i = 1; i <= upTo && i < points.size(); ++i)
+        total += glm::length(points[i] - points[i - 1]);
+    return total;
+}
+
+// The shipped Blue Marble stage with one craft past its ascent, coasting from a given state.
+struct BlueMarble {
+    test::HeadlessEngine headless;
+    eng::World& world = headless.world();
+    Path_Prediction_CS* prediction = nullptr;
+    eng::RigidBody* body = nullptr;
+
+    BlueMarble() {
+        headless.load("blue_marble");
+        headless.frames(1);
+        prediction = world.find("Predicted_Path")->get_component<Path_Prediction_CS>();
+    }
+
+    eng::GameObject* moon() const { return world.find("Planet_Manager/Moon_Path/Moon"); }
+
+    void launch(eng::Vec3 at, eng::Vec3 velocity) {
+        std::string error;
+        const eng::Template* t = headless.engine().content().get_template("Sat_A", error);
+        ASSERT_NE(t, nullptr) << error;
+        eng::GameObject* top = eng::instantiate(*t, world, at, eng::identity_rotation());
+        Option_Data& options = *General_Settings_CS::Current_Option_Data;
+        options.Spawn_Debris = false;
+        top->get_component<Debris_Booster_Control_CS>()->Boost_Finished();
+        options.Spawn_Debris = true;
+        body = top->get_component<Debris_ID_CS>()->Body_Rigidbody.get();
+        body->set_velocity(velocity);
+        headless.frames(1);  // the craft joins the physics world and registers
+    }
+};
+
+// Circular speed around Blue Marble (7 x (1 - r^2 / 300^2) at radius r).
+float orbital_speed(float r) {
+    return std::sqrt(7.0f * (1.0f - r * r / 90000.0f) * r);
+}
+
+TEST(PathPrediction, TenSecondsAheadItMatchesWhereTheCraftReallyFlies) {
+    struct Case {
+        const char* what;
+        bool nearMoon;
+        eng::Vec3 offset;  // from the origin, or from the moon
+        eng::Vec3 velocity;
+    };
+    const Case cases[] = {
+        {"an orbit around Blue Marble", false, {0, 0, 80}, {orbital_speed(80), 0, 0}},
+        {"an eccentric orbit past the spinning planet", false, {120, 40, 0}, {-4, 0, 20}},
+        {"a pass through the moving moon's field", true, {-35, 0, 20}, {8, 6, 10.4f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BlueMarble stage;
+        const eng::Vec3 from = c.nearMoon ? stage.moon()->position() + c.offset : c.offset;
+        stage.launch(from, c.velocity);
+        const Predicted_Path path = stage.prediction->Predict(*stage.body);
+        ASSERT_GE(path.steps(), 600) << "the case must fly its 10 s";
+        stage.headless.frames(600);
+        const eng::Vec3 real = stage.body->position();
+        const float travelled = path_length(path.points, 600);
+        ASSERT_GT(travelled, 20.0f);
+        EXPECT_LT(glm::length(real - path.points[600]), 0.01f * travelled)
+            << "predicted (" << path.points[600].x << ", " << path.points[600].y << ", "
+            << path.points[600].z << "), flown (" << real.x << ", " << real.y << ", " << real.z
+            << ")";
+    }
+}
+
+TEST(PathPrediction, ItStopsAtTheHorizonAndAtTheEdgeOfThePlayArea) {
+    {
+        BlueMarble stage;
+        stage.launch({0, 0, 80}, {orbital_speed(80), 0, 0});
+        EXPECT_EQ(stage.prediction->Predict(*stage.body).steps(), 1800) << "30 s of 1/60 s";
+        stage.prediction->Horizon = 5.0f;
+        const Predicted_Path& path = stage.prediction->Predict(*stage.body);
+        EXPECT_EQ(path.end, Predicted_Path::End::Horizon);
+        EXPECT_EQ(path.steps(), 300);
+        EXPECT_EQ(path.points.front(), stage.body->position()) << "it starts at the craft";
+    }
+    {
+        BlueMarble stage;
+        stage.launch({0, 0, 300}, {0, 0, 25});  // outward, beyond every pull
+        const Predicted_Path& path = stage.prediction->Predict(*stage.body);
+        EXPECT_EQ(path.end, Predicted_Path::End::Play_Area);
+        ASSERT_GE(path.points.size(), 2u);
+        EXPECT_GT(glm::length(path.points.back()), 400.0f);
+        EXPECT_LE(glm::length(path.points[path.points.size() - 2]), 400.0f)
+            << "it ends at the first step outside";
+        EXPECT_NEAR(static_cast<float>(path.steps()) * kStep, 100.0f / 25.0f, 2 * kStep);
+    }
+}
+
+// Records the physics step of a body's first contact, and where the other side was then.
+class Landing_Recorder : public eng::Component {
+public:
+    int steps = 0;
+    int landedAt = -1;
+    eng::Vec3 planetCentre{0.0f};
+    void fixed_update() override { ++steps; }
+    void on_collision_enter(const eng::Collision& c) override {
+        if (landedAt < 0) {
+            landedAt = steps;
+            planetCentre = c.gameObject->position();
+        }
+    }
+};
+
+// A planet that moves (riding a turning pivot, or flying a figure-eight), a small round
+// craft in its way, and the prediction: the path ends on the planet's surface where the
+// planet will be, in the step the craft really lands (or the one before).
+struct MovingPlanet : ::testing::Test {
+    test::HeadlessEngine headless;
+    eng::World& world = headless.world();
+
+    void SetUp() override {
+        world.time().set_fixed_step(kStep);
+        world.create_object("Controller")->add_component<Game_Controller_CS>();
+    }
+
+    eng::GameObject* planet(eng::GameObject* parent, eng::Vec3 at) {
+        eng::GameObject* o = world.create_object("Rock", parent);
+        o->set_local_position(at);
+        o->set_layer(15);
+        o->add_component<eng::SphereCollider>()->radius = 10.0f;
+        auto* p = o->add_component<Planet_Gravity_CS>();
+        p->Planet_Transform = o;
+        p->Name = "Rock";
+        test::set_field(*p, "gravityAcceleration", "4");
+        test::set_field(*p, "gravityRadius", "120");
+        test::set_field(*p, "forceCurve", kLinearCurve);
+        return o;
+    }
+
+    Landing_Recorder* craft(eng::Vec3 at, eng::Vec3 velocity) {
+        eng::GameObject* o = world.create_object("Craft");
+        o->set_position(at);
+        o->set_layer(11);
+        auto* rb = o->add_component<eng::RigidBody>();
+        o->add_component<eng::SphereCollider>()->radius = 0.5f;
+        rb->set_velocity(velocity);
+        return o->add_component<Landing_Recorder>();
+    }
+
+    void check_landing(Landing_Recorder* recorder) {
+        auto* prediction = world.create_object("Prediction")->add_component<Path_Prediction_CS>();
+        headless.frames(1, kStep);
+        auto* body = recorder->game_object().get_component<eng::RigidBody>();
+        const Predicted_Path path = prediction->Predict(*body);
+        ASSERT_EQ(path.end, Predicted_Path::End::Surface);
+        const int stepsBefore = recorder->steps;
+        for (int i = 0; i < 1900 && recorder->landedAt < 0; ++i)
+            headless.frames(1, kStep);
+        ASSERT_GE(recorder->landedAt, 0) << "the craft never landed";
+        const int landedIn = recorder->landedAt - stepsBefore;
+        EXPECT_GE(landedIn, path.steps()) << "the path ends before the craft lands";
+        EXPECT_LE(landedIn, path.steps() + 1) << "the craft lands after the path's end";
+        EXPECT_NEAR(glm::length(path.impact - recorder->planetCentre), 10.0f, 0.5f)
+            << "the mark sits on the surface where the planet is then";
+        EXPECT_GT(path.steps(), 60) << "the planet moved a while before the craft met it";
+    }
+};
+
+TEST_F(MovingPlanet, APathEndsOnATurningPlanetWhereTheCraftLands) {
+    eng::GameObject* pivot = world.create_object("Pivot");
+    pivot->set_euler_angles({20, 0, 0});
+    pivot->add_component<Planet_Rotation_CS>()->Rotation_Speed = -30.0f;
+    planet(pivot, {60, 0, 0});
+    // A quarter turn ahead of the planet, at rest: the planet comes round and pulls it in.
+    const eng::Vec3 ahead = pivot->transform_point({0, 60, 0});
+    check_landing(craft(ahead + eng::Vec3(0, 0, 3), {0, 0, 0}));
+}
+
+TEST_F(MovingPlanet, APathEndsOnAFigureEightPlanetWhereTheCraftLands) {
+    eng::GameObject* path = world.create_object("Path");
+    path->set_position({10, 0, 0});
+    eng::GameObject* moon = planet(path, {80, 0, 0});
+    auto* eight = moon->add_component<Eight_Motion_CS>();
+    test::set_field(*eight, "radius", "80");
+    test::set_field(*eight, "countSpeed", "0.15");
+    // Where the figure-eight takes the moon about four seconds on.
+    const eng::Vec3 ahead = path->transform_point(Eight_Motion_CS::Path_Position(80, 0.6f, 0));
+    check_landing(craft(ahead + eng::Vec3(0, 0, 14), {0, 0, 0}));
+}
+
+// The toggle starts off; on, the line follows the selected craft (and stays while paused);
+// off again, it is gone. A stage opened with the setting on shows its toggle on.
+TEST(PathPrediction, TheHudToggleShowsAndHidesThePath) {
+    BlueMarble stage;
+    eng::LineRenderer* line =
+        stage.world.find("Predicted_Path")->get_component<eng::LineRenderer>();
+    eng::Toggle* toggle = stage.world.find("HUD/Path_Toggle")->get_component<eng::Toggle>();
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(toggle->is_on());
+    eng::InputScript input;
+    std::string error;
+    ASSERT_TRUE(input.parse("2 tap Launch_Button\n200 tap Path_Toggle\n300 tap Path_Toggle\n",
+                            "script", error))
+        << error;
+    stage.headless.play(input, 199);
+    EXPECT_TRUE(line->points().empty()) << "off by default";
+    EXPECT_FALSE(General_Settings_CS::Show_Predicted_Path);
+
+    stage.headless.play(input, 3);
+    EXPECT_TRUE(General_Settings_CS::Show_Predicted_Path);
+    auto* selected = Debris_Manager_CS::Instance->Selected_Debris_ID_Script.get();
+    ASSERT_NE(selected, nullptr);
+    ASSERT_GT(line->points().size(), 100u);
+    EXPECT_EQ(line->points().front(), selected->Body_Transform->position());
+
+    Game_Controller_CS::Instance->Pause(true);
+    stage.headless.play(input, 10);
+    EXPECT_FALSE(line->points().empty()) << "the last path stays while paused";
+    Game_Controller_CS::Instance->Pause(false);
+
+    stage.headless.play(input, 100);
+    EXPECT_FALSE(General_Settings_CS::Show_Predicted_Path);
+    EXPECT_TRUE(line->points().empty());
+    EXPECT_FALSE(line->has_mark());
+
+    General_Settings_CS::Show_Predicted_Path = true;
+    stage.headless.load("blue_marble");
+    stage.headless.frames(1);
+    EXPECT_TRUE(stage.world.find("HUD/Path_Toggle")->get_component<eng::Toggle>()->is_on());
+}
+
+}  // namespace
