@@ -4,6 +4,7 @@
 #include <cmath>
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/ext/matrix_transform.hpp>
+#include <vector>
 
 #include "engine/core/world.h"
 #include "engine/render/renderer.h"
@@ -52,10 +53,17 @@ Vec3 Camera::world_to_screen_point(const Vec3& worldPoint) const {
 Camera* Camera::main(const World& world) {
     if (const Renderer* r = world.service<Renderer>())
         return r->main_camera();
+    // Without a renderer (headless runs) the scene is searched; the list of its cameras is
+    // kept from call to call, so asking every frame allocates nothing.
+    thread_local std::vector<Camera*> found;
+    found.clear();
+    for (GameObject* root : world.roots())
+        root->get_components_in_children(found);
     Camera* best = nullptr;
-    for (Camera* c : world.find_components<Camera>())
+    for (Camera* c : found)
         if (c->is_active_and_enabled() && (!best || c->depth > best->depth))
             best = c;
+    found.clear();
     return best;
 }
 

@@ -51,6 +51,9 @@ void ParticleSystem::emit(int count) {
     const Vec3 origin = game_object().position();
     if (!is_finite(origin))
         return;
+    // Room for the most the system may hold, once: it then never grows while it runs.
+    if (particles_.capacity() < static_cast<size_t>(limit))
+        particles_.reserve(static_cast<size_t>(limit));
     for (int i = 0; i < count; ++i) {
         // A uniform direction on the sphere.
         const float z = 2.0f * next_random() - 1.0f;

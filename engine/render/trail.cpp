@@ -52,7 +52,22 @@ void TrailRenderer::late_update() {
         if (minDistance == 0.0f && position == last)
             return;
     }
+    if (points_.capacity() == 0)
+        make_room();
     points_.push_back({position, now});
+}
+
+// Room, from the first point, for the most points the trail can hold at this frame rate: one a
+// frame for its time, plus the aged-out front that is dropped only once it is half the array.
+// The trail then never grows while it runs at this pace.
+void TrailRenderer::make_room() {
+    const float frame = world().time().delta();
+    constexpr size_t kMostReserved = 4096;
+    const float live = frame > 0.0f ? std::ceil(time_ / frame) + 1.0f : 0.0f;
+    const size_t most = std::isfinite(live) && live < static_cast<float>(kMostReserved)
+                            ? static_cast<size_t>(live)
+                            : kMostReserved;
+    points_.reserve(std::min(2 * most + 34, kMostReserved));
 }
 
 }  // namespace eng

@@ -63,6 +63,8 @@ public:
     }
 
 private:
+    void make_room();
+
     float time_ = 5.0f;
     std::vector<Point> points_;
     size_t first_ = 0;  // points before this one have aged out
