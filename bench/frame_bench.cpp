@@ -95,7 +95,11 @@ void BM_StageFrameAtTheLimit(benchmark::State& state) {
     // Break-ups while measured: each leaves one new explosion effect.
     std::vector<eng::Ref<eng::GameObject>> explosions;
     eng::FrameRunner runner(*stage.engine);
+    // BENCH_ALLOC_TRACE=N prints where the first N allocations after the warm-up come from.
+    const char* traceCount = std::getenv("BENCH_ALLOC_TRACE");
     for (auto _ : state) {
+        if (frames == kWarmupFrames && traceCount)
+            bench::trace_allocations(std::atoi(traceCount));
         const long before = bench::allocations();
         const auto start = std::chrono::steady_clock::now();
         stage.controls->Launch_Button_Pressed();
