@@ -87,7 +87,8 @@ struct Stage {
             const float r = eng::Random::range(35.0f, 190.0f);
             eng::GameObject* top = eng::instantiate(*kinds[i % 4 == 3], engine->world(), radial * r,
                                                     eng::identity_rotation());
-            if (eng::Random::range(0.0f, 1.0f) >= boosting) {
+            // (No draw when none boost, so the stage at the limit stays the one it always was.)
+            if (!(boosting > 0.0f) || eng::Random::range(0.0f, 1.0f) >= boosting) {
                 options.Spawn_Debris = false;  // the stage drops without pieces here
                 top->get_component<Debris_Booster_Control_CS>()->Boost_Finished();
                 options.Spawn_Debris = true;
@@ -167,7 +168,7 @@ double percentile(std::vector<double> v, double q) {
 // they go. Each frame is one fixed step long, so it runs one step: its time is the step's with
 // the frame's other work. Prints
 //
-//   six_planets bodies=N median_ms=M p99_ms=P p99_over_median=R break_ups_per_s=B
+//   six_planets bodies=N bodies_at_end=E median_ms=M p99_ms=P p99_over_median=R break_ups_per_s=B
 void BM_SixPlanets(benchmark::State& state) {
     count_from_the_start();
     Stage stage(static_cast<int>(state.range(0)), 1.0f / 3.0f, 6);
@@ -175,6 +176,7 @@ void BM_SixPlanets(benchmark::State& state) {
     const float step = world.time().fixed_step();
     std::vector<double> times;
     std::vector<eng::Ref<eng::GameObject>> explosions;
+    const int atStart = stage.engine->physics().body_count();
     for (int i = 0; i < kWarmupFrames; ++i)
         stage.engine->frame(step);
     for (auto _ : state) {
@@ -195,9 +197,9 @@ void BM_SixPlanets(benchmark::State& state) {
     const double breakUps =
         static_cast<double>(explosions.size()) / (static_cast<double>(times.size()) * step);
     std::printf(
-        "six_planets bodies=%d median_ms=%.3f p99_ms=%.3f p99_over_median=%.2f "
+        "six_planets bodies=%d bodies_at_end=%d median_ms=%.3f p99_ms=%.3f p99_over_median=%.2f "
         "break_ups_per_s=%.1f\n",
-        stage.engine->physics().body_count(), median, p99, p99 / median, breakUps);
+        atStart, stage.engine->physics().body_count(), median, p99, p99 / median, breakUps);
     std::fflush(stdout);
     state.counters["median_ms"] = median;
     state.counters["p99_ms"] = p99;
@@ -206,15 +208,15 @@ void BM_SixPlanets(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SixPlanets)
-    ->Arg(1200)
-    ->Iterations(1500)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-
 BENCHMARK(BM_StageFrameAtTheLimit)
     ->Arg(1000)
     ->Iterations(600)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_SixPlanets)
+    ->Arg(1200)
+    ->Iterations(1500)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
