@@ -130,6 +130,8 @@ void BM_StageFrameAtTheLimit(benchmark::State& state) {
             bench::trace_allocations(std::atoi(traceCount));
         const long before = bench::allocations();
         const auto start = std::chrono::steady_clock::now();
+        if (traceCount && frames >= kWarmupFrames)
+            std::fprintf(stderr, "frame %ld\n", frames);
         stage.controls->Launch_Button_Pressed();
         runner.step();
         if (++frames > kWarmupFrames)
