@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <string_view>
 
 #include "Scripts/Debris_ID_CS.h"
 #include "Scripts/Game_Controller_CS.h"
@@ -15,6 +16,26 @@ namespace {
 void set_text(const eng::Ref<eng::Text>& text, std::string value) {
     if (eng::Text* t = text.get())
         t->text = std::move(value);
+}
+
+// For the lines rewritten every frame: formatted into a buffer on the stack and copied only
+// when the line reads differently, so a steady frame makes no new string.
+template <class... Args>
+void show_line(const eng::Ref<eng::Text>& text, fmt::format_string<Args...> format,
+               Args&&... args) {
+    eng::Text* t = text.get();
+    if (!t)
+        return;
+    char line[128];
+    const auto values = fmt::make_format_args(args...);
+    const auto written = fmt::vformat_to_n(line, sizeof line, format, values);
+    if (written.size > sizeof line) {  // a very long name: formatted on the heap, whole
+        t->text = fmt::vformat(format, values);
+        return;
+    }
+    const std::string_view now(line, written.size);
+    if (t->text != now)
+        t->text.assign(now);
 }
 
 // Whole-number floor modulo into 0 .. n-1 (n > 0).
@@ -99,8 +120,7 @@ void Debris_Manager_CS::Switch_Limit(int count) {
 void Debris_Manager_CS::late_update() {
     if (Game_Controller_CS::Is_Paused)
         return;
-    set_text(countText, fmt::format("Satellite = {:03d} : Debris = {:03d}", satellite_count(),
-                                    debris_count()));
+    show_line(countText, "Satellite = {:03d} : Debris = {:03d}", satellite_count(), debris_count());
     if (eng::Text* t = countText.get()) {
         const int total = Debris_Count();
         const int limit = General_Settings_CS::Debris_Limit();
@@ -114,9 +134,9 @@ void Debris_Manager_CS::late_update() {
     Debris_ID_CS* selected = Selected_Debris_ID_Script.get();
     if (!selected)
         return;
-    set_text(closestPlanetText, "Closest = " + Planet_Manager_CS::Closest_Planet_Name);
-    set_text(surfaceDistText,
-             fmt::format("To surface = {:.1f}", Planet_Manager_CS::Closest_Planet_Surface_Dist));
+    show_line(closestPlanetText, "Closest = {}", Planet_Manager_CS::Closest_Planet_Name);
+    show_line(surfaceDistText, "To surface = {:.1f}",
+              Planet_Manager_CS::Closest_Planet_Surface_Dist);
     if (eng::RigidBody* body = selected->Body_Rigidbody.get())
-        set_text(speedText, fmt::format("Speed = {:.1f}", glm::length(body->velocity())));
+        show_line(speedText, "Speed = {:.1f}", glm::length(body->velocity()));
 }

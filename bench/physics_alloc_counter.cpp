@@ -1,6 +1,8 @@
 #include "bench/physics_alloc_counter.h"
 
 #include <LinearMath/btAlignedAllocator.h>
+#include <execinfo.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstddef>
@@ -9,9 +11,28 @@
 
 namespace {
 std::atomic<long> gAllocations{0};
+std::atomic<int> gTraceLeft{0};
+thread_local bool tInTrace = false;
+
+// The call stack of an allocation, as raw addresses on stderr (addr2line -f -C turns them
+// into names): how a bench finds what still allocates in a frame.
+void trace() {
+    if (tInTrace || gTraceLeft.load(std::memory_order_relaxed) <= 0)
+        return;
+    tInTrace = true;
+    if (gTraceLeft.fetch_sub(1, std::memory_order_relaxed) > 0) {
+        void* frames[24];
+        const int n = backtrace(frames, 24);
+        static const char kHead[] = "allocation:\n";
+        (void)!write(2, kHead, sizeof kHead - 1);
+        backtrace_symbols_fd(frames, n, 2);
+    }
+    tInTrace = false;
+}
 
 void* counted(size_t size, size_t align) {
     gAllocations.fetch_add(1, std::memory_order_relaxed);
+    trace();
     if (align <= alignof(std::max_align_t))
         return std::malloc(size ? size : 1);
     return std::aligned_alloc(align, (size + align - 1) / align * align);
@@ -30,6 +51,15 @@ long allocations() {
 }
 void count_bullet_allocations() {
     btAlignedAllocSetCustom(bullet_alloc, bullet_free);
+}
+void trace_allocations(int count) {
+    if (!tInTrace) {  // backtrace() allocates on its first use: let it do so untraced
+        tInTrace = true;
+        void* frame[1];
+        backtrace(frame, 1);
+        tInTrace = false;
+    }
+    gTraceLeft.store(count, std::memory_order_relaxed);
 }
 }  // namespace bench
 

@@ -8,5 +8,7 @@ namespace bench {
 long allocations();
 // Routes Bullet's allocations through the counter; call before any Bullet object exists.
 void count_bullet_allocations();
+// Prints the call stack of each of the next `count` allocations on stderr (0: none).
+void trace_allocations(int count);
 
 }  // namespace bench

@@ -7,7 +7,23 @@
 
 namespace eng {
 
-GameObject::GameObject(World& world, std::string name) : world_(&world), name_(std::move(name)) {}
+GameObject::GameObject(World& world, std::string name) : world_(&world), name_(std::move(name)) {
+    touch();
+}
+
+void GameObject::touch() {
+    changed_ = ++world_->changeClock_;
+}
+
+void GameObject::set_layer(int layer) {
+    layer_ = layer & 31;
+    touch();
+}
+
+void GameObject::set_local_scale(const Vec3& s) {
+    localScale_ = s;
+    touch();
+}
 
 GameObject::~GameObject() = default;
 
@@ -15,6 +31,7 @@ void GameObject::set_active(bool active) {
     if (activeSelf_ == active)
         return;
     activeSelf_ = active;
+    touch();
     world_->refresh_hierarchy(*this);
 }
 
@@ -44,12 +61,14 @@ void GameObject::set_parent(GameObject* parent, bool keepWorldPose) {
     std::erase(oldSiblings, this);
     parent_ = parent;
     (parent_ ? parent_->children_ : world_->roots_).push_back(this);
+    touch();
 
     if (keepWorldPose) {
         set_position(worldPosition);
         set_rotation(worldRotation);
         const Vec3 parentScale = parent_ ? parent_->lossy_scale() : Vec3(1.0f);
         localScale_ = worldScale / glm::max(parentScale, Vec3(1e-12f));
+        touch();
         // A root keeps the Euler angles it was given, also after a round trip through a parent.
         if (!parent_ && worldEuler)
             localEuler_ = worldEuler;
@@ -92,11 +111,13 @@ bool GameObject::is_descendant_of(const GameObject& ancestor) const {
 
 void GameObject::set_local_position(const Vec3& p) {
     localPosition_ = p;
+    touch();
 }
 
 void GameObject::set_local_rotation(const Quat& q) {
     localRotation_ = glm::normalize(q);
     localEuler_.reset();
+    touch();
 }
 
 Vec3 GameObject::local_euler_angles() const {
@@ -106,6 +127,7 @@ Vec3 GameObject::local_euler_angles() const {
 void GameObject::set_local_euler_angles(const Vec3& e) {
     localRotation_ = euler_to_rotation(e);
     localEuler_ = e;
+    touch();
 }
 
 GameObject::Pose GameObject::world_pose() const {
@@ -143,6 +165,7 @@ Vec3 GameObject::position() const {
 
 void GameObject::set_position(const Vec3& p) {
     localPosition_ = parent_ ? parent_->inverse_transform_point(p) : p;
+    touch();
 }
 
 Quat GameObject::rotation() const {

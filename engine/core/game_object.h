@@ -32,7 +32,18 @@ public:
     void set_active(bool active);
 
     int layer() const { return layer_; }
-    void set_layer(int layer) { layer_ = layer & 31; }
+    void set_layer(int layer);
+
+    // The world's change clock (World::change_clock) at this object's last change of
+    // transform, parent, layer or activation, or at its making. Its world pose is unchanged
+    // since tick T when neither it nor an ancestor changed after T.
+    uint64_t changed_at() const { return changed_; }
+    bool changed_since(uint64_t tick) const {
+        for (const GameObject* o = this; o; o = o->parent_)
+            if (o->changed_ > tick)
+                return true;
+        return false;
+    }
 
     // Hierarchy. Children whose destruction was requested are skipped by the finders.
     GameObject* parent() const { return parent_; }
@@ -64,7 +75,7 @@ public:
     Vec3 local_euler_angles() const;
     void set_local_euler_angles(const Vec3& e);
     const Vec3& local_scale() const { return localScale_; }
-    void set_local_scale(const Vec3& s) { localScale_ = s; }
+    void set_local_scale(const Vec3& s);
 
     // World transform.
     Vec3 position() const;
@@ -98,6 +109,7 @@ private:
         Vec3 scale;
     };
     Pose world_pose() const;
+    void touch();
 
     World* world_;
     std::string name_;
@@ -106,6 +118,7 @@ private:
     bool destroyed_ = false;
     bool underConstruction_ = false;  // built from a file: created calls wait for the whole tree
     int layer_ = 0;
+    uint64_t changed_ = 0;
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;

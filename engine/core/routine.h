@@ -14,10 +14,28 @@
 // write routines as capturing lambdas: the coroutine frame outlives the caller.
 
 #include <coroutine>
+#include <cstddef>
 #include <exception>
+#include <memory_resource>
 #include <utility>
 
 namespace eng {
+
+namespace detail {
+// Where routine frames live: freed frames are kept by size and handed to the next routine,
+// so a routine started again and again (a blink on every refused press) allocates nothing
+// once warm. Never destroyed, so a routine ended at program exit still has its pool. In an
+// AddressSanitizer build every frame is its own allocation, so a use of a finished routine
+// is still reported.
+inline std::pmr::memory_resource& routine_frames() {
+#if defined(__SANITIZE_ADDRESS__)
+    return *std::pmr::new_delete_resource();
+#else
+    static auto* pool = new std::pmr::synchronized_pool_resource();
+    return *pool;
+#endif
+}
+}  // namespace detail
 
 enum class WaitKind { NextFrame, ScaledSeconds, RealSeconds, EndOfFrame };
 
@@ -37,6 +55,12 @@ public:
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { std::terminate(); }
+        static void* operator new(std::size_t size) {
+            return detail::routine_frames().allocate(size);
+        }
+        static void operator delete(void* frame, std::size_t size) {
+            detail::routine_frames().deallocate(frame, size);
+        }
     };
     using Handle = std::coroutine_handle<promise_type>;
 

@@ -65,6 +65,10 @@ public:
     void clear();
 
     const std::vector<GameObject*>& roots() const { return roots_; }
+    // Ticks once for every change to an object's transform, parent, layer or activation; an
+    // object keeps the tick of its last change (GameObject::changed_at), so a system can tell
+    // what changed since it last looked without reading every pose.
+    uint64_t change_clock() const { return changeClock_; }
     // The object at a path of names from the scene root ("Planets/Earth"); none if destroyed.
     GameObject* find(std::string_view path) const;
     // Every live component of type T in the scene, in hierarchy order.
@@ -146,6 +150,7 @@ private:
 
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<GameObject*> roots_;
+    uint64_t changeClock_ = 0;
     std::vector<Component*> callLists_[kCallListCount];
     std::vector<Component*> pendingStarts_;
     std::vector<GameObject*> destroyedObjects_;

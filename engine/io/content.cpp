@@ -265,44 +265,66 @@ private:
 // Deferred references keep the object and field they were read for, so that a path to
 // nothing is reported where it was written.
 namespace {
+// A reference resolution waiting for the whole tree, with what it needs to say where it was
+// written should it fail: the place is spelled out only then, so building a tree makes no
+// strings for its fields.
 struct PlacedDeferred {
-    std::string where;
+    const std::string* file = nullptr;
+    const GameObject* object = nullptr;
+    const GameObject* top = nullptr;  // the tree's first object: paths start there
+    const std::string* component = nullptr;
+    const std::string* field = nullptr;
     std::function<std::string()> resolve;
 };
 
-bool build_tree(const ObjectDesc& desc, World& world, GameObject* parent, LoadContext& ctx,
-                std::vector<PlacedDeferred>& placed, const std::string& parentPath,
-                std::string& error);
+// Names from the tree's first object down to `o`, joined by '/'.
+std::string tree_path(const GameObject* o, const GameObject* top) {
+    std::string path = o->name();
+    for (const GameObject* up = o; up != top && up->parent(); up = up->parent())
+        path = up->parent()->name() + "/" + path;
+    return path;
+}
+
+std::string where(const std::string& file, const GameObject* o, const GameObject* top,
+                  const std::string& component, const std::string& field) {
+    LoadContext at;
+    at.file = file;
+    at.objectPath = tree_path(o, top);
+    at.field = component + "." + field;
+    return at.where();
+}
 
 bool build_tree(const ObjectDesc& desc, World& world, GameObject* parent, LoadContext& ctx,
-                std::vector<PlacedDeferred>& placed, const std::string& parentPath,
-                std::string& error) {
+                std::vector<PlacedDeferred>& placed, GameObject* top, std::string& error);
+
+bool build_tree(const ObjectDesc& desc, World& world, GameObject* parent, LoadContext& ctx,
+                std::vector<PlacedDeferred>& placed, GameObject* top, std::string& error) {
     GameObject* o = world.create_object(desc.name, parent, true);
+    if (!top)
+        top = o;
     o->set_active(desc.active);
     o->set_layer(desc.layer);
     o->set_local_position(desc.position);
     o->set_local_euler_angles(desc.euler);
     o->set_local_scale(desc.scale);
-    const std::string path = parentPath.empty() ? desc.name : parentPath + "/" + desc.name;
     for (const ObjectDesc::ComponentDesc& c : desc.components) {
         Component* component = c.type->create(*o);
         component->set_enabled(c.enabled);
         for (const auto& [key, value] : c.fields.items()) {
-            ctx.objectPath = path;
-            ctx.field = c.type->name + "." + key;
             const size_t before = ctx.deferred.size();
             std::string why = c.type->field(key)->read(*component, value, ctx);
             if (!why.empty()) {
-                error = ctx.where() + ": " + why;
+                error = where(ctx.file, o, top, c.type->name, key) + ": " + why;
                 return false;
             }
             for (size_t i = before; i < ctx.deferred.size(); ++i)
-                placed.push_back({ctx.where(), std::move(ctx.deferred[i])});
+                placed.push_back(
+                    {&ctx.file, o, top, &c.type->name, &key, std::move(ctx.deferred[i])});
             ctx.deferred.resize(before);
         }
     }
     for (const ObjectDesc& child : desc.children)
-        if (!build_tree(child, world, o, ctx, placed, path, error))
+        if (!build_tree(child, world, o, ctx, placed, top, error))
             return false;
     return true;
 }
@@ -311,7 +333,7 @@ bool resolve_all(std::vector<PlacedDeferred>& placed, std::string& error) {
     for (PlacedDeferred& p : placed) {
         std::string why = p.resolve();
         if (!why.empty()) {
-            error = p.where + ": " + why;
+            error = where(*p.file, p.object, p.top, *p.component, *p.field) + ": " + why;
             return false;
         }
     }
@@ -377,7 +399,7 @@ const Template* ContentLibrary::get_template(const std::string& name, std::strin
         ctx.content = this;
         std::vector<PlacedDeferred> placed;
         GameObject* root = nullptr;
-        bool ok = build_tree(tmpl->root, scratch, nullptr, ctx, placed, "", error);
+        bool ok = build_tree(tmpl->root, scratch, nullptr, ctx, placed, nullptr, error);
         if (ok) {
             root = scratch.roots().front();
             ctx.root = root;
@@ -493,7 +515,7 @@ GameObject* instantiate(const Template& tmpl, World& world, const Vec3& position
     ctx.content = tmpl.library;
     std::vector<PlacedDeferred> placed;
     std::string error;
-    if (!build_tree(tmpl.root, world, parent, ctx, placed, "", error)) {
+    if (!build_tree(tmpl.root, world, parent, ctx, placed, nullptr, error)) {
         log("{}", error);
         return nullptr;
     }
@@ -546,7 +568,7 @@ bool load_scene(World& world, ContentLibrary& content, const std::string& nameOr
     ctx.content = &content;
     std::vector<PlacedDeferred> placed;
     for (const ObjectDesc& o : scene->objects) {
-        if (!build_tree(o, world, nullptr, ctx, placed, "", error)) {
+        if (!build_tree(o, world, nullptr, ctx, placed, nullptr, error)) {
             world.clear();
             return false;
         }

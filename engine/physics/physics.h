@@ -274,6 +274,10 @@ struct PhysicsStats {
     // moved to another body. A scene that game code left alone adds none, however many steps
     // and queries run.
     long long syncUpdates = 0;
+    // Colliders and bodies whose poses the scene sync read again because their object or one
+    // above it changed transform, parent, layer or activation since the last sync; the others
+    // cost it only a look at their fields. Steps alone, with no moves by game code, add none.
+    long long syncPoseReads = 0;
     int pairs = 0;                   // overlapping pairs of bounds kept now
     bool pairBudgetReached = false;  // a pair between bodies was refused for the budget
 };

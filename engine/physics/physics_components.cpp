@@ -90,6 +90,9 @@ void PhysicsWorld::fixed_step(float step) {
     m.before_step();
     m.dynamics->stepSimulation(step, 0, step);
     m.after_step();
+    // The written-back poses are the physics world's own: only what game code changes from
+    // here on needs a look.
+    m.syncedAt = m.world.change_clock();
     m.synced = false;
     m.collect_contacts();
     m.dispatch_contacts();
@@ -123,6 +126,7 @@ PhysicsStats PhysicsWorld::stats() const {
     s.bodyBuilds = m.bodyBuilds;
     s.bodyRemovals = m.bodyRemovals;
     s.syncUpdates = m.syncUpdates;
+    s.syncPoseReads = m.syncPoseReads;
     s.pairs = m.broadphase->getOverlappingPairCache()->getNumOverlappingPairs();
     s.pairBudgetReached = m.filter.budgetReached;
     return s;

@@ -25,6 +25,8 @@ void PhysicsWorld::Impl::teleport(BodyRecord& b, const btTransform& t) {
 void PhysicsWorld::Impl::sync_statics() {
     for (ColliderRecord* r : statics) {
         const GameObject& o = r->owner->game_object();
+        if (!o.changed_since(staticsSyncedAt))
+            continue;
         const Vec3 p = o.position();
         const Quat q = o.rotation();
         if (same(p, r->lastPos) && same(q, r->lastRot))
@@ -39,6 +41,7 @@ void PhysicsWorld::Impl::sync_statics() {
         r->object->setWorldTransform(pose(p, q) * r->offset);
         dynamics->updateSingleAabb(r->object.get());
     }
+    staticsSyncedAt = world.change_clock();
 }
 
 // Fields, scales, layers and places under a body that game code changed since last step.
@@ -55,7 +58,12 @@ void PhysicsWorld::Impl::sync_colliders() {
             if (r.body && r.body->sphere == &r)
                 r.body->sphereLayer = layer;
         }
-        if (!same_shape(r, co.lossy_scale())) {
+        // Fields are compared every time (game code writes them directly); the scale, the
+        // place under a body and the nearest body are read again only after a change to the
+        // object or one above it. A body appearing above claims its colliders itself.
+        const bool moved = co.changed_since(syncedAt);
+        syncPoseReads += moved;
+        if (!same_shape(r, moved ? co.lossy_scale() : r.params.scale)) {
             ++syncUpdates;
             release_shape(r);
             build_shape(r);
@@ -68,6 +76,13 @@ void PhysicsWorld::Impl::sync_colliders() {
         }
         if (r.body) {
             if (r.onBodyObject) {
+                if (r.object && r.layer != co.layer()) {
+                    ++syncUpdates;
+                    mark_dirty(*r.body);
+                }
+                continue;
+            }
+            if (!moved) {
                 if (r.object && r.layer != co.layer()) {
                     ++syncUpdates;
                     mark_dirty(*r.body);
@@ -87,7 +102,7 @@ void PhysicsWorld::Impl::sync_colliders() {
                 mark_dirty(*r.body);
             }
         } else if (!r.pending) {
-            if (nearest_body(c)) {
+            if (moved && nearest_body(c)) {
                 ++syncUpdates;
                 resolve(r);
             } else if (r.inWorld && r.layer != co.layer()) {
@@ -114,6 +129,9 @@ void PhysicsWorld::Impl::sync_bodies() {
             ++syncUpdates;
             apply_damping(b);
         }
+        if (!o.changed_since(syncedAt))
+            continue;
+        ++syncPoseReads;
         const Vec3 p = o.position();
         const Quat q = o.rotation();
         if (!same(p, b.lastPos) || !same(q, b.lastRot)) {
@@ -139,6 +157,7 @@ void PhysicsWorld::Impl::sync_scene() {
     settle();
     sync_bodies();
     sync_statics();
+    syncedAt = world.change_clock();
     synced = true;
 }
 

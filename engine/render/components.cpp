@@ -4,6 +4,7 @@
 #include <cmath>
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/ext/matrix_transform.hpp>
+#include <vector>
 
 #include "engine/core/world.h"
 #include "engine/render/renderer.h"
@@ -49,13 +50,83 @@ Vec3 Camera::world_to_screen_point(const Vec3& worldPoint) const {
     return {x, y, depth};
 }
 
+namespace {
+// Every awoken camera of every world, in the order they woke: without a renderer the main
+// camera is picked from these rather than by walking the whole scene each time it is asked
+// for (every frame, by the HUD's markers).
+std::mutex gCamerasLock;
+std::unordered_map<const World*, std::vector<Camera*>> gCameras;
+
+// Whether `a` comes before `b` in a walk of the scene from its roots, children in order and
+// components in order on one object: the order the scene search found them in.
+bool found_first(const Camera& a, const Camera& b) {
+    const GameObject* oa = &a.game_object();
+    const GameObject* ob = &b.game_object();
+    if (oa == ob) {
+        for (const auto& c : oa->components()) {
+            if (c.get() == &a)
+                return true;
+            if (c.get() == &b)
+                return false;
+        }
+        return false;
+    }
+    // The two chains of ancestors, from the roots down, up to where they part.
+    thread_local std::vector<const GameObject*> upA, upB;
+    upA.clear(), upB.clear();
+    for (const GameObject* o = oa; o; o = o->parent())
+        upA.push_back(o);
+    for (const GameObject* o = ob; o; o = o->parent())
+        upB.push_back(o);
+    size_t ia = upA.size(), ib = upB.size();
+    while (ia > 0 && ib > 0 && upA[ia - 1] == upB[ib - 1])
+        --ia, --ib;
+    if (ia == 0)
+        return true;  // a's object is above b's: visited first
+    if (ib == 0)
+        return false;
+    const GameObject* parent = upA[ia - 1]->parent();
+    const std::vector<GameObject*>& siblings =
+        parent ? parent->children() : a.game_object().world().roots();
+    for (const GameObject* o : siblings) {
+        if (o == upA[ia - 1])
+            return true;
+        if (o == upB[ib - 1])
+            return false;
+    }
+    return false;
+}
+}  // namespace
+
+void Camera::awake() {
+    const std::lock_guard lock(gCamerasLock);
+    gCameras[&world()].push_back(this);
+}
+
+void Camera::on_destroy() {
+    const std::lock_guard lock(gCamerasLock);
+    auto it = gCameras.find(&world());
+    if (it == gCameras.end())
+        return;
+    std::erase(it->second, this);
+    if (it->second.empty())
+        gCameras.erase(it);
+}
+
 Camera* Camera::main(const World& world) {
     if (const Renderer* r = world.service<Renderer>())
         return r->main_camera();
+    const std::lock_guard lock(gCamerasLock);
+    const auto it = gCameras.find(&world);
+    if (it == gCameras.end())
+        return nullptr;
     Camera* best = nullptr;
-    for (Camera* c : world.find_components<Camera>())
-        if (c->is_active_and_enabled() && (!best || c->depth > best->depth))
+    for (Camera* c : it->second) {
+        if (!c->is_active_and_enabled())
+            continue;
+        if (!best || c->depth > best->depth || (c->depth == best->depth && found_first(*c, *best)))
             best = c;
+    }
     return best;
 }
 

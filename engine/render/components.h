@@ -58,8 +58,12 @@ public:
     // Camera space to GL clip space for a width / height ratio.
     Mat4 projection_matrix(float aspect) const;
 
-    // The enabled camera with the highest depth (on a tie, the first found), or none.
+    // The enabled camera with the highest depth (on a tie, the first in the scene's order), or
+    // none.
     static Camera* main(const World& world);
+
+    void awake() override;
+    void on_destroy() override;
 
     template <class D>
     static void describe(D& d) {

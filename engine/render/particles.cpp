@@ -26,7 +26,16 @@ void ParticleSystem::awake() {
         play();
 }
 
+// Room for the most the system may hold, taken once: it then never grows while it runs. Taken
+// when it starts playing, in the frame that made or started it, not at a later burst.
+void ParticleSystem::make_room() {
+    const size_t most = static_cast<size_t>(std::clamp(maxParticles, 0, kParticleHardLimit));
+    if (particles_.capacity() < most)
+        particles_.reserve(most);
+}
+
 void ParticleSystem::play() {
+    make_room();
     emitting_ = true;
     burstPending_ = true;
     cycleTime_ = 0.0f;
@@ -51,6 +60,7 @@ void ParticleSystem::emit(int count) {
     const Vec3 origin = game_object().position();
     if (!is_finite(origin))
         return;
+    make_room();
     for (int i = 0; i < count; ++i) {
         // A uniform direction on the sphere.
         const float z = 2.0f * next_random() - 1.0f;

@@ -81,6 +81,7 @@ public:
     }
 
 private:
+    void make_room();
     float next_random();  // uniform in [0, 1)
     void step(float dt);
 

@@ -24,6 +24,14 @@ Vec4 TrailRenderer::color_at(float along) const {
     return glm::mix(startColor, endColor, std::clamp(along, 0.0f, 1.0f));
 }
 
+// Room is taken in the frame that makes or shows the trail, not at its first point a frame
+// later.
+void TrailRenderer::on_enable() {
+    Drawable<TrailRenderer>::on_enable();
+    if (time_ > 0.0f && points_.capacity() == 0)
+        make_room();
+}
+
 void TrailRenderer::late_update() {
     if (!(time_ > 0.0f)) {
         clear();
@@ -52,7 +60,24 @@ void TrailRenderer::late_update() {
         if (minDistance == 0.0f && position == last)
             return;
     }
+    if (points_.capacity() == 0)
+        make_room();
     points_.push_back({position, now});
+}
+
+// Room, from the first point, for the most points the trail can hold at this frame rate: one a
+// frame for its time, plus the aged-out front that is dropped only once it is half the array.
+// The trail then never grows while it runs at this pace.
+void TrailRenderer::make_room() {
+    const float frame = world().time().delta();
+    if (!(frame > 0.0f))
+        return;  // no frame has run yet: the first point makes room
+    constexpr size_t kMostReserved = 4096;
+    const float live = std::ceil(time_ / frame) + 1.0f;
+    const size_t most = std::isfinite(live) && live < static_cast<float>(kMostReserved)
+                            ? static_cast<size_t>(live)
+                            : kMostReserved;
+    points_.reserve(std::min(2 * most + 34, kMostReserved));
 }
 
 }  // namespace eng

@@ -46,6 +46,7 @@ public:
     float width_at(float along) const;
     Vec4 color_at(float along) const;
 
+    void on_enable() override;
     void late_update() override;
 
     template <class D>
@@ -63,6 +64,8 @@ public:
     }
 
 private:
+    void make_room();
+
     float time_ = 5.0f;
     std::vector<Point> points_;
     size_t first_ = 0;  // points before this one have aged out

@@ -1,6 +1,7 @@
-// What game code changes on a body's collider between steps (its fields, its object's scale
-// and layer, the body it sits under) reaches the next query and the next step, whatever
-// shortcut the physics world keeps for bodies of one sphere.
+// What game code changes on a body's collider between steps (its fields, its object's scale,
+// layer and place, its enabled flag, the body it sits under) reaches the next query and the
+// next step, whatever shortcut the physics world keeps for bodies of one sphere or for objects
+// it saw unchanged.
 
 #include <functional>
 #include <string>
@@ -109,6 +110,52 @@ TEST(PhysicsSync, ChangesToABodysColliderReachTheNextQueryAndStep) {
              s.physics.overlap_sphere({0, 0, 0}, 0.1f, ~0u, out);
              EXPECT_FALSE(contains(out, s.collider));
          }},
+        {"radius, after this frame's query",
+         [](Stage& s) {
+             EXPECT_FALSE(s.reaches_probe());  // the world is brought up to date here
+             s.collider->radius = 1.2f;
+         },
+         [](Stage& s) {
+             EXPECT_TRUE(s.reaches_probe());
+             EXPECT_TRUE(s.probe_touched());
+         }},
+        {"scale of an object above the body",
+         [](Stage& s) {
+             eng::GameObject* holder = s.world.create_object("Holder");
+             s.ball->set_parent(holder);
+             s.world.frame(kStep);
+             holder->set_local_scale(Vec3(2.4f));
+         },
+         [](Stage& s) {
+             EXPECT_TRUE(s.reaches_probe());
+             EXPECT_TRUE(s.probe_touched());
+         }},
+        {"disabled", [](Stage& s) { s.collider->set_enabled(false); },
+         [](Stage& s) {
+             std::vector<eng::Collider*> out;
+             s.physics.overlap_sphere({0, 0, 0}, 0.1f, ~0u, out);
+             EXPECT_FALSE(contains(out, s.collider));
+         }},
+        {"enabled again with a new radius",
+         [](Stage& s) {
+             s.collider->set_enabled(false);
+             s.world.frame(kStep);
+             s.collider->radius = 1.2f;
+             s.collider->set_enabled(true);
+         },
+         [](Stage& s) {
+             EXPECT_TRUE(s.reaches_probe());
+             EXPECT_TRUE(s.probe_touched());
+         }},
+        {"moved on the body",
+         [](Stage& s) {
+             s.part->set_local_position({0.8f, 0, 0});
+         },
+         [](Stage& s) {
+             EXPECT_TRUE(s.reaches_probe());
+             EXPECT_TRUE(s.probe_touched());
+         },
+         true},
         {"moved under another body", [](Stage& s) { s.part->set_parent(s.other, false); },
          [](Stage& s) {
              EXPECT_EQ(s.collider->attached_rigidbody(), s.other->get_component<eng::RigidBody>());
@@ -175,6 +222,7 @@ TEST_F(PhysicsFixture, AnUnchangedSceneCostsNoSyncWork) {
 
     step();
     const long long settled = physics.stats().syncUpdates;
+    const long long read = physics.stats().syncPoseReads;
     for (int i = 0; i < 200; ++i) {
         step();
         overlap({0, 5, 0}, 30.0f);
@@ -182,6 +230,7 @@ TEST_F(PhysicsFixture, AnUnchangedSceneCostsNoSyncWork) {
         physics.line_cast({0, 100, 0}, {0, -100, 0}, ~0u, &hit);
     }
     EXPECT_EQ(physics.stats().syncUpdates, settled) << "bodies moved by the steps alone";
+    EXPECT_EQ(physics.stats().syncPoseReads, read) << "poses read again with nothing changed";
 
     planet->set_position({0, -31, 0});
     step();

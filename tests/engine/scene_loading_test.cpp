@@ -61,6 +61,13 @@ TEST_F(SceneFiles, ErrorsNameFileObjectAndField) {
          {"'P'", "Planet_Gravity_CS.Radius", "expected a number"}},
         {R"([{"name": "P", "components": [{"type": "Planet_Gravity_CS", "forceCurve": {"keys": [{"time": 0}]}}]}])",
          {"Planet_Gravity_CS.forceCurve", "\"value\""}},
+        // The whole place, below the top: a value read as the object is built, and a reference
+        // resolved once the whole file is.
+        {R"([{"name": "A", "children": [{"name": "B", "components": [{"type": "Planet_Gravity_CS", "Radius": "big"}]}]}])",
+         {"s.json: object 'A/B', field 'Planet_Gravity_CS.Radius': expected a number"}},
+        {R"([{"name": "A", "children": [{"name": "B", "children": [{"name": "C", "components": [{"type": "Planet_Gravity_CS", "Planet_Transform": "Nowhere"}]}]}]}])",
+         {"s.json: object 'A/B/C', field 'Planet_Gravity_CS.Planet_Transform': ",
+          "'Nowhere' leads to no object"}},
         {R"([{"name": "P", "position": [0, 0]}])", {"'P'", "position", "3 numbers"}},
         {R"([{"name": "P", "layer": 40}])", {"'P'", "layer", "0 to 31"}},
         {R"([{"name": "P", "colour": "red"}])", {"'P'", "colour", "unknown field"}},

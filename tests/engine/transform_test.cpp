@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "engine/core/curve.h"
 #include "engine/core/math.h"
 #include "engine/core/world.h"
@@ -53,6 +57,57 @@ TEST(Transform, ReparentingKeepsTheWorldPose) {
     o->set_parent(parent);
     parent->set_parent(o);
     EXPECT_EQ(parent->parent(), nullptr);
+}
+
+// Every way of changing where an object is, or whether and on which layer it counts, marks it
+// and everything below it as changed; reading does not.
+TEST(Transform, ChangesMarkTheObjectAndItsDescendants) {
+    eng::World world;
+    eng::GameObject* top = world.create_object("Top");
+    eng::GameObject* mid = world.create_object("Mid", top);
+    eng::GameObject* leaf = world.create_object("Leaf", mid);
+    eng::GameObject* elsewhere = world.create_object("Elsewhere");
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"local position",
+         [&] {
+             mid->set_local_position({1, 2, 3});
+         }},
+        {"world position",
+         [&] {
+             mid->set_position({0, 1, 0});
+         }},
+        {"local rotation",
+         [&] {
+             mid->set_local_rotation(eng::euler_to_rotation({0, 10, 0}));
+         }},
+        {"world rotation",
+         [&] {
+             mid->set_rotation(eng::euler_to_rotation({5, 0, 0}));
+         }},
+        {"euler angles",
+         [&] {
+             mid->set_local_euler_angles({0, 0, 45});
+         }},
+        {"scale",
+         [&] {
+             mid->set_local_scale({2, 2, 2});
+         }},
+        {"layer", [&] { mid->set_layer(3); }},
+        {"activation", [&] { mid->set_active(!mid->active_self()); }},
+        {"parent", [&] { mid->set_parent(mid->parent() ? nullptr : top); }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        const uint64_t tick = world.change_clock();
+        (void)leaf->position(), (void)leaf->rotation(), (void)leaf->lossy_scale();
+        EXPECT_FALSE(leaf->changed_since(tick)) << "a read counted as a change";
+        change();
+        EXPECT_GT(world.change_clock(), tick);
+        EXPECT_TRUE(mid->changed_since(tick));
+        EXPECT_TRUE(leaf->changed_since(tick));
+        EXPECT_FALSE(top->changed_since(tick)) << "above the change";
+        EXPECT_FALSE(elsewhere->changed_since(tick));
+    }
 }
 
 TEST(Transform, LookRotationFollowsForwardAndUpHint) {

@@ -92,4 +92,33 @@ TEST(Camera, MainIsTheEnabledOneWithTheHighestDepth) {
     EXPECT_EQ(eng::Camera::main(world), nullptr);
 }
 
+// On equal depth the scene's order decides, not the order the cameras were made in; a
+// destroyed camera is never picked, and a world of its own sees only its cameras.
+TEST(Camera, MainOnATieIsTheFirstInTheScenesOrder) {
+    eng::World world;
+    eng::GameObject* first = world.create_object("First");
+    eng::GameObject* second = world.create_object("Second");
+    eng::Camera* late = second->add_component<eng::Camera>();
+    eng::GameObject* child = world.create_object("Child", first);
+    eng::Camera* deep = world.create_object("Deeper", child)->add_component<eng::Camera>();
+    EXPECT_EQ(eng::Camera::main(world), deep);
+    eng::Camera* onChild = child->add_component<eng::Camera>();
+    EXPECT_EQ(eng::Camera::main(world), onChild) << "a parent comes before its children";
+    eng::Camera* sameObject = child->add_component<eng::Camera>();
+    EXPECT_EQ(eng::Camera::main(world), onChild) << "components in order on one object";
+    world.destroy(onChild);
+    world.frame(0.02f);
+    EXPECT_EQ(eng::Camera::main(world), sameObject);
+    world.destroy(child);
+    world.frame(0.02f);
+    EXPECT_EQ(eng::Camera::main(world), late);
+    {
+        eng::World other;
+        EXPECT_EQ(eng::Camera::main(other), nullptr);
+    }
+    world.destroy(second);
+    world.frame(0.02f);
+    EXPECT_EQ(eng::Camera::main(world), nullptr);
+}
+
 }  // namespace

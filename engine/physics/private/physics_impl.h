@@ -347,7 +347,12 @@ struct PhysicsWorld::Impl {
     // Queries bring the physics world up to date with the scene once after each step and
     // each frame start, so the first query sees what game code changed since.
     bool synced = false;
+    // The world's change clock when the scene and the physics world last agreed: an object
+    // that has not changed since (nor any above it) has the pose it had then, and the sync
+    // does not read it. Static colliders keep their own, as queries bring them over alone.
+    uint64_t syncedAt = 0, staticsSyncedAt = 0;
     long long bodyBuilds = 0, bodyRemovals = 0, syncUpdates = 0;  // for stats()
+    long long syncPoseReads = 0;
 
     BodyPool bodyPool;  // before the records, which give their bodies back to it
     std::vector<std::unique_ptr<ColliderRecord>> colliders;  // every awoken collider
