@@ -50,6 +50,10 @@ void Data_Load_Manager_CS::Load() {
     eng::Preferences* preferences = world().service<eng::Preferences>();
     if (!preferences)
         return;
+    // Anything but the two words leaves the switch as it is (off).
+    const std::string path = preferences->get_string(Data_Save_Manager_CS::kPathKey);
+    if (path == "true" || path == "false")
+        General_Settings_CS::Show_Predicted_Path = path == "true";
     const std::string text = preferences->get_string(Data_Save_Manager_CS::kSaveKey);
     if (text.empty())
         return;  // nothing stored yet: the defaults stay

@@ -37,6 +37,7 @@ void Data_Save_Manager_CS::Save() {
     Save_Data data;
     data.Saved_Option_Data = General_Settings_CS::Current_Option_Data;
     preferences->set_string(kSaveKey, to_json_text(data));
+    preferences->set_string(kPathKey, General_Settings_CS::Show_Predicted_Path ? "true" : "false");
     std::string error;
     if (!preferences->save(error))
         eng::log("Options not saved: {}", error);

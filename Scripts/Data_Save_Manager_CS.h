@@ -25,6 +25,9 @@ public:
     static std::string to_json_text(const Save_Data& data);
 
     static constexpr const char* kSaveKey = "save_data";
+    // The predicted-path switch, kept beside the options record (whose stored form stays as
+    // it is): "true" or "false".
+    static constexpr const char* kPathKey = "path_prediction";
 
 private:
     bool unreadLogged = false;

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "Scripts/Data_Load_Manager_CS.h"
 #include "Scripts/Data_Save_Manager_CS.h"
@@ -234,6 +236,31 @@ TEST_F(Options, ARunThatNeverReadTheStoredOptionsLeavesThem) {
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_NE(log.lines()[0].find("did not start from the loader"), std::string::npos)
         << log.lines()[0];
+}
+
+// The predicted-path switch is kept under a key of its own, beside the options record, which
+// keeps its exact stored form; a value that is neither word leaves the switch off.
+TEST_F(Options, ThePathSwitchIsKeptBesideTheOptions) {
+    for (const auto& [stored, expected] : std::vector<std::pair<std::string, bool>>{
+             {"true", true}, {"false", false}, {"yes", false}, {"", false}}) {
+        SCOPED_TRACE(stored);
+        {
+            eng::Preferences prefs(folder.string());
+            prefs.set_string(Data_Save_Manager_CS::kPathKey, stored);
+            prefs.set_string("save_data", kDefaultsText);
+            std::string error;
+            ASSERT_TRUE(prefs.save(error)) << error;
+        }
+        test::HeadlessEngine headless;  // forgets the last start's statics
+        headless.load("loader");
+        headless.frames(1);
+        EXPECT_EQ(General_Settings_CS::Show_Predicted_Path, expected);
+        General_Settings_CS::Show_Predicted_Path = !expected;
+        headless.engine().application_quit();
+        eng::Preferences after(folder.string());
+        EXPECT_EQ(after.get_string(Data_Save_Manager_CS::kPathKey), expected ? "false" : "true");
+        EXPECT_EQ(after.get_string("save_data"), kDefaultsText);
+    }
 }
 
 // The body limit read by any index a stored file can hold: wrapped by floor modulo, never read
