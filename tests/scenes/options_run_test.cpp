@@ -201,3 +201,51 @@ TEST_F(OptionsRun, AStoredFileThatIsNotJsonIsKeptAsideAndTheGameStarts) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether the dump shows the object at `path` active.
+bool active_in(const eng::Json& dump, const std::string& path) {
+    for (const eng::Json& object : dump["objects"])
+        if (object["path"] == path)
+            return object["active"].get<bool>();
+    ADD_FAILURE() << path << " is not in the dump";
+    return false;
+}
+
+}  // namespace
+
+// The whole way a player takes: the loader opens the menu, `>` picks the second stage and the
+// launch opens it behind a fade, the event log is switched on in the options panel, the game
+// quits. The next start, with the same configuration folder, has the log on in the stage it
+// opens.
+TEST_F(OptionsRun, AnOptionChosenOnThePanelIsThereAfterARestart) {
+    const fs::path script = work / "first.txt", dump = work / "first.json";
+    std::ofstream(script) << "70 tap Stage_Next_Button\n"
+                             "80 tap Stage_Launch_Button\n"
+                             "250 tap Options_Button\n"
+                             "260 tap Log_Toggle\n"
+                             "270 tap Options_Close_Button\n";
+    ASSERT_EQ(
+        run("", "--headless --frames 400 --input " + script.string() + " --dump " + dump.string()),
+        0);
+    const eng::Json first = read_json(dump);
+    ASSERT_TRUE(first.is_object());
+    EXPECT_EQ(first["scene"], "twin_worlds");
+    EXPECT_EQ(first["options"]["Show_Log"], true);
+    EXPECT_TRUE(active_in(first, "HUD/Log_Panel"));
+    EXPECT_FALSE(first["paused"].get<bool>()) << "the closed panel resumed the game";
+    EXPECT_EQ(stored_options().value("Show_Log", false), true);
+
+    // The stage chosen in the menu is not kept: the restart shows the first stage again.
+    const fs::path again = work / "again.txt", second = work / "second.json";
+    std::ofstream(again) << "70 tap Stage_Launch_Button\n";
+    ASSERT_EQ(
+        run("", "--headless --frames 250 --input " + again.string() + " --dump " + second.string()),
+        0);
+    const eng::Json restarted = read_json(second);
+    ASSERT_TRUE(restarted.is_object());
+    EXPECT_EQ(restarted["scene"], "blue_marble");
+    EXPECT_EQ(restarted["options"]["Show_Log"], true);
+    EXPECT_TRUE(active_in(restarted, "HUD/Log_Panel")) << "the stored option is applied";
+}
