@@ -254,7 +254,7 @@ std::optional<MeshShape> mesh_shape_from_name(std::string_view name) {
 int mesh_lod_count(MeshShape shape) {
     switch (shape) {
         case MeshShape::Sphere:
-            return 5;
+            return 6;
         case MeshShape::Box:
             return 1;
         default:
@@ -275,8 +275,10 @@ MeshData generate_mesh(MeshShape shape, int lod) {
                     return uv_sphere(16, 10);
                 case 3:
                     return uv_sphere(32, 20);
-                default:
+                case 4:
                     return uv_sphere(64, 40);
+                default:
+                    return uv_sphere(128, 64);  // a world filling the screen: round to a pixel
             }
         case MeshShape::Box:
             return box();
@@ -318,7 +320,9 @@ int mesh_lod_for_size(MeshShape shape, float radiusPixels) {
             return 2;
         if (radiusPixels < 180.0f)
             return 3;
-        return 4;
+        if (radiusPixels < 480.0f)
+            return 4;
+        return 5;
     }
     return radiusPixels < 10.0f ? 0 : mesh_lod_count(shape) - 1;
 }
