@@ -137,6 +137,7 @@ void Renderer::Impl::draw_meshes(float ceiling) {
                 w.airColor = is_finite(Vec3(c)) ? Vec3(c) : Vec3(0.0f);
             }
             stats.meshesDrawn++;
+            stats.worlds++;
             continue;
         }
         const GLuint tex = texture(r->texture);
@@ -152,6 +153,7 @@ void Renderer::Impl::draw_meshes(float ceiling) {
         stats.meshesDrawn++;
     }
 
+    stats.surfaces = static_cast<int>(surfaces.size());
     instanceUpload.clear();
     for (const Batch& b : batches)
         instanceUpload.insert(instanceUpload.end(), b.instances.begin(), b.instances.end());

@@ -209,7 +209,7 @@ private:
     Ground water(float h) const {
         const float depth = seaHeight_ - h;
         const Vec3 shallow = glm::min(d_.sea * 1.7f + Vec3(0.02f, 0.07f, 0.06f), Vec3(1.0f));
-        return {mix(shallow, d_.sea * 0.75f, smooth(0.0f, 0.2f, depth)), true, 0.0f};
+        return {mix(shallow, d_.sea * 0.85f, smooth(0.0f, 0.2f, depth)), true, 0.0f};
     }
     // Height above the shore, 0 at the coast to about 1 on the highest ground.
     float above(float h) const { return std::clamp((h - seaHeight_) / 0.7f, 0.0f, 1.0f); }

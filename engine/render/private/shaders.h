@@ -180,7 +180,7 @@ void main() {
     float glint = pow(max(dot(shape, normalize(toSun + toEye)), 0.0), 40.0);
     c += uSunColor * (0.16 * ground.a * glint * step(0.0, facing));
     float top = max(c.r, max(c.g, c.b));
-    float knee = uCeiling * 0.7;
+    float knee = uCeiling * 0.8;
     if (top > knee) {
         float room = uCeiling - knee;
         c *= (knee + room * (1.0 - exp(-(top - knee) / room))) / top;
