@@ -118,7 +118,10 @@ void Renderer::Impl::draw_meshes(float ceiling) {
         if (isWorld) {
             detail::WorldDraw& w = worlds.emplace_back();
             w.mesh = key;
-            w.maps = &surface(r->surface_desc());
+            SurfaceDesc desc = r->surface_desc();
+            desc.rockShape = r->mesh == MeshShape::Rock;
+            w.maps = &surface(desc);
+            w.shaped = desc.rockShape;
             w.sphere = sphere;
             fill_instance(w.instance, model, linear, r->color, r->emission);
             w.centre = position;
@@ -282,6 +285,7 @@ void Renderer::Impl::draw_meshes(float ceiling) {
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_CUBE_MAP, w.maps->albedo);
             glUniform1f(pu.sphere, w.sphere ? 1.0f : 0.0f);
+            glUniform1f(pu.shaped, w.shaped ? 1.0f : 0.0f);
             glUniform1f(pu.inflate, w.sphere ? m.inflate : 1.0f);
             glUniform3fv(pu.centre, 1, &w.centre.x);
             glUniform1f(pu.radius, w.radius);

@@ -90,6 +90,7 @@ bool Renderer::Impl::init() {
     pu.albedo = u(planetProgram, "uAlbedo");
     pu.relief = u(planetProgram, "uRelief");
     pu.sphere = u(planetProgram, "uSphere");
+    pu.shaped = u(planetProgram, "uShaped");
     pu.centre = u(planetProgram, "uCentre");
     pu.radius = u(planetProgram, "uRadius");
     pu.inflate = u(planetProgram, "uInflate");

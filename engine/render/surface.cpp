@@ -8,6 +8,8 @@
 #include <thread>
 #include <tuple>
 
+#include "engine/render/mesh.h"
+
 namespace eng {
 namespace {
 
@@ -342,7 +344,8 @@ std::array<float, 15> values(const SurfaceDesc& d) {
 
 // One face of both maps. Each face is worked out one texel past its edges, so the normals at
 // an edge see the ground of the next face.
-void make_face(const Planet& world, float relief, int size, int face, SurfaceMaps& maps) {
+void make_face(const Planet& world, float relief, bool rock, int size, int face,
+               SurfaceMaps& maps) {
     const int padded = size + 2;
     std::vector<Vec3> lifted(static_cast<size_t>(padded * padded));
     auto& albedo = maps.albedo[static_cast<size_t>(face)];
@@ -356,7 +359,8 @@ void make_face(const Planet& world, float relief, int size, int face, SurfaceMap
         for (int i = 0; i < padded; ++i) {
             const Vec3 dir = cube_face_direction(face, coordinate(i), coordinate(j));
             const Ground g = world.ground(dir);
-            lifted[static_cast<size_t>(j * padded + i)] = dir * (1.0f + relief * g.lift);
+            const float shape = rock ? rock_radius(dir) : 1.0f;
+            lifted[static_cast<size_t>(j * padded + i)] = dir * shape * (1.0f + relief * g.lift);
             if (i == 0 || j == 0 || i == padded - 1 || j == padded - 1)
                 continue;
             uint8_t* px = &albedo[static_cast<size_t>(((j - 1) * size + (i - 1)) * 4)];
@@ -428,8 +432,8 @@ SurfaceDesc SurfaceDesc::sanitized() const {
 }
 
 bool operator<(const SurfaceDesc& a, const SurfaceDesc& b) {
-    return std::make_tuple(a.kind, a.seed, a.craters, values(a)) <
-           std::make_tuple(b.kind, b.seed, b.craters, values(b));
+    return std::make_tuple(a.kind, a.seed, a.craters, a.rockShape, values(a)) <
+           std::make_tuple(b.kind, b.seed, b.craters, b.rockShape, values(b));
 }
 
 bool operator==(const SurfaceDesc& a, const SurfaceDesc& b) {
@@ -496,8 +500,8 @@ SurfaceMaps generate_surface(const SurfaceDesc& in, int size) {
     // The faces are independent: each is made on a thread of its own.
     std::array<std::thread, 6> workers;
     for (int face = 0; face < 6; ++face)
-        workers[static_cast<size_t>(face)] =
-            std::thread([&, face] { make_face(world, desc.relief, size, face, maps); });
+        workers[static_cast<size_t>(face)] = std::thread(
+            [&, face] { make_face(world, desc.relief, desc.rockShape, size, face, maps); });
     for (std::thread& w : workers)
         w.join();
     return maps;

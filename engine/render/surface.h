@@ -41,6 +41,9 @@ struct SurfaceDesc {
     float iceCaps = 0.06f;  // fraction of the surface under polar ice, 0..1
     float relief = 0.5f;    // how strongly mountains and craters shade, 0 (flat) .. 1
     int craters = 0;        // how many craters, 0..400
+    // The ground lies on the rock mesh's lumps (see rock_radius), so its normals follow them:
+    // a rock is shaded smoothly though its mesh has few faces.
+    bool rockShape = false;
 
     // The same description with every value made usable: non-finite numbers take their
     // default, fractions and colours are clamped to [0, 1], craters to [0, 400].

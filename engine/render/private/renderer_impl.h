@@ -116,6 +116,7 @@ struct WorldDraw {
     int mesh = 0;  // index into the mesh table
     const SurfaceTextures* maps = nullptr;
     bool sphere = true;
+    bool shaped = false;  // the surface's normals hold the mesh's shape (a rock)
     Instance instance{};
     Vec3 centre{0.0f};
     float radius = 0.0f;
@@ -179,7 +180,7 @@ struct Renderer::Impl {
     } mu{};
     struct {
         GLint viewProj, cameraPosition, sunDirection, sunColor, ambient, pointCount,
-            pointPositionRange, pointColor, albedo, relief, sphere, centre, radius, ceiling,
+            pointPositionRange, pointColor, albedo, relief, sphere, shaped, centre, radius, ceiling,
             inflate;
     } pu{};
     struct {

@@ -138,6 +138,7 @@ uniform vec3 uPointColor[8];
 uniform samplerCube uAlbedo;
 uniform samplerCube uRelief;
 uniform float uSphere;   // 1 when the mesh is a sphere (traced at uCentre, uRadius)
+uniform float uShaped;   // 1 when the stored normals hold the mesh's own shape (rocks)
 uniform vec3 uCentre;
 uniform float uRadius;
 uniform float uCeiling;  // the brightest a lit channel may become
@@ -161,7 +162,11 @@ void main() {
     vec4 ground = texture(uAlbedo, dir);
     vec3 bump = texture(uRelief, dir).xyz * 2.0 - 1.0;
     vec3 sphere = normalize(toWorld * dir);
-    vec3 n = normalize(shape + normalize(toWorld * bump) - sphere);
+    // A sphere's ground normals lean away from the sphere; a rock's ground lies on its lumps,
+    // so its stored normals replace the faces' own.
+    if (uSphere < 0.5 && uShaped > 0.5) shape = sphere;
+    // Open water is flat: it takes the exact shape, free of the stored normals' rounding.
+    vec3 n = normalize(shape + (normalize(toWorld * bump) - sphere) * (1.0 - ground.a));
     vec3 toSun = -uSunDirection;
     vec3 toEye = normalize(uCameraPosition - world);
     float facing = dot(shape, toSun);
@@ -185,7 +190,9 @@ void main() {
         float room = uCeiling - knee;
         c *= (knee + room * (1.0 - exp(-(top - knee) / room))) / top;
     }
-    fragColor = vec4(c + vEmission, 1.0);
+    // Half a step of dither keeps the long dark gradient toward the night side free of bands.
+    float dither = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
+    fragColor = vec4(c + vEmission + (dither - 0.5) / 255.0, 1.0);
 }
 )";
 
