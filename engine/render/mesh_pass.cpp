@@ -2,7 +2,7 @@
 // and the opaque meshes drawn instanced (one batch per shape, level of detail and texture),
 // lit by the sun, the ambient colour and the point lights nearest the camera. Meshes with a
 // made surface are worlds: each is drawn on its own with the planet program and its surface's
-// cube maps, then the air of every world that has some is added over the picture.
+// cube maps (adding the air in front of its ground), then the air beyond each outline.
 
 #include <algorithm>
 #include <cmath>
@@ -289,6 +289,8 @@ void Renderer::Impl::draw_meshes(float ceiling) {
             glUniform1f(pu.inflate, w.sphere ? m.inflate : 1.0f);
             glUniform3fv(pu.centre, 1, &w.centre.x);
             glUniform1f(pu.radius, w.radius);
+            glUniform1f(pu.shell, w.shell);
+            glUniform3fv(pu.airColor, 1, &w.airColor.x);
             glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr, 1);
             stats.drawCalls++;
             stats.meshTriangles += m.triangles;
@@ -303,6 +305,9 @@ void Renderer::Impl::draw_meshes(float ceiling) {
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_COLOR);
         glDepthMask(GL_FALSE);
+        // The shell's far side: the world in front hides it from the depth test before any
+        // shading, so only the ring outside the outline costs anything.
+        glCullFace(GL_FRONT);
         at = first;
         for (const detail::WorldDraw& w : worlds) {
             if (w.shell > 0.0f) {
@@ -317,6 +322,7 @@ void Renderer::Impl::draw_meshes(float ceiling) {
             }
             at += w.shell > 0.0f ? 2 : 1;
         }
+        glCullFace(GL_BACK);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
         glActiveTexture(GL_TEXTURE1);

@@ -91,6 +91,8 @@ bool Renderer::Impl::init() {
     pu.relief = u(planetProgram, "uRelief");
     pu.sphere = u(planetProgram, "uSphere");
     pu.shaped = u(planetProgram, "uShaped");
+    pu.shell = u(planetProgram, "uShell");
+    pu.airColor = u(planetProgram, "uAirColor");
     pu.centre = u(planetProgram, "uCentre");
     pu.radius = u(planetProgram, "uRadius");
     pu.inflate = u(planetProgram, "uInflate");

@@ -181,7 +181,7 @@ struct Renderer::Impl {
     struct {
         GLint viewProj, cameraPosition, sunDirection, sunColor, ambient, pointCount,
             pointPositionRange, pointColor, albedo, relief, sphere, shaped, centre, radius, ceiling,
-            inflate;
+            inflate, shell, airColor;
     } pu{};
     struct {
         GLint viewProj, cameraPosition, sunDirection, centre, radius, shell, airColor;

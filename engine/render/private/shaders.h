@@ -142,22 +142,33 @@ uniform float uShaped;   // 1 when the stored normals hold the mesh's own shape 
 uniform vec3 uCentre;
 uniform float uRadius;
 uniform float uCeiling;  // the brightest a lit channel may become
+uniform float uShell;    // outer radius of the air, 0 without air (spheres only)
+uniform vec3 uAirColor;
 layout(location = 0) out vec4 fragColor;
 void main() {
     mat3 toWorld = mat3(vNormal0, vNormal1, vNormal2);  // the inverse transpose of the model
     vec3 dir = normalize(vLocal);
     vec3 world = vWorld;
     vec3 shape = normalize(vNormal);
+    float air = 0.0;  // the glow of the air in front of the ground, as in kAirFragment
     if (uSphere > 0.5) {
         vec3 ray = normalize(vWorld - uCameraPosition);
         vec3 fromCentre = uCameraPosition - uCentre;
         float along = dot(fromCentre, ray);
         vec3 miss = fromCentre - ray * along;
-        float inside = uRadius * uRadius - dot(miss, miss);
+        float miss2 = dot(miss, miss);
+        float inside = uRadius * uRadius - miss2;
         if (inside < 0.0) discard;
-        world = uCameraPosition + ray * (-along - sqrt(inside));
+        float depth = sqrt(inside);
+        world = uCameraPosition + ray * (-along - depth);
         shape = (world - uCentre) / uRadius;
         dir = normalize(shape * toWorld);  // back into the mesh's frame
+        if (uShell > 0.0) {
+            float s2 = uShell * uShell;
+            float g = (sqrt(max(s2 - miss2, 0.0)) - depth) /
+                      (2.0 * sqrt(max(s2 - uRadius * uRadius, 1e-6)));
+            air = g * g * smoothstep(-0.3, 0.5, dot(shape, -uSunDirection));
+        }
     }
     vec4 ground = texture(uAlbedo, dir);
     vec3 bump = texture(uRelief, dir).xyz * 2.0 - 1.0;
@@ -192,13 +203,17 @@ void main() {
     }
     // Half a step of dither keeps the long dark gradient toward the night side free of bands.
     float dither = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
+    vec3 glow = uAirColor * air;
+    c = c + glow - c * glow;  // screen blending, as the air's own pass adds itself
     fragColor = vec4(c + vEmission + (dither - 0.5) / 255.0, 1.0);
 }
 )";
 
-// A world's air: drawn on a shell a little larger than the world, added over what is behind.
-// The glow follows the length of the view ray inside the air (brightest just along the limb,
-// faint over the disc, none at the shell's edge) and the sun's side of the world.
+// A world's air: drawn on the inside of a shell a little larger than the world, added over
+// what is behind, so only the ring beyond the world's outline is shaded here (over the disc
+// the world's own shader adds the air in front of the ground). The glow follows the length of
+// the view ray inside the air (brightest just along the limb, none at the shell's edge) and
+// the sun's side of the world.
 inline constexpr const char* kAirFragment = R"(#version 330 core
 in vec3 vWorld;
 uniform vec3 uCameraPosition;
