@@ -1,6 +1,8 @@
 // One rendered frame on Mesa's software rasteriser, offscreen: 1,000 small bodies of the five
 // meshes in orbits around two planets, each with a trail, lit by a sun, with bloom.
 // Counters give the triangles, draw calls and post passes of the timed frames.
+// BM_WorldFrame: one world filling the 1280 x 720 view (the planet view), plain or with a made
+// surface and air, for the cost of the world's shading alone.
 
 #include <benchmark/benchmark.h>
 
@@ -43,6 +45,26 @@ struct Scene {
         world = std::make_unique<eng::World>();
         renderer = std::make_unique<eng::Renderer>(*world, *window);
         return renderer->ok();
+    }
+
+    // A world of radius 20 seen from 46 units away: about 320 pixels across its radius.
+    void build_world(bool surfaced) {
+        eng::GameObject* cam = world->create_object("Camera");
+        cam->set_position({0, 0, -46});
+        cam->add_component<eng::Camera>()->farClipPlane = 2000.0f;
+        cam->add_component<eng::PostVolume>();
+        eng::GameObject* sun = world->create_object("Sun");
+        sun->set_euler_angles({15, 63, 0});
+        sun->add_component<eng::Light>()->type = eng::LightType::Directional;
+        eng::GameObject* o = world->create_object("World");
+        auto* m = o->add_component<eng::MeshRenderer>();
+        m->meshScale = eng::Vec3(40.0f);
+        if (surfaced) {
+            m->surface = eng::SurfaceKind::Terran;
+            m->atmosphere = 0.045f;
+        } else {
+            m->color = {0.25f, 0.55f, 0.95f, 1};
+        }
     }
 
     void build(int bodies) {
@@ -127,6 +149,35 @@ void BM_RenderedFrame(benchmark::State& state) {
     state.counters["draws"] = s.drawCalls;
     state.counters["post_passes"] = s.postPasses;
 }
+
+// Args: surfaced (0 plain sphere, 1 terran surface with air).
+void BM_WorldFrame(benchmark::State& state) {
+    Scene scene;
+    if (!scene.open(1280, 720)) {
+        state.SkipWithError("no offscreen GL");
+        return;
+    }
+    scene.build_world(state.range(0) != 0);
+    for (int i = 0; i < 10; ++i)
+        scene.frame();  // the surface is made on the first
+    for (auto _ : state)
+        scene.frame();
+    if (const char* dir = std::getenv("ORBIT_BENCH_PICTURE"); dir && *dir) {
+        scene.renderer->request_capture(std::string(dir) + "/render_bench_world_" +
+                                        std::to_string(state.range(0)) + ".png");
+        scene.frame();
+    }
+    const eng::RenderStats& s = scene.renderer->stats();
+    state.counters["mesh_tris"] = s.meshTriangles;
+    state.counters["draws"] = s.drawCalls;
+}
+
+BENCHMARK(BM_WorldFrame)
+    ->ArgNames({"surfaced"})
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
 
 BENCHMARK(BM_RenderedFrame)
     ->ArgNames({"bodies", "bloom", "scale%"})

@@ -113,6 +113,21 @@ void Camera::on_destroy() {
         gCameras.erase(it);
 }
 
+SurfaceDesc MeshRenderer::surface_desc() const {
+    SurfaceDesc d;
+    d.kind = surface;
+    d.seed = surfaceSeed;
+    d.sea = Vec3(seaColor);
+    d.land = Vec3(landColor);
+    d.highland = Vec3(highlandColor);
+    d.ice = Vec3(iceColor);
+    d.seaLevel = seaLevel;
+    d.iceCaps = iceCaps;
+    d.relief = relief;
+    d.craters = craters;
+    return d.sanitized();
+}
+
 Camera* Camera::main(const World& world) {
     if (const Renderer* r = world.service<Renderer>())
         return r->main_camera();

@@ -10,6 +10,7 @@
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/render/mesh.h"
+#include "engine/render/surface.h"
 
 namespace eng {
 
@@ -78,6 +79,23 @@ public:
 
 // Draws one of the procedural meshes with its object's transform. Disable the component to
 // hide the mesh.
+//
+// A mesh with a `surface` other than "none" is drawn as a world: the renderer makes its ground
+// from the surface fields the first time it draws that description (see surface.h; nothing is
+// made in headless runs), lights it with sunlit colours that never burn to white (only open
+// water glints), and gives a sphere a perfectly round, smooth shading at every size. The poles
+// lie on the mesh's local Y axis. A scene object of a planet, for example:
+//
+//   {"type": "MeshRenderer", "mesh": "sphere", "surface": "terran", "surfaceSeed": 3,
+//    "seaColor": [0.04, 0.15, 0.42, 1], "landColor": [0.2, 0.42, 0.15, 1],
+//    "highlandColor": [0.52, 0.45, 0.32, 1], "iceColor": [0.93, 0.95, 1, 1],
+//    "seaLevel": 0.62, "iceCaps": 0.05, "relief": 0.5,
+//    "atmosphere": 0.04, "atmosphereColor": [0.35, 0.6, 1, 1]}
+//
+// Kinds: "terran" (continents, coasts, mountains, snow), "desert" (dunes, mesas, a few lakes),
+// "ice" (cracked ice, open leads of water), "rocky" (mottled rock, dark lowland plains; for
+// moons and rocks, usually with craters), "gas" (bands of landColor and highlandColor, a storm
+// of seaColor; no sea, craters or relief). `color` tints the whole surface.
 class MeshRenderer : public Drawable<MeshRenderer> {
 public:
     MeshShape mesh = MeshShape::Sphere;
@@ -88,6 +106,24 @@ public:
     // without scaling the object (a sphere of radius 20 is meshScale 40).
     Vec3 meshScale{1.0f};
 
+    SurfaceKind surface = SurfaceKind::None;
+    int surfaceSeed = 1;                            // another seed, another world of the same kind
+    Vec4 seaColor{0.04f, 0.15f, 0.42f, 1.0f};       // water; rocky: lowland plains; gas: the storm
+    Vec4 landColor{0.2f, 0.42f, 0.15f, 1.0f};       // lowland; gas: the dark belts
+    Vec4 highlandColor{0.52f, 0.45f, 0.32f, 1.0f};  // mountains, dry land; gas: light zones
+    Vec4 iceColor{0.93f, 0.95f, 1.0f, 1.0f};        // polar caps and snow
+    float seaLevel = 0.6f;  // fraction of the surface under water (rocky: dark plains), 0..1
+    float iceCaps = 0.06f;  // fraction of the surface under polar ice, 0..1
+    float relief = 0.5f;    // shading of mountains and craters, 0 (flat) .. 1
+    int craters = 0;        // 0..400
+    // Air: a soft glow along the sunlit limb, `atmosphere` radii thick (0, the default, is
+    // airless: no glow); atmosphereColor is the glow's colour at its brightest.
+    float atmosphere = 0.0f;
+    Vec4 atmosphereColor{0.35f, 0.6f, 1.0f, 1.0f};
+
+    // The surface fields as one description (values out of range are clamped when used).
+    SurfaceDesc surface_desc() const;
+
     template <class D>
     static void describe(D& d) {
         d.field("mesh", &MeshRenderer::mesh);
@@ -95,6 +131,18 @@ public:
         d.field("emission", &MeshRenderer::emission);
         d.field("texture", &MeshRenderer::texture);
         d.field("meshScale", &MeshRenderer::meshScale);
+        d.field("surface", &MeshRenderer::surface);
+        d.field("surfaceSeed", &MeshRenderer::surfaceSeed);
+        d.field("seaColor", &MeshRenderer::seaColor);
+        d.field("landColor", &MeshRenderer::landColor);
+        d.field("highlandColor", &MeshRenderer::highlandColor);
+        d.field("iceColor", &MeshRenderer::iceColor);
+        d.field("seaLevel", &MeshRenderer::seaLevel);
+        d.field("iceCaps", &MeshRenderer::iceCaps);
+        d.field("relief", &MeshRenderer::relief);
+        d.field("craters", &MeshRenderer::craters);
+        d.field("atmosphere", &MeshRenderer::atmosphere);
+        d.field("atmosphereColor", &MeshRenderer::atmosphereColor);
     }
 };
 

@@ -200,15 +200,6 @@ MeshData cone(int segments) {
     return b.take();
 }
 
-// Radius factor of the rock's surface in a direction: smooth lumps between 0.72 and 1.
-float rock_radius(const Vec3& d) {
-    const float s1 =
-        std::sin(3.1f * d.x + 1.7f) * std::sin(2.3f * d.y + 0.4f) * std::sin(2.9f * d.z + 2.2f);
-    const float s2 =
-        std::sin(7.3f * d.x + 0.3f) * std::sin(6.1f * d.y + 2.9f) * std::sin(6.7f * d.z + 1.1f);
-    return 0.86f + 0.09f * s1 + 0.05f * s2;
-}
-
 MeshData rock(int levels) {
     std::vector<Vec3> dirs;
     std::vector<std::array<int, 3>> faces;
@@ -225,6 +216,15 @@ MeshData rock(int levels) {
 }
 
 }  // namespace
+
+// Smooth lumps between 0.72 and 1.
+float rock_radius(const Vec3& d) {
+    const float s1 =
+        std::sin(3.1f * d.x + 1.7f) * std::sin(2.3f * d.y + 0.4f) * std::sin(2.9f * d.z + 2.2f);
+    const float s2 =
+        std::sin(7.3f * d.x + 0.3f) * std::sin(6.1f * d.y + 2.9f) * std::sin(6.7f * d.z + 1.1f);
+    return 0.86f + 0.09f * s1 + 0.05f * s2;
+}
 
 std::string_view mesh_shape_name(MeshShape shape) {
     switch (shape) {
@@ -254,7 +254,7 @@ std::optional<MeshShape> mesh_shape_from_name(std::string_view name) {
 int mesh_lod_count(MeshShape shape) {
     switch (shape) {
         case MeshShape::Sphere:
-            return 5;
+            return 6;
         case MeshShape::Box:
             return 1;
         default:
@@ -275,8 +275,10 @@ MeshData generate_mesh(MeshShape shape, int lod) {
                     return uv_sphere(16, 10);
                 case 3:
                     return uv_sphere(32, 20);
-                default:
+                case 4:
                     return uv_sphere(64, 40);
+                default:
+                    return uv_sphere(128, 64);  // a world filling the screen: round to a pixel
             }
         case MeshShape::Box:
             return box();
@@ -318,7 +320,9 @@ int mesh_lod_for_size(MeshShape shape, float radiusPixels) {
             return 2;
         if (radiusPixels < 180.0f)
             return 3;
-        return 4;
+        if (radiusPixels < 480.0f)
+            return 4;
+        return 5;
     }
     return radiusPixels < 10.0f ? 0 : mesh_lod_count(shape) - 1;
 }

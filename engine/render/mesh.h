@@ -46,5 +46,8 @@ MeshData generate_mesh(MeshShape shape, int lod);
 float mesh_bounding_radius(MeshShape shape);
 // The level for a shape whose bounding sphere covers `radiusPixels` on screen.
 int mesh_lod_for_size(MeshShape shape, float radiusPixels);
+// The rock's distance from its centre along a unit direction, as a fraction of 0.5 (its
+// vertices lie at direction * 0.5 * rock_radius(direction)); between 0.72 and 1.
+float rock_radius(const Vec3& direction);
 
 }  // namespace eng

@@ -1,6 +1,8 @@
 // The mesh pass: the frame's view and its culling planes, the starfield behind everything,
 // and the opaque meshes drawn instanced (one batch per shape, level of detail and texture),
-// lit by the sun, the ambient colour and the point lights nearest the camera.
+// lit by the sun, the ambient colour and the point lights nearest the camera. Meshes with a
+// made surface are worlds: each is drawn on its own with the planet program and its surface's
+// cube maps (adding the air in front of its ground), then the air beyond each outline.
 
 #include <algorithm>
 #include <cmath>
@@ -67,9 +69,23 @@ void Renderer::Impl::draw_sky(const Camera& camera, float renderScale) {
     stats.drawCalls++;
 }
 
-void Renderer::Impl::draw_meshes() {
+namespace {
+
+void fill_instance(Instance& inst, const Mat4& model, const Mat3& linear, const Vec4& color,
+                   const Vec4& emission) {
+    std::copy_n(&model[0][0], 16, inst.model);
+    const Mat3 normal = glm::inverseTranspose(linear);
+    std::copy_n(&normal[0][0], 9, inst.normal);
+    std::copy_n(&color.x, 4, inst.color);
+    std::copy_n(&emission.x, 4, inst.emission);
+}
+
+}  // namespace
+
+void Renderer::Impl::draw_meshes(float ceiling) {
     for (Batch& b : batches)
         b.instances.clear();
+    worlds.clear();
     for (MeshRenderer* r : meshes.items) {
         const GameObject& o = r->game_object();
         const Mat4 model = glm::scale(o.local_to_world(), r->meshScale);
@@ -83,13 +99,50 @@ void Renderer::Impl::draw_meshes() {
         const float scale =
             std::max({glm::length(linear[0]), glm::length(linear[1]), glm::length(linear[2])});
         const float radius = mesh_bounding_radius(r->mesh) * scale;
-        if (!visible(position, radius)) {
+        const bool isWorld = r->surface != SurfaceKind::None;
+        const float smallest =
+            std::min({glm::length(linear[0]), glm::length(linear[1]), glm::length(linear[2])});
+        // A sphere is traced exactly when it is round (not stretched along an axis).
+        const bool sphere = r->mesh == MeshShape::Sphere && smallest > scale * 0.999f;
+        // Air only around a round world, at most half a radius thick.
+        const float air = isWorld && sphere && std::isfinite(r->atmosphere)
+                              ? std::clamp(r->atmosphere, 0.0f, 0.5f)
+                              : 0.0f;
+        if (!visible(position, radius * (1.0f + air))) {
             stats.meshesCulled++;
             continue;
         }
         const float depth = std::max(glm::dot(position - cameraPosition, cameraForward), 1e-3f);
         const int lod = mesh_lod_for_size(r->mesh, radius * pixelsPerUnitAtOne / depth);
         const int key = detail::mesh_index(r->mesh, lod);
+        if (isWorld) {
+            detail::WorldDraw& w = worlds.emplace_back();
+            w.mesh = key;
+            SurfaceDesc desc = r->surface_desc();
+            desc.rockShape = r->mesh == MeshShape::Rock;
+            w.maps = &surface(desc);
+            w.shaped = desc.rockShape;
+            w.sphere = sphere;
+            fill_instance(w.instance, model, linear, r->color, r->emission);
+            w.centre = position;
+            w.radius = radius;
+            w.shell = 0.0f;
+            // From inside the air (a camera skimming the ground) the shell is not drawn.
+            if (air > 0.0f &&
+                glm::length(cameraPosition - position) > radius * (1.0f + air) * 1.02f) {
+                w.shell = radius * (1.0f + air);
+                const Mat4 shellModel = glm::scale(model, Vec3(1.0f + air));
+                fill_instance(w.shellInstance, shellModel, Mat3(shellModel), r->color, r->emission);
+                w.shellMesh = detail::mesh_index(
+                    MeshShape::Sphere,
+                    mesh_lod_for_size(MeshShape::Sphere, w.shell * pixelsPerUnitAtOne / depth));
+                const Vec4 c = glm::clamp(r->atmosphereColor, Vec4(0.0f), Vec4(1.0f));
+                w.airColor = is_finite(Vec3(c)) ? Vec3(c) : Vec3(0.0f);
+            }
+            stats.meshesDrawn++;
+            stats.worlds++;
+            continue;
+        }
         const GLuint tex = texture(r->texture);
         auto it = std::find_if(batches.begin(), batches.end(),
                                [&](const Batch& b) { return b.mesh == key && b.texture == tex; });
@@ -98,18 +151,20 @@ void Renderer::Impl::draw_meshes() {
             it = batches.end() - 1;
         }
         Instance inst;
-        std::copy_n(&model[0][0], 16, inst.model);
-        const Mat3 normal = glm::inverseTranspose(linear);
-        std::copy_n(&normal[0][0], 9, inst.normal);
-        std::copy_n(&r->color.x, 4, inst.color);
-        std::copy_n(&r->emission.x, 4, inst.emission);
+        fill_instance(inst, model, linear, r->color, r->emission);
         it->instances.push_back(inst);
         stats.meshesDrawn++;
     }
 
+    stats.surfaces = static_cast<int>(surfaces.size());
     instanceUpload.clear();
     for (const Batch& b : batches)
         instanceUpload.insert(instanceUpload.end(), b.instances.begin(), b.instances.end());
+    for (const detail::WorldDraw& w : worlds) {
+        instanceUpload.push_back(w.instance);
+        if (w.shell > 0.0f)
+            instanceUpload.push_back(w.shellInstance);
+    }
     if (instanceUpload.empty())
         return;
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
@@ -174,11 +229,9 @@ void Renderer::Impl::draw_meshes() {
     glUniform1i(mu.texture, 0);
     glActiveTexture(GL_TEXTURE0);
 
-    size_t first = 0;
-    for (const Batch& b : batches) {
-        if (b.instances.empty())
-            continue;
-        const GpuMesh& m = mesh(static_cast<MeshShape>(b.mesh / 8), b.mesh % 8);
+    // Binds a mesh's vertex array with the instance attributes starting at instance `first`.
+    auto bind_mesh = [this](int meshKey, size_t first) -> const GpuMesh& {
+        const GpuMesh& m = mesh(static_cast<MeshShape>(meshKey / 8), meshKey % 8);
         glBindVertexArray(m.vao);
         glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
         const size_t base = first * sizeof(Instance);
@@ -192,6 +245,14 @@ void Renderer::Impl::draw_meshes() {
             glVertexAttribPointer(7 + c, 3, GL_FLOAT, GL_FALSE, stride, at(16 + 3 * c));
         glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride, at(25));
         glVertexAttribPointer(11, 4, GL_FLOAT, GL_FALSE, stride, at(29));
+        return m;
+    };
+
+    size_t first = 0;
+    for (const Batch& b : batches) {
+        if (b.instances.empty())
+            continue;
+        const GpuMesh& m = bind_mesh(b.mesh, first);
         glBindTexture(GL_TEXTURE_2D, b.texture ? b.texture : whiteTexture);
         glUniform1f(mu.useTexture, b.texture ? 1.0f : 0.0f);
         const auto count = static_cast<GLsizei>(b.instances.size());
@@ -199,6 +260,75 @@ void Renderer::Impl::draw_meshes() {
         stats.drawCalls++;
         stats.meshTriangles += m.triangles * count;
         first += b.instances.size();
+    }
+
+    if (!worlds.empty()) {
+        glUseProgram(planetProgram);
+        glUniformMatrix4fv(pu.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+        glUniform3fv(pu.cameraPosition, 1, &cameraPosition.x);
+        glUniform3fv(pu.sunDirection, 1, &sunDirection.x);
+        glUniform3fv(pu.sunColor, 1, &sunColor.x);
+        glUniform3fv(pu.ambient, 1, &config.ambient.x);
+        glUniform1i(pu.pointCount, pointCount);
+        if (pointCount > 0) {
+            glUniform4fv(pu.pointPositionRange, pointCount, &pointPositionRange[0].x);
+            glUniform3fv(pu.pointColor, pointCount, &pointColor[0].x);
+        }
+        glUniform1i(pu.albedo, 0);
+        glUniform1i(pu.relief, 1);
+        glUniform1f(pu.ceiling, ceiling);
+        size_t at = first;
+        for (const detail::WorldDraw& w : worlds) {
+            const GpuMesh& m = bind_mesh(w.mesh, at);
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_CUBE_MAP, w.maps->relief);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_CUBE_MAP, w.maps->albedo);
+            glUniform1f(pu.sphere, w.sphere ? 1.0f : 0.0f);
+            glUniform1f(pu.shaped, w.shaped ? 1.0f : 0.0f);
+            glUniform1f(pu.inflate, w.sphere ? m.inflate : 1.0f);
+            glUniform3fv(pu.centre, 1, &w.centre.x);
+            glUniform1f(pu.radius, w.radius);
+            glUniform1f(pu.shell, w.shell);
+            glUniform3fv(pu.airColor, 1, &w.airColor.x);
+            glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr, 1);
+            stats.drawCalls++;
+            stats.meshTriangles += m.triangles;
+            at += w.shell > 0.0f ? 2 : 1;
+        }
+        // The air: added over the worlds and whatever lies behind them, never written to
+        // depth. Screen blending (1 - (1 - a)(1 - b)) keeps the limb from clipping to white.
+        glUseProgram(airProgram);
+        glUniformMatrix4fv(au.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+        glUniform3fv(au.cameraPosition, 1, &cameraPosition.x);
+        glUniform3fv(au.sunDirection, 1, &sunDirection.x);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_COLOR);
+        glDepthMask(GL_FALSE);
+        // The shell's far side: the world in front hides it from the depth test before any
+        // shading, so only the ring outside the outline costs anything.
+        glCullFace(GL_FRONT);
+        at = first;
+        for (const detail::WorldDraw& w : worlds) {
+            if (w.shell > 0.0f) {
+                const GpuMesh& m = bind_mesh(w.shellMesh, at + 1);
+                glUniform3fv(au.centre, 1, &w.centre.x);
+                glUniform1f(au.radius, w.radius);
+                glUniform1f(au.shell, w.shell);
+                glUniform3fv(au.airColor, 1, &w.airColor.x);
+                glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr, 1);
+                stats.drawCalls++;
+                stats.meshTriangles += m.triangles;
+            }
+            at += w.shell > 0.0f ? 2 : 1;
+        }
+        glCullFace(GL_BACK);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
     }
     glBindVertexArray(0);
     glDisable(GL_CULL_FACE);

@@ -18,6 +18,17 @@ std::string FieldCodec<MeshShape>::read(const Json& j, MeshShape& out, LoadConte
     return "unknown mesh '" + name + "' (sphere, box, cylinder, cone or rock)";
 }
 
+std::string FieldCodec<SurfaceKind>::read(const Json& j, SurfaceKind& out, LoadContext&) {
+    if (!j.is_string())
+        return "expected a surface kind, found " + json_type_name(j);
+    const std::string name = j.get<std::string>();
+    if (auto kind = surface_kind_from_name(name)) {
+        out = *kind;
+        return {};
+    }
+    return "unknown surface '" + name + "' (none, terran, desert, ice, rocky or gas)";
+}
+
 std::string FieldCodec<LightType>::read(const Json& j, LightType& out, LoadContext&) {
     if (!j.is_string())
         return "expected a light type, found " + json_type_name(j);

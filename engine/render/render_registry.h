@@ -2,7 +2,8 @@
 // Scene-file registration of the render components: "Camera", "MeshRenderer", "Light",
 // "TrailRenderer", "ParticleSystem", "LensFlare", "PostVolume", "LineRenderer", with their
 // fields under the names their members have. Meshes and light types are written as strings
-// ("sphere", "box", "cylinder", "cone", "rock"; "directional", "point").
+// ("sphere", "box", "cylinder", "cone", "rock"; "directional", "point"), and so are planet
+// surfaces ("none", "terran", "desert", "ice", "rocky", "gas").
 
 #include "engine/io/registry.h"
 #include "engine/render/components.h"
@@ -13,6 +14,11 @@ namespace eng {
 template <>
 struct FieldCodec<MeshShape> {
     static std::string read(const Json& j, MeshShape& out, LoadContext& ctx);
+};
+
+template <>
+struct FieldCodec<SurfaceKind> {
+    static std::string read(const Json& j, SurfaceKind& out, LoadContext& ctx);
 };
 
 template <>

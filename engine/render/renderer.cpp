@@ -135,14 +135,18 @@ void Renderer::render() {
     const PostVolume* volume = m.volumes.items.empty() ? nullptr : m.volumes.items.front();
     bool bloom = false;
     if (camera) {
+        bloom = settings.bloom && volume && volume->bloomActive && volume->bloomIntensity > 0.0f;
+        // Sunlit worlds stay a little under the bloom threshold, so bloom never washes them out.
+        const float threshold =
+            bloom && std::isfinite(volume->bloomThreshold) ? volume->bloomThreshold : 1.0f;
+        const float ceiling = std::clamp(threshold * 0.95f, 0.45f, 0.85f);
         m.setup_view(*camera, w, h);
         m.draw_sky(*camera, scale);
-        m.draw_meshes();
+        m.draw_meshes(ceiling);
         m.draw_trails(scale);
         m.draw_lines(scale);
         m.draw_particles();
         m.draw_flares(w, h);
-        bloom = settings.bloom && volume && volume->bloomActive && volume->bloomIntensity > 0.0f;
     }
     if (samples > 1)
         m.resolve_multisample(w, h);

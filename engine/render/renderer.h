@@ -13,7 +13,9 @@
 //
 // Lighting: the brightest enabled directional light is the sun (Lambert plus a little
 // specular), plus the ambient colour, plus up to eight point lights nearest the camera.
-// No shadows are drawn.
+// No shadows are drawn. Worlds (meshes with a surface, see MeshRenderer) have their ground
+// made on first draw and kept while the renderer lives; their sunlit colours stay under the
+// bloom threshold, and a world with air glows along its sunlit limb.
 //
 // The renderer provides itself to the world (world.service<Renderer>()) and, unless the world
 // already has one, a RenderSettings service. GL stays inside this module: this header
@@ -52,6 +54,8 @@ struct RenderStats {
     int drawCalls = 0;
     float postPasses = 0.0f;  // post-effect pixels written, in full-window-sized passes
     bool bloom = false;
+    int worlds = 0;    // meshes drawn with a made surface
+    int surfaces = 0;  // made surfaces the renderer keeps (one per distinct description)
 };
 
 class Renderer : public System {

@@ -61,8 +61,11 @@ bool Renderer::Impl::init() {
         gl::make_program(gles, "blur", shaders::kFullscreenVertex, shaders::kBlurFragment);
     compositeProgram = gl::make_program(gles, "composite", shaders::kFullscreenVertex,
                                         shaders::kCompositeFragment);
+    planetProgram =
+        gl::make_program(gles, "planet", shaders::kPlanetVertex, shaders::kPlanetFragment);
+    airProgram = gl::make_program(gles, "air", shaders::kMeshVertex, shaders::kAirFragment);
     if (!meshProgram || !skyProgram || !spriteProgram || !downProgram || !blurProgram ||
-        !compositeProgram)
+        !compositeProgram || !planetProgram || !airProgram)
         return false;
 
     auto u = [](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
@@ -76,6 +79,31 @@ bool Renderer::Impl::init() {
     mu.pointColor = u(meshProgram, "uPointColor");
     mu.texture = u(meshProgram, "uTexture");
     mu.useTexture = u(meshProgram, "uUseTexture");
+    pu.viewProj = u(planetProgram, "uViewProj");
+    pu.cameraPosition = u(planetProgram, "uCameraPosition");
+    pu.sunDirection = u(planetProgram, "uSunDirection");
+    pu.sunColor = u(planetProgram, "uSunColor");
+    pu.ambient = u(planetProgram, "uAmbient");
+    pu.pointCount = u(planetProgram, "uPointCount");
+    pu.pointPositionRange = u(planetProgram, "uPointPositionRange");
+    pu.pointColor = u(planetProgram, "uPointColor");
+    pu.albedo = u(planetProgram, "uAlbedo");
+    pu.relief = u(planetProgram, "uRelief");
+    pu.sphere = u(planetProgram, "uSphere");
+    pu.shaped = u(planetProgram, "uShaped");
+    pu.shell = u(planetProgram, "uShell");
+    pu.airColor = u(planetProgram, "uAirColor");
+    pu.centre = u(planetProgram, "uCentre");
+    pu.radius = u(planetProgram, "uRadius");
+    pu.inflate = u(planetProgram, "uInflate");
+    pu.ceiling = u(planetProgram, "uCeiling");
+    au.viewProj = u(airProgram, "uViewProj");
+    au.cameraPosition = u(airProgram, "uCameraPosition");
+    au.sunDirection = u(airProgram, "uSunDirection");
+    au.centre = u(airProgram, "uCentre");
+    au.radius = u(airProgram, "uRadius");
+    au.shell = u(airProgram, "uShell");
+    au.airColor = u(airProgram, "uAirColor");
     skyViewProj = u(skyProgram, "uViewProjRotation");
     skyPointSize = u(skyProgram, "uPointSize");
     spriteTransform = u(spriteProgram, "uTransform");
@@ -151,14 +179,17 @@ bool Renderer::Impl::init() {
     whiteTexture = gl::make_texture(1, 1, white);
     discTexture = gl::make_texture(64, 64, radial_texture(64, false).data(), true);
     ringTexture = gl::make_texture(128, 128, radial_texture(128, true).data(), true);
-    if (!gles)
+    if (!gles) {
         glEnable(GL_PROGRAM_POINT_SIZE);
+        // Cube maps filter across their faces' edges (always so on GL ES 3.0).
+        glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
+    }
     return glGetError() == GL_NO_ERROR;
 }
 
 void Renderer::Impl::destroy_gl() {
-    for (GLuint p :
-         {meshProgram, skyProgram, spriteProgram, downProgram, blurProgram, compositeProgram})
+    for (GLuint p : {meshProgram, skyProgram, spriteProgram, downProgram, blurProgram,
+                     compositeProgram, planetProgram, airProgram})
         if (p)
             glDeleteProgram(p);
     for (auto& [key, m] : gpuMeshes) {
@@ -183,6 +214,11 @@ void Renderer::Impl::destroy_gl() {
         if (t)
             glDeleteTextures(1, &t);
     textures.clear();
+    for (auto& [desc, maps] : surfaces) {
+        glDeleteTextures(1, &maps.albedo);
+        glDeleteTextures(1, &maps.relief);
+    }
+    surfaces.clear();
     for (gl::Target* t : {&scene, &multisample, &half, &quarterA, &quarterB, &eighthA, &eighthB})
         t->destroy();
 }
@@ -253,6 +289,17 @@ const GpuMesh& Renderer::Impl::mesh(MeshShape shape, int lod) {
     glBindVertexArray(0);
     m.indexCount = static_cast<GLsizei>(data.indices.size());
     m.triangles = data.triangle_count();
+    if (shape == MeshShape::Sphere) {
+        float nearest = 0.5f;
+        for (size_t i = 0; i + 2 < data.indices.size(); i += 3) {
+            const Vec3 a = data.vertices[data.indices[i]].position;
+            const Vec3 b = data.vertices[data.indices[i + 1]].position;
+            const Vec3 c = data.vertices[data.indices[i + 2]].position;
+            const Vec3 n = glm::normalize(glm::cross(b - a, c - a));
+            nearest = std::min(nearest, std::abs(glm::dot(n, a)));
+        }
+        m.inflate = 0.5f / std::max(nearest, 0.1f) * 1.001f;
+    }
     return gpuMeshes.emplace(key, m).first->second;
 }
 
@@ -279,6 +326,43 @@ GLuint Renderer::Impl::texture(const std::string& path) {
     }
     textures.emplace(path, tex);  // a failed load is remembered, so it is reported once
     return tex;
+}
+
+namespace {
+
+// Texels along a surface map's edge: a world that fills a 1280 x 720 screen shows about two
+// screen pixels per texel at its centre, and one map costs some tens of milliseconds to make.
+constexpr int kSurfaceSize = 256;
+
+GLuint cube_texture(const std::array<std::vector<uint8_t>, 6>& faces, int size) {
+    GLuint tex = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, tex);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (int f = 0; f < 6; ++f)
+        glTexImage2D(static_cast<GLenum>(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f), 0, GL_RGBA8, size,
+                     size, 0, GL_RGBA, GL_UNSIGNED_BYTE, faces[static_cast<size_t>(f)].data());
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    return tex;
+}
+
+}  // namespace
+
+const detail::SurfaceTextures& Renderer::Impl::surface(const SurfaceDesc& desc) {
+    auto it = surfaces.find(desc);
+    if (it != surfaces.end())
+        return it->second;
+    const SurfaceMaps maps = generate_surface(desc, kSurfaceSize);
+    detail::SurfaceTextures t;
+    t.albedo = cube_texture(maps.albedo, maps.size);
+    t.relief = cube_texture(maps.relief, maps.size);
+    return surfaces.emplace(desc, t).first->second;
 }
 
 Camera* Renderer::Impl::main_camera() const {

@@ -41,7 +41,10 @@ TEST_F(RenderSceneFiles, EveryComponentReadsItsFields) {
         "intensity": 1.5, "range": 20},
         {"type": "LensFlare", "intensity": 0.7, "color": [1, 1, 0.5, 1], "size": 2}]},
       {"name": "Rock", "components": [{"type": "MeshRenderer", "mesh": "rock", "color": [0.5, 0.4, 0.3, 1],
-        "emission": [0, 0.2, 0, 1], "texture": "rock.png"},
+        "emission": [0, 0.2, 0, 1], "texture": "rock.png", "surface": "rocky", "surfaceSeed": 42,
+        "seaColor": [0.1, 0.1, 0.1, 1], "landColor": [0.4, 0.4, 0.4, 1], "highlandColor": [0.6, 0.6, 0.6, 1],
+        "iceColor": [0.9, 0.9, 1, 1], "seaLevel": 0.2, "iceCaps": 0, "relief": 0.8, "craters": 25,
+        "atmosphere": 0.03, "atmosphereColor": [0.8, 0.5, 0.3, 1]},
         {"type": "TrailRenderer", "time": 2.5, "startWidth": 0.4, "endWidth": 0.1,
          "startColor": [1, 0, 0, 1], "endColor": [0, 0, 1, 0], "emitting": false, "minVertexDistance": 0.2},
         {"type": "ParticleSystem", "burstCount": 12, "startLifetime": 0.8, "looping": true, "duration": 2,
@@ -64,6 +67,15 @@ TEST_F(RenderSceneFiles, EveryComponentReadsItsFields) {
     EXPECT_EQ(mesh->mesh, eng::MeshShape::Rock);
     EXPECT_EQ(mesh->texture, "rock.png");
     EXPECT_FLOAT_EQ(mesh->emission.y, 0.2f);
+    EXPECT_EQ(mesh->surface, eng::SurfaceKind::Rocky);
+    EXPECT_EQ(mesh->surfaceSeed, 42);
+    EXPECT_EQ(mesh->craters, 25);
+    EXPECT_FLOAT_EQ(mesh->seaLevel, 0.2f);
+    EXPECT_FLOAT_EQ(mesh->iceCaps, 0.0f);
+    EXPECT_FLOAT_EQ(mesh->relief, 0.8f);
+    EXPECT_FLOAT_EQ(mesh->highlandColor.x, 0.6f);
+    EXPECT_FLOAT_EQ(mesh->atmosphere, 0.03f);
+    EXPECT_FLOAT_EQ(mesh->atmosphereColor.y, 0.5f);
     auto* trail = world.find("Rock")->get_component<eng::TrailRenderer>();
     EXPECT_FLOAT_EQ(trail->time(), 2.5f);
     EXPECT_FALSE(trail->emitting);
@@ -88,6 +100,12 @@ TEST_F(RenderSceneFiles, BadValuesNameTheField) {
          {"'B'", "MeshRenderer.mesh", "unknown mesh 'cube'"}},
         {R"([{"name": "B", "components": [{"type": "MeshRenderer", "mesh": 3}]}])",
          {"MeshRenderer.mesh", "mesh name"}},
+        {R"([{"name": "P", "components": [{"type": "MeshRenderer", "surface": "lava"}]}])",
+         {"s.json", "'P'", "MeshRenderer.surface", "unknown surface 'lava'"}},
+        {R"([{"name": "P", "components": [{"type": "MeshRenderer", "surface": true}]}])",
+         {"'P'", "MeshRenderer.surface", "surface kind"}},
+        {R"([{"name": "P", "components": [{"type": "MeshRenderer", "craters": 2.5}]}])",
+         {"'P'", "MeshRenderer.craters"}},
         {R"([{"name": "L", "components": [{"type": "Light", "lightType": "spot"}]}])",
          {"'L'", "Light.lightType", "unknown light type 'spot'"}},
         {R"([{"name": "C", "components": [{"type": "Camera", "fieldOfView": "wide"}]}])",

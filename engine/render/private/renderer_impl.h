@@ -4,8 +4,9 @@
 // of the frame being drawn. Only engine/render includes this; it brings in the GL.
 //
 // renderer.cpp        the public Renderer, the order of a frame's passes, overlays
-// renderer_setup.cpp  programs, buffers, built-in textures, the mesh and texture caches
-// mesh_pass.cpp       the view, culling, the starfield and the lit instanced meshes
+// renderer_setup.cpp  programs, buffers, built-in textures, the mesh, texture and surface caches
+// mesh_pass.cpp       the view, culling, the starfield, the lit instanced meshes, the worlds
+//                     with made surfaces and their air
 // sprite_passes.cpp   trails, particles and lens flares
 // line_pass.cpp       dashed lines and their marks
 // post.cpp            multisample resolve, bloom and the render scale pass to the window
@@ -90,6 +91,9 @@ struct GpuMesh {
     GLuint ibo = 0;
     GLsizei indexCount = 0;
     int triangles = 0;
+    // Scale that makes the mesh hold the round shape it stands for (1 / the nearest a face
+    // comes to the centre, relative to the vertices' radius); spheres only.
+    float inflate = 1.0f;
 };
 
 struct Batch {
@@ -101,6 +105,27 @@ struct Batch {
 struct Plane {
     Vec3 n;
     float d;
+};
+
+// A world's made surface on the GPU: two cube maps (see surface.h).
+struct SurfaceTextures {
+    GLuint albedo = 0;
+    GLuint relief = 0;
+};
+
+// A mesh drawn as a world this frame, with its air when it has some.
+struct WorldDraw {
+    int mesh = 0;  // index into the mesh table
+    const SurfaceTextures* maps = nullptr;
+    bool sphere = true;
+    bool shaped = false;  // the surface's normals hold the mesh's shape (a rock)
+    Instance instance{};
+    Vec3 centre{0.0f};
+    float radius = 0.0f;
+    float shell = 0.0f;  // outer radius of the air, 0 without air
+    int shellMesh = 0;
+    Instance shellInstance{};
+    Vec3 airColor{0.0f};
 };
 
 // A stream of sprite vertices and triangle indices, uploaded once per pass.
@@ -150,12 +175,20 @@ struct Renderer::Impl {
     detail::RenderList<LineRenderer> lines;
 
     // Programs and their uniforms.
-    GLuint meshProgram = 0, skyProgram = 0, spriteProgram = 0;
+    GLuint meshProgram = 0, skyProgram = 0, spriteProgram = 0, planetProgram = 0, airProgram = 0;
     GLuint downProgram = 0, blurProgram = 0, compositeProgram = 0;
     struct {
         GLint viewProj, cameraPosition, sunDirection, sunColor, ambient, pointCount,
             pointPositionRange, pointColor, texture, useTexture;
     } mu{};
+    struct {
+        GLint viewProj, cameraPosition, sunDirection, sunColor, ambient, pointCount,
+            pointPositionRange, pointColor, albedo, relief, sphere, shaped, centre, radius, ceiling,
+            inflate, shell, airColor;
+    } pu{};
+    struct {
+        GLint viewProj, cameraPosition, sunDirection, centre, radius, shell, airColor;
+    } au{};
     GLint skyViewProj = -1, skyPointSize = -1;
     GLint spriteTransform = -1, spriteTexture = -1;
     GLint downTexture = -1, downTexel = -1, downThreshold = -1;
@@ -174,6 +207,10 @@ struct Renderer::Impl {
     std::vector<Vec2> lineDashes;  // reused by every line, every frame
     GLuint whiteTexture = 0, discTexture = 0, ringTexture = 0;
     std::map<std::string, GLuint, std::less<>> textures;
+    // Made surfaces, one per distinct description, made when first drawn and kept until the
+    // renderer goes.
+    std::map<SurfaceDesc, detail::SurfaceTextures> surfaces;
+    std::vector<detail::WorldDraw> worlds;  // this frame's, reused
 
     gl::Target scene, multisample, half, quarterA, quarterB, eighthA, eighthB;
 
@@ -209,11 +246,13 @@ struct Renderer::Impl {
     Camera* main_camera() const;
     const detail::GpuMesh& mesh(MeshShape shape, int lod);
     GLuint texture(const std::string& path);
+    const detail::SurfaceTextures& surface(const SurfaceDesc& desc);
     void setup_view(const Camera& camera, int width, int height);
     bool visible(const Vec3& centre, float radius) const;
 
     void draw_sky(const Camera& camera, float renderScale);
-    void draw_meshes();
+    // `ceiling`: the brightest channel a sunlit world may reach (kept under the bloom threshold).
+    void draw_meshes(float ceiling);
     void draw_trails(float renderScale);
     void draw_lines(float renderScale);
     void draw_particles();

@@ -75,6 +75,170 @@ void main() {
 }
 )";
 
+// Worlds: a mesh with a made surface (two cube maps over the directions from its centre).
+// The same instance layout as the lit meshes; the direction in the mesh's own frame picks the
+// ground, and the normal matrix goes along unchanged to turn the ground's normals.
+inline constexpr const char* kPlanetVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 3) in vec4 iModel0;
+layout(location = 4) in vec4 iModel1;
+layout(location = 5) in vec4 iModel2;
+layout(location = 6) in vec4 iModel3;
+layout(location = 7) in vec3 iNormal0;
+layout(location = 8) in vec3 iNormal1;
+layout(location = 9) in vec3 iNormal2;
+layout(location = 10) in vec4 iColor;
+layout(location = 11) in vec4 iEmission;
+uniform mat4 uViewProj;
+uniform float uInflate;  // a sphere's mesh is drawn this much larger, so it holds the sphere
+out vec3 vWorld;
+out vec3 vLocal;
+out vec3 vNormal;
+flat out vec3 vNormal0;
+flat out vec3 vNormal1;
+flat out vec3 vNormal2;
+flat out vec4 vColor;
+flat out vec3 vEmission;
+void main() {
+    vec4 world = mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPosition * uInflate, 1.0);
+    vWorld = world.xyz;
+    vLocal = aPosition;
+    vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
+    vNormal0 = iNormal0;
+    vNormal1 = iNormal1;
+    vNormal2 = iNormal2;
+    vColor = iColor;
+    vEmission = iEmission.rgb;
+    gl_Position = uViewProj * world;
+}
+)";
+
+// The ground's colour and normal from the maps. A sphere is traced exactly: its slightly
+// larger mesh only says where to look, each pixel finds where its ray meets the true sphere
+// (or is dropped), so the outline is round and no facet shows at any size. Only open water (albedo
+// alpha) glints. The lit colour rolls off smoothly below uCeiling, so a sunlit world keeps its
+// colours and stays under the bloom threshold.
+inline constexpr const char* kPlanetFragment = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vLocal;
+in vec3 vNormal;
+flat in vec3 vNormal0;
+flat in vec3 vNormal1;
+flat in vec3 vNormal2;
+flat in vec4 vColor;
+flat in vec3 vEmission;
+uniform vec3 uCameraPosition;
+uniform vec3 uSunDirection;
+uniform vec3 uSunColor;
+uniform vec3 uAmbient;
+uniform int uPointCount;
+uniform vec4 uPointPositionRange[8];
+uniform vec3 uPointColor[8];
+uniform samplerCube uAlbedo;
+uniform samplerCube uRelief;
+uniform float uSphere;   // 1 when the mesh is a sphere (traced at uCentre, uRadius)
+uniform float uShaped;   // 1 when the stored normals hold the mesh's own shape (rocks)
+uniform vec3 uCentre;
+uniform float uRadius;
+uniform float uCeiling;  // the brightest a lit channel may become
+uniform float uShell;    // outer radius of the air, 0 without air (spheres only)
+uniform vec3 uAirColor;
+layout(location = 0) out vec4 fragColor;
+void main() {
+    mat3 toWorld = mat3(vNormal0, vNormal1, vNormal2);  // the inverse transpose of the model
+    vec3 dir = normalize(vLocal);
+    vec3 world = vWorld;
+    vec3 shape = normalize(vNormal);
+    float air = 0.0;  // the glow of the air in front of the ground, as in kAirFragment
+    if (uSphere > 0.5) {
+        vec3 ray = normalize(vWorld - uCameraPosition);
+        vec3 fromCentre = uCameraPosition - uCentre;
+        float along = dot(fromCentre, ray);
+        vec3 miss = fromCentre - ray * along;
+        float miss2 = dot(miss, miss);
+        float inside = uRadius * uRadius - miss2;
+        if (inside < 0.0) discard;
+        float depth = sqrt(inside);
+        world = uCameraPosition + ray * (-along - depth);
+        shape = (world - uCentre) / uRadius;
+        dir = normalize(shape * toWorld);  // back into the mesh's frame
+        if (uShell > 0.0) {
+            float s2 = uShell * uShell;
+            float g = (sqrt(max(s2 - miss2, 0.0)) - depth) /
+                      (2.0 * sqrt(max(s2 - uRadius * uRadius, 1e-6)));
+            air = g * g * smoothstep(-0.3, 0.5, dot(shape, -uSunDirection));
+        }
+    }
+    vec4 ground = texture(uAlbedo, dir);
+    vec3 bump = texture(uRelief, dir).xyz * 2.0 - 1.0;
+    vec3 sphere = normalize(toWorld * dir);
+    // A sphere's ground normals lean away from the sphere; a rock's ground lies on its lumps,
+    // so its stored normals replace the faces' own.
+    if (uSphere < 0.5 && uShaped > 0.5) shape = sphere;
+    // Open water is flat: it takes the exact shape, free of the stored normals' rounding.
+    vec3 n = normalize(shape + (normalize(toWorld * bump) - sphere) * (1.0 - ground.a));
+    vec3 toSun = -uSunDirection;
+    vec3 toEye = normalize(uCameraPosition - world);
+    float facing = dot(shape, toSun);
+    // Relief may shade the day side; it never lights ground the world turns away from the sun.
+    float diffuse = max(dot(n, toSun), 0.0) * smoothstep(-0.12, 0.08, facing);
+    vec3 light = uAmbient + uSunColor * diffuse;
+    for (int i = 0; i < 8; ++i) {
+        if (i >= uPointCount) break;
+        vec3 d = uPointPositionRange[i].xyz - world;
+        float range = uPointPositionRange[i].w;
+        float dist = length(d);
+        float fall = clamp(1.0 - (dist * dist) / (range * range), 0.0, 1.0);
+        light += uPointColor[i] * max(dot(n, d / max(dist, 0.0001)), 0.0) * fall * fall;
+    }
+    vec3 c = ground.rgb * vColor.rgb * light;
+    float glint = pow(max(dot(shape, normalize(toSun + toEye)), 0.0), 40.0);
+    c += uSunColor * (0.16 * ground.a * glint * step(0.0, facing));
+    float top = max(c.r, max(c.g, c.b));
+    float knee = uCeiling * 0.8;
+    if (top > knee) {
+        float room = uCeiling - knee;
+        c *= (knee + room * (1.0 - exp(-(top - knee) / room))) / top;
+    }
+    // Half a step of dither keeps the long dark gradient toward the night side free of bands.
+    float dither = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
+    vec3 glow = uAirColor * air;
+    c = c + glow - c * glow;  // screen blending, as the air's own pass adds itself
+    fragColor = vec4(c + vEmission + (dither - 0.5) / 255.0, 1.0);
+}
+)";
+
+// A world's air: drawn on the inside of a shell a little larger than the world, added over
+// what is behind, so only the ring beyond the world's outline is shaded here (over the disc
+// the world's own shader adds the air in front of the ground). The glow follows the length of
+// the view ray inside the air (brightest just along the limb, none at the shell's edge) and
+// the sun's side of the world.
+inline constexpr const char* kAirFragment = R"(#version 330 core
+in vec3 vWorld;
+uniform vec3 uCameraPosition;
+uniform vec3 uSunDirection;
+uniform vec3 uCentre;
+uniform float uRadius;  // of the world
+uniform float uShell;   // of the air's outer edge
+uniform vec3 uAirColor;
+layout(location = 0) out vec4 fragColor;
+void main() {
+    vec3 ray = normalize(vWorld - uCameraPosition);
+    vec3 toCentre = uCentre - uCameraPosition;
+    float along = dot(toCentre, ray);
+    float miss2 = max(dot(toCentre, toCentre) - along * along, 0.0);
+    float r2 = uRadius * uRadius;
+    float s2 = uShell * uShell;
+    float outer = sqrt(max(s2 - miss2, 0.0));
+    float path = miss2 < r2 ? outer - sqrt(r2 - miss2) : 2.0 * outer;
+    float g = clamp(path / (2.0 * sqrt(max(s2 - r2, 1e-6))), 0.0, 1.0);
+    vec3 where = miss2 < r2 ? vWorld - uCentre : uCameraPosition + ray * along - uCentre;
+    float lit = smoothstep(-0.3, 0.5, dot(normalize(where), -uSunDirection));
+    fragColor = vec4(uAirColor * (g * g * lit), 1.0);
+}
+)";
+
 // Star sky: points on the unit sphere, seen with the camera's rotation only.
 inline constexpr const char* kSkyVertex = R"(#version 330 core
 layout(location = 0) in vec4 aStar;   // direction, brightness
