@@ -52,7 +52,7 @@ private:
 }  // namespace
 
 int run_presented(eng::Engine& engine, const std::string& scene, eng::InputScript& script,
-                  const RunOptions& options) {
+                  eng::InputRecorder& recorder, const RunOptions& options) {
     eng::WindowConfig config;
     config.width = options.width;
     config.height = options.height;
@@ -97,6 +97,24 @@ int run_presented(eng::Engine& engine, const std::string& scene, eng::InputScrip
 
     eng::FrameRunner runner(engine);
     runner.set_script(&script);
+    if (recorder.is_open())
+        runner.set_recorder(&recorder);
+    // A stage played again from its start (a rewind) is not drawn frame by frame; now and then
+    // the window shows how far it has come, the stage as it is at that moment.
+    runner.set_replay_hooks(
+        [&](bool quiet) {
+            if (quiet) {
+                world.remove_system(&renderer);
+            } else {
+                world.add_system(&renderer);
+                frameStart = Clock::now();  // the replay's time is no frame's time
+            }
+        },
+        [&](long done, long total) {
+            eng::log("rewinding: {} of {} frames", done, total);
+            renderer.render();
+            renderer.present();
+        });
     runner.set_input_source([&](eng::World& w) { input.pump(w); });
     // Real time since the last frame began; the first frame counts one display interval.
     runner.set_frame_clock([&] {
