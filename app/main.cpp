@@ -80,11 +80,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orbit_sandbox: %s\n", error.c_str());
         return 2;
     }
-    // A recorded game names its scene and seed: they hold unless the command line says others.
+    // A recorded game names its scene, its seed and how many frames it played: they hold
+    // unless the command line says otherwise.
     if (options.scene.empty())
         options.scene = script.scene();
     if (!options.seedGiven && script.seed())
         options.seed = *script.seed();
+    if (!options.frames && script.frames())
+        options.frames = script.frames();
 
     eng::install_stop_signals();
     eng::register_engine_components(eng::ComponentRegistry::global());

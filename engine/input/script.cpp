@@ -165,6 +165,15 @@ void read_header_comment(std::string_view comment, std::string& scene,
         seed = n;
 }
 
+// A record's last line: "# end after N frames".
+void read_end_comment(std::string_view comment, std::optional<long>& frames) {
+    Words words{comment};
+    long n = 0;
+    if (words.next() == "end" && words.next() == "after" && parse_integer(words.next(), n) &&
+        n >= 0 && words.next() == "frames" && words.next().empty())
+        frames = n;
+}
+
 }  // namespace
 
 int key_code_from_name(const std::string& name) {
@@ -235,6 +244,7 @@ bool InputScript::parse(const std::string& text, const std::string& source, std:
     frameTimes_.clear();
     scene_.clear();
     seed_.reset();
+    frames_.reset();
     keysToRelease_.clear();
     tapFingersToRelease_.clear();
     next_ = 0;
@@ -246,6 +256,7 @@ bool InputScript::parse(const std::string& text, const std::string& source, std:
     std::vector<FrameTime> frameTimes;
     std::string scene;
     std::optional<uint64_t> seed;
+    std::optional<long> frames;
     int lineNumber = 0;
     for (size_t start = 0; start < text.size();) {
         size_t end = text.find('\n', start);
@@ -257,6 +268,7 @@ bool InputScript::parse(const std::string& text, const std::string& source, std:
         if (const size_t hash = line.find('#'); hash != std::string_view::npos) {
             if (events.empty() && frameTimes.empty())
                 read_header_comment(line.substr(hash + 1), scene, seed);
+            read_end_comment(line.substr(hash + 1), frames);
             line = line.substr(0, hash);
         }
         Words words{line};
@@ -369,6 +381,7 @@ bool InputScript::parse(const std::string& text, const std::string& source, std:
     frameTimes_ = std::move(frameTimes);
     scene_ = std::move(scene);
     seed_ = seed;
+    frames_ = frames;
     return true;
 }
 

@@ -15,7 +15,8 @@
 //                       real frame times); frames before the first such line take the run's own
 //
 // A recorded game names its scene and seed in comment lines before its first event,
-// "# scene blue_marble" and "# seed 11"; scene() and seed() read them.
+// "# scene blue_marble" and "# seed 11", and ends with "# end after 3600 frames"; scene(),
+// seed() and frames() read them.
 //
 // Limits: a script is a regular file of at most kMaxScriptBytes; frames run from 0 to
 // kMaxScriptFrame; scripted fingers are 0 to kMaxScriptFinger (500, 501 and 502 stand for the
@@ -96,6 +97,8 @@ public:
     // The scene and seed a recorded game names in its first comment lines; empty if none.
     const std::string& scene() const { return scene_; }
     std::optional<uint64_t> seed() const { return seed_; }
+    // The frames a recorded game played, from its end line; none if it has none.
+    std::optional<long> frames() const { return frames_; }
 
     // The script line of an event at a frame ("12 down 0 640 360"); empty for an event no line
     // can say (Release_All, a key without a name).
@@ -107,6 +110,7 @@ private:
     std::vector<FrameTime> frameTimes_;
     std::string scene_;
     std::optional<uint64_t> seed_;
+    std::optional<long> frames_;
     std::vector<int> keysToRelease_;
     std::vector<int> tapFingersToRelease_;
     size_t next_ = 0;

@@ -133,12 +133,14 @@ TEST(InputScriptLines, RecordedLinesReadBackAsTheEventsTheyWriteDown) {
     }
     text += eng::InputScript::frame_time_line(4, 0.0123456789f) + "\n";
     text += "# seed 12\n";  // only the first comment lines say which game it is
+    text += "# end after 77 frames\n";
 
     eng::InputScript script;
     std::string error;
     ASSERT_TRUE(script.parse(text, "r.txt", error)) << error << "\n" << text;
     EXPECT_EQ(script.scene(), "blue_marble");
     EXPECT_EQ(script.seed(), 11u);
+    EXPECT_EQ(script.frames(), 77);
     ASSERT_EQ(script.events().size(), std::size(events));
     for (size_t i = 0; i < std::size(events); ++i) {
         const auto& got = script.events()[i];
@@ -163,6 +165,7 @@ TEST(InputScriptLines, RecordedLinesReadBackAsTheEventsTheyWriteDown) {
     EXPECT_EQ(script.frame_time(2, 0.5f), 0.02f);
     EXPECT_TRUE(script.scene().empty());
     EXPECT_FALSE(script.seed());
+    EXPECT_FALSE(script.frames());
     EXPECT_EQ(eng::InputScript::line_of(0, event(Kind::Press, 0, {}, 200)), "")
         << "a key with no name has no line";
 }

@@ -98,9 +98,9 @@ TEST(Record, AScriptedGameReplaysFromItsRecordToTheSameDump) {
              {"# scene blue_marble\n", "# seed 7\n", "\n0 dt ", "\n0 screen ",
               " tap Rewind_Button\n", "\n330 pause\n", "# end after 1300 frames"})
             EXPECT_NE(text.find(line), std::string::npos) << "no '" << line << "' in the record";
-        // Neither scene nor seed nor frame time on the command line: the record says them.
-        ASSERT_EQ(run("--headless --frames 1300 --input " + record.string() + " --dump " +
-                          replayed.string(),
+        // Neither scene nor seed nor frames nor frame time on the command line: the record
+        // says them.
+        ASSERT_EQ(run("--headless --input " + record.string() + " --dump " + replayed.string(),
                       dir / "replay.log"),
                   0)
             << read_text(dir / "replay.log");
