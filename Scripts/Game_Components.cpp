@@ -38,6 +38,7 @@
 #include "Scripts/Planet_Velocity_Exam_CS.h"
 #include "Scripts/Scene_Open_CS.h"
 #include "Scripts/ScreenShot.h"
+#include "Scripts/Rewind_Control_CS.h"
 #include "Scripts/Time_Scale_Controller_CS.h"
 #include "Scripts/Touch_Event_Listener_CS.h"
 #include "Scripts/Touch_Observer_CS.h"
@@ -88,6 +89,8 @@ void register_game_components(eng::ComponentRegistry& registry) {
     registry.add<UI_Debris_Marker_CS>("UI_Debris_Marker_CS");
     registry.add<FPS_Counter_CS>("FPS_Counter_CS");
     registry.add<Time_Scale_Controller_CS>("Time_Scale_Controller_CS");
+    registry.add<Rewind_Control_CS>("Rewind_Control_CS");
+    Rewind_Control_CS::Register_Stage_Statics();
     registry.add<Confirm_Window_CS>("Confirm_Window_CS");
     registry.add<UI_Adjuster_CS>("UI_Adjuster_CS");
     registry.add<Data_Save_Manager_CS>("Data_Save_Manager_CS");

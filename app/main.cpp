@@ -15,6 +15,7 @@
 #include "app/presented.h"
 #include "app/run_options.h"
 #include "engine/core/log.h"
+#include "engine/input/recorder.h"
 #include "engine/input/script.h"
 #include "engine/input/sdl_input.h"
 #include "engine/runtime/engine.h"
@@ -71,11 +72,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orbit_sandbox: %s\n", error.c_str());
         return 2;
     }
+    if (!options.record.empty() && !eng::check_dump_path(options.record, error)) {
+        std::fprintf(stderr, "orbit_sandbox: %s\n", error.c_str());
+        return 2;
+    }
     eng::InputScript script;
     if (!options.inputScript.empty() && !script.load(options.inputScript, error)) {
         std::fprintf(stderr, "orbit_sandbox: %s\n", error.c_str());
         return 2;
     }
+    // A recorded game names its scene, its seed and how many frames it played: they hold
+    // unless the command line says otherwise.
+    if (options.scene.empty())
+        options.scene = script.scene();
+    if (!options.seedGiven && script.seed())
+        options.seed = *script.seed();
+    if (!options.frames && script.frames())
+        options.frames = script.frames();
 
     eng::install_stop_signals();
     eng::register_engine_components(eng::ComponentRegistry::global());
@@ -96,8 +109,16 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    int exitCode = options.headless ? run_headless(engine, scene, script, options)
-                                    : run_presented(engine, scene, script, options);
+    eng::InputRecorder recorder;
+    if (!options.record.empty() &&
+        !recorder.open(options.record, scene, options.seed, engine.world().input().screen_width,
+                       engine.world().input().screen_height, error)) {
+        std::fprintf(stderr, "orbit_sandbox: %s\n", error.c_str());
+        return 2;
+    }
+    int exitCode = options.headless ? run_headless(engine, scene, script, recorder, options)
+                                    : run_presented(engine, scene, script, recorder, options);
+    recorder.finish();
     if (exitCode == 0 && eng::stop_signal() != 0)
         exitCode = 128 + eng::stop_signal();
     return exitCode;

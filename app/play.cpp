@@ -18,9 +18,11 @@ int play_scene(eng::Engine& engine, eng::FrameRunner& runner, const std::string&
 }
 
 int run_headless(eng::Engine& engine, const std::string& scene, eng::InputScript& script,
-                 const RunOptions& options) {
+                 eng::InputRecorder& recorder, const RunOptions& options) {
     eng::FrameRunner runner(engine);
     runner.set_script(&script);
+    if (recorder.is_open())
+        runner.set_recorder(&recorder);
     runner.set_frame_time(options.frameTime);
     return play_scene(engine, runner, scene, options.frames.value_or(eng::kDefaultRunFrames),
                       options.dump);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/run_options.h"
+#include "engine/input/recorder.h"
 #include "engine/input/script.h"
 #include "engine/runtime/engine.h"
 #include "engine/runtime/runner.h"
@@ -14,6 +15,7 @@
 int play_scene(eng::Engine& engine, eng::FrameRunner& runner, const std::string& scene, long frames,
                const std::string& dumpPath);
 
-// Frames of a fixed length with no window, no drawing and no sound device.
+// Frames of a fixed length (or the script's frame times) with no window, no drawing and no
+// sound device; the recorder, when open, writes the game.
 int run_headless(eng::Engine& engine, const std::string& scene, eng::InputScript& script,
-                 const RunOptions& options);
+                 eng::InputRecorder& recorder, const RunOptions& options);

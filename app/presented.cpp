@@ -11,6 +11,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
 #include "engine/ui/ui_system.h"
+#include "engine/ui/widgets.h"
 
 namespace {
 
@@ -50,10 +51,54 @@ private:
     bool firstWait_ = true;
 };
 
+// How far a rewind has come, over the window: a label of a UI in a world of its own, made
+// before the stage loads, so that nothing of the stage being played again changes for it.
+class ReplayProgress {
+public:
+    ReplayProgress() {
+        eng::GameObject* root = world_.create_object("Rewind_Progress");
+        root->add_component<eng::Canvas>();
+        eng::GameObject* backdrop = world_.create_object("Backdrop", root);
+        backdrop->add_component<eng::RectTransform>()->sizeDelta = {420.0f, 64.0f};
+        backdrop->add_component<eng::Image>()->color = {0.0f, 0.0f, 0.0f, 0.6f};
+        eng::GameObject* label = world_.create_object("Label", root);
+        label->add_component<eng::RectTransform>()->sizeDelta = {420.0f, 64.0f};
+        text_ = label->add_component<eng::Text>();
+        text_->fontSize = 30;
+        text_->alignment = eng::TextAnchor::MiddleCenter;
+    }
+    ~ReplayProgress() { ui_.shutdown_graphics(); }
+    ReplayProgress(const ReplayProgress&) = delete;
+    ReplayProgress& operator=(const ReplayProgress&) = delete;
+
+    bool init(const char* glslVersion) { return ready_ = ui_.init_graphics(glslVersion, false); }
+    void set(long done, long total) {
+        const long percent = total > 0 ? done * 100 / total : 100;
+        text_->text = "Rewinding... " + std::to_string(percent) + " %";
+        shown_ = true;
+    }
+    void hide() { shown_ = false; }
+    // A renderer overlay: draws the label while a rewind plays, on a screen of the game's size.
+    void draw(const eng::InputState& screen) {
+        if (!shown_ || !ready_)
+            return;
+        world_.input().screen_width = screen.screen_width;
+        world_.input().screen_height = screen.screen_height;
+        ui_.draw();
+    }
+
+private:
+    eng::World world_;
+    eng::UiSystem ui_{world_};
+    eng::Text* text_ = nullptr;
+    bool ready_ = false;
+    bool shown_ = false;
+};
+
 }  // namespace
 
 int run_presented(eng::Engine& engine, const std::string& scene, eng::InputScript& script,
-                  const RunOptions& options) {
+                  eng::InputRecorder& recorder, const RunOptions& options) {
     eng::WindowConfig config;
     config.width = options.width;
     config.height = options.height;
@@ -89,6 +134,9 @@ int run_presented(eng::Engine& engine, const std::string& scene, eng::InputScrip
     }
     eng::Application& app = world.app();
     window->refresh_rate(app.refreshNumerator, app.refreshDenominator);
+    ReplayProgress progress;
+    if (progress.init(window->glsl_version()))
+        renderer.add_overlay([&](int, int) { progress.draw(world.input()); }, 200);
 
     eng::SdlInput input(window->id());
     Pacer pacer(*window);
@@ -98,6 +146,25 @@ int run_presented(eng::Engine& engine, const std::string& scene, eng::InputScrip
 
     eng::FrameRunner runner(engine);
     runner.set_script(&script);
+    if (recorder.is_open())
+        runner.set_recorder(&recorder);
+    // A stage played again from its start (a rewind) is not drawn frame by frame; ten times a
+    // second the window shows the stage as it is then, under how far the rewind has come.
+    runner.set_replay_hooks(
+        [&](bool quiet) {
+            if (quiet) {
+                world.remove_system(&renderer);
+            } else {
+                world.add_system(&renderer);
+                progress.hide();
+                frameStart = Clock::now();  // the replay's time is no frame's time
+            }
+        },
+        [&](long done, long total) {
+            progress.set(done, total);
+            renderer.render();
+            renderer.present();
+        });
     runner.set_input_source([&](eng::World& w) { input.pump(w); });
     // Real time since the last frame began; the first frame counts one display interval.
     runner.set_frame_clock([&] {

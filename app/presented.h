@@ -2,6 +2,7 @@
 #include <string>
 
 #include "app/run_options.h"
+#include "engine/input/recorder.h"
 #include "engine/input/script.h"
 #include "engine/runtime/engine.h"
 
@@ -9,4 +10,4 @@
 // real frame times until the game quits, a stop signal arrives or --frames have run; returns
 // the exit code.
 int run_presented(eng::Engine& engine, const std::string& scene, eng::InputScript& script,
-                  const RunOptions& options);
+                  eng::InputRecorder& recorder, const RunOptions& options);

@@ -65,6 +65,10 @@ bool parse_run_options(int argc, char** argv, RunOptions& out, std::string& erro
             if (!value(v))
                 return false;
             out.dump = v;
+        } else if (arg == "--record") {
+            if (!value(v))
+                return false;
+            out.record = v;
         } else if (arg == "--content") {
             if (!value(v))
                 return false;
@@ -76,6 +80,7 @@ bool parse_run_options(int argc, char** argv, RunOptions& out, std::string& erro
                 error = "--seed takes a whole number, not '" + std::string(v) + "'";
                 return false;
             }
+            out.seedGiven = true;
         } else if (arg == "--size") {
             if (!value(v))
                 return false;
@@ -96,6 +101,10 @@ bool parse_run_options(int argc, char** argv, RunOptions& out, std::string& erro
             return false;
         }
     }
+    if (!out.record.empty() && out.record == out.inputScript) {
+        error = "--record would write over the --input script it plays";
+        return false;
+    }
     if (out.headless && !out.screenshot.empty()) {
         error =
             "--headless draws nothing, so it cannot take a --screenshot (leave out --headless: "
@@ -114,6 +123,8 @@ const char* const kRunOptionsHelp =
     "  --screenshot FILE.png  save the last frame; renders offscreen when there is no display\n"
     "  --input FILE           play the scripted input in FILE (see README.md)\n"
     "  --dump FILE.json       write the state of the world at the end of the run\n"
+    "  --record FILE          write everything the player does as an input script that plays\n"
+    "                         the game again (--input FILE)\n"
     "  --seed N               seed of the game's random draws (same seed and input: same run)\n"
     "  --size WxH             window size in pixels (default 1280x720)\n"
     "  --fullscreen           fill the screen\n"

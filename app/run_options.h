@@ -13,7 +13,9 @@ struct RunOptions {
     std::string screenshot;   // --screenshot FILE.png: save the last frame (renders offscreen)
     std::string inputScript;  // --input FILE: scripted input
     std::string dump;         // --dump FILE.json: state at the end
+    std::string record;       // --record FILE: the game's input, written as an input script
     uint64_t seed = 0;        // --seed N
+    bool seedGiven = false;   // --seed was on the command line
     int width = 1280;         // --size WxH
     int height = 720;
     bool fullscreen = false;  // --fullscreen

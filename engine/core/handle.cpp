@@ -42,4 +42,36 @@ void HandleTable::release(uint32_t slot) {
     free_slots().push_back(slot);
 }
 
+HandleTable::Order HandleTable::order() {
+    return {free_slots(), slots().size()};
+}
+
+bool HandleTable::restore_order(const Order& order) {
+    auto& table = slots();
+    if (order.size == 0 || order.size > table.size())
+        return false;
+    for (uint32_t slot : order.free)
+        if (slot >= table.size() || table[slot].object)
+            return false;
+    for (std::size_t slot = order.size; slot < table.size(); ++slot)
+        if (table[slot].object)
+            return false;
+    // Slots made since are handed out after the free ones, lowest first, as the table would
+    // have grown.
+    std::vector<uint32_t> free;
+    free.reserve(table.size());
+    // Slots that were taken then and are free now go last.
+    std::vector<bool> listed(order.size, false);
+    for (uint32_t slot : order.free)
+        listed[slot] = true;
+    for (std::size_t slot = 1; slot < order.size; ++slot)
+        if (!listed[slot] && !table[slot].object)
+            free.push_back(static_cast<uint32_t>(slot));
+    for (std::size_t slot = table.size(); slot-- > order.size;)
+        free.push_back(static_cast<uint32_t>(slot));
+    free.insert(free.end(), order.free.begin(), order.free.end());
+    free_slots() = std::move(free);
+    return true;
+}
+
 }  // namespace eng::detail

@@ -3,6 +3,7 @@
 // from the moment its object is destroyed (not when its memory is released), so a
 // handle kept across frames can always be tested.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -30,6 +31,19 @@ public:
         return s.generation == generation ? s.object : nullptr;
     }
     static uint32_t generation(uint32_t slot) { return slots()[slot].generation; }
+
+    // Which slots are free and in which order they will be handed out, and how many the table
+    // has: what the next objects' slot numbers depend on. A stage played again from its start
+    // puts this back, so its objects get the slots they got the first time (and everything
+    // ordered by slot comes out in the same order).
+    struct Order {
+        std::vector<uint32_t> free;
+        size_t size = 0;
+    };
+    static Order order();
+    // False, changing nothing, unless every slot free in `order` (and every slot it did not
+    // have yet) is free now.
+    static bool restore_order(const Order& order);
 
 private:
     static std::vector<HandleSlot>& slots();

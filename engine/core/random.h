@@ -19,6 +19,11 @@ public:
     // A uniformly distributed point on the unit sphere's surface.
     static void on_unit_sphere(float& x, float& y, float& z);
 
+    // The generator's whole state, to play a stage again from its start with the same draws.
+    using State = std::mt19937_64;
+    static State state() { return engine(); }
+    static void set_state(const State& state) { engine() = state; }
+
 private:
     static std::mt19937_64& engine();
 };

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "engine/core/log.h"
+#include "engine/core/time.h"
 #include "engine/input/tap_locator.h"
 
 namespace eng {
@@ -20,8 +21,10 @@ namespace eng {
 namespace {
 
 std::string too_large() {
-    return "larger than the " + std::to_string(kMaxScriptBytes >> 20) +
-           " MiB an input script may be";
+    // Appended rather than added up: GCC 12 warns wrongly about a literal plus a temporary.
+    return std::string("larger than the ")
+        .append(std::to_string(kMaxScriptBytes >> 20))
+        .append(" MiB an input script may be");
 }
 
 // Reads a script file without ever blocking or reading without end: only a regular file is
@@ -142,6 +145,37 @@ bool parse_float(std::string_view word, float& out) {
     return parse_number(word, out);
 }
 
+// The shortest text that reads back as the same float.
+std::string float_text(float value) {
+    char buffer[32];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return ec == std::errc() ? std::string(buffer, end) : std::string("0");
+}
+
+// A recorded game's header: "# scene NAME" or "# seed N", alone on a comment line.
+void read_header_comment(std::string_view comment, std::string& scene,
+                         std::optional<uint64_t>& seed) {
+    Words words{comment};
+    const std::string_view key = words.next();
+    const std::string_view value = words.next();
+    if (value.empty() || !words.next().empty())
+        return;
+    uint64_t n = 0;
+    if (key == "scene")
+        scene = std::string(value);
+    else if (key == "seed" && parse_integer(value, n))
+        seed = n;
+}
+
+// A record's last line: "# end after N frames".
+void read_end_comment(std::string_view comment, std::optional<long>& frames) {
+    Words words{comment};
+    long n = 0;
+    if (words.next() == "end" && words.next() == "after" && parse_integer(words.next(), n) &&
+        n >= 0 && words.next() == "frames" && words.next().empty())
+        frames = n;
+}
+
 }  // namespace
 
 int key_code_from_name(const std::string& name) {
@@ -160,6 +194,12 @@ int key_code_from_name(const std::string& name) {
         return keys::Escape;
     if (name == "space")
         return 32;
+    if (name == "return")
+        return 13;
+    if (name == "backspace")
+        return 8;
+    if (name == "tab")
+        return 9;
     if (name == "mouse0")
         return keys::Mouse0;
     if (name == "mouse1")
@@ -167,6 +207,31 @@ int key_code_from_name(const std::string& name) {
     if (name == "mouse2")
         return keys::Mouse2;
     return -1;
+}
+
+std::string key_name(int code) {
+    if ((code >= 'a' && code <= 'z') || (code >= '0' && code <= '9'))
+        return std::string(1, static_cast<char>(code));
+    switch (code) {
+        case keys::Escape:
+            return "escape";
+        case 32:
+            return "space";
+        case 13:
+            return "return";
+        case 8:
+            return "backspace";
+        case 9:
+            return "tab";
+        case keys::Mouse0:
+            return "mouse0";
+        case keys::Mouse1:
+            return "mouse1";
+        case keys::Mouse2:
+            return "mouse2";
+        default:
+            return "";
+    }
 }
 
 bool InputScript::load(const std::string& path, std::string& error) {
@@ -178,6 +243,10 @@ bool InputScript::load(const std::string& path, std::string& error) {
 
 bool InputScript::parse(const std::string& text, const std::string& source, std::string& error) {
     events_.clear();
+    frameTimes_.clear();
+    scene_.clear();
+    seed_.reset();
+    frames_.reset();
     keysToRelease_.clear();
     tapFingersToRelease_.clear();
     next_ = 0;
@@ -186,6 +255,10 @@ bool InputScript::parse(const std::string& text, const std::string& source, std:
         return false;
     }
     std::vector<Event> events;
+    std::vector<FrameTime> frameTimes;
+    std::string scene;
+    std::optional<uint64_t> seed;
+    std::optional<long> frames;
     int lineNumber = 0;
     for (size_t start = 0; start < text.size();) {
         size_t end = text.find('\n', start);
@@ -194,8 +267,12 @@ bool InputScript::parse(const std::string& text, const std::string& source, std:
         std::string_view line(text.data() + start, end - start);
         start = end + 1;
         ++lineNumber;
-        if (const size_t hash = line.find('#'); hash != std::string_view::npos)
+        if (const size_t hash = line.find('#'); hash != std::string_view::npos) {
+            if (events.empty() && frameTimes.empty())
+                read_header_comment(line.substr(hash + 1), scene, seed);
+            read_end_comment(line.substr(hash + 1), frames);
             line = line.substr(0, hash);
+        }
         Words words{line};
         auto bad = [&](const std::string& why) {
             error = source + ":" + std::to_string(lineNumber) + ": " + why;
@@ -246,17 +323,42 @@ bool InputScript::parse(const std::string& text, const std::string& source, std:
             e.kind = Event::Kind::Up;
             if (!finger())
                 return false;
-        } else if (verb == "key") {
-            e.kind = Event::Kind::Key;
+        } else if (verb == "key" || verb == "press" || verb == "release") {
+            e.kind = verb == "key"     ? Event::Kind::Key
+                     : verb == "press" ? Event::Kind::Press
+                                       : Event::Kind::Release;
             std::string name(words.next());
             if (name.empty())
-                return bad("key needs a key name");
+                return bad(verb + " needs a key name");
             std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) {
                 return c < 128 ? static_cast<char>(std::tolower(c)) : static_cast<char>(c);
             });
             e.key = key_code_from_name(name);
             if (e.key < 0)
                 return bad("unknown key " + quote_word(name));
+        } else if (verb == "screen") {
+            e.kind = Event::Kind::Screen;
+            for (float* size : {&e.position.x, &e.position.y}) {
+                const std::string_view word = words.next();
+                int pixels = 0;
+                if (word.empty() || !parse_integer(word, pixels) || pixels < 1 ||
+                    pixels > kMaxScriptScreen)
+                    return bad("screen takes a width and a height in whole pixels from 1 to " +
+                               std::to_string(kMaxScriptScreen) +
+                               (word.empty() ? std::string() : ", not " + quote_word(word)));
+                *size = static_cast<float>(pixels);
+            }
+        } else if (verb == "dt") {
+            const std::string_view word = words.next();
+            float seconds = 0.0f;
+            if (word.empty() || !parse_float(word, seconds) || !std::isfinite(seconds) ||
+                !(seconds > 0.0f) || seconds > Time::kMaxFrameTime)
+                return bad("dt takes a frame time in seconds above 0 and at most 1/3" +
+                           (word.empty() ? std::string() : ", not " + quote_word(word)));
+            if (const std::string_view extra = words.next(); !extra.empty())
+                return bad("unexpected " + quote_word(extra));
+            frameTimes.push_back({e.frame, seconds});
+            continue;
         } else if (verb == "pause") {
             e.kind = Event::Kind::Pause;
         } else if (verb == "resume") {
@@ -275,8 +377,71 @@ bool InputScript::parse(const std::string& text, const std::string& source, std:
     }
     std::stable_sort(events.begin(), events.end(),
                      [](const Event& a, const Event& b) { return a.frame < b.frame; });
+    std::stable_sort(frameTimes.begin(), frameTimes.end(),
+                     [](const FrameTime& a, const FrameTime& b) { return a.frame < b.frame; });
     events_ = std::move(events);
+    frameTimes_ = std::move(frameTimes);
+    scene_ = std::move(scene);
+    seed_ = seed;
+    frames_ = frames;
     return true;
+}
+
+void InputScript::assign(std::vector<Event> events) {
+    std::stable_sort(events.begin(), events.end(),
+                     [](const Event& a, const Event& b) { return a.frame < b.frame; });
+    events_ = std::move(events);
+    frameTimes_.clear();
+    keysToRelease_.clear();
+    tapFingersToRelease_.clear();
+    next_ = 0;
+}
+
+float InputScript::frame_time(long frame, float otherwise) const {
+    // The last line at or before the frame (of several at one frame, the last written).
+    const auto after = std::upper_bound(frameTimes_.begin(), frameTimes_.end(), frame,
+                                        [](long f, const FrameTime& t) { return f < t.frame; });
+    return after == frameTimes_.begin() ? otherwise : std::prev(after)->seconds;
+}
+
+std::string InputScript::line_of(long frame, const Event& e) {
+    const std::string n = std::to_string(frame);
+    switch (e.kind) {
+        case Event::Kind::Down:
+        case Event::Kind::Move:
+            return n + (e.kind == Event::Kind::Down ? " down " : " move ") +
+                   std::to_string(e.finger) + " " + float_text(e.position.x) + " " +
+                   float_text(e.position.y);
+        case Event::Kind::Up:
+            return n + " up " + std::to_string(e.finger);
+        case Event::Kind::Key:
+        case Event::Kind::Press:
+        case Event::Kind::Release: {
+            const std::string name = key_name(e.key);
+            if (name.empty())
+                return "";
+            const char* verb = e.kind == Event::Kind::Key     ? " key "
+                               : e.kind == Event::Kind::Press ? " press "
+                                                              : " release ";
+            return n + verb + name;
+        }
+        case Event::Kind::Pause:
+            return n + " pause";
+        case Event::Kind::Resume:
+            return n + " resume";
+        case Event::Kind::Tap:
+            return n + " tap " + e.name;
+        case Event::Kind::Screen:
+            return n + " screen " + std::to_string(static_cast<int>(e.position.x)) + " " +
+                   std::to_string(static_cast<int>(e.position.y));
+        case Event::Kind::Release_All:
+            return "";
+    }
+    return "";
+}
+
+std::string InputScript::frame_time_line(long frame, float seconds) {
+    return std::to_string(frame) + " dt " + float_text(seconds);
 }
 
 // Finger ids used for taps: above every scripted finger, one per tap line.
@@ -284,8 +449,18 @@ constexpr int kTapFingerBase = kMaxScriptFinger + 1;
 
 void InputScript::apply(long frame, World& world) {
     InputState& input = world.input();
-    for (int code : keysToRelease_)
+    InputJournal* journal = world.service<InputJournal>();
+    auto note = [journal](Event e) {
+        if (journal)
+            journal->add(std::move(e));
+    };
+    for (int code : keysToRelease_) {
         input.release_key(code);
+        Event released;
+        released.kind = Event::Kind::Release;
+        released.key = code;
+        note(std::move(released));
+    }
     keysToRelease_.clear();
     for (int finger : tapFingersToRelease_)
         input.touch_up(finger);
@@ -295,6 +470,14 @@ void InputScript::apply(long frame, World& world) {
         ++next_;  // missed frames
     for (; next_ < events_.size() && events_[next_].frame == frame; ++next_) {
         const Event& e = events_[next_];
+        if (e.kind == Event::Kind::Key) {
+            // Noted as what it does: the key goes down now and up at the next frame.
+            Event pressed = e;
+            pressed.kind = Event::Kind::Press;
+            note(std::move(pressed));
+        } else {
+            note(e);
+        }
         switch (e.kind) {
             case Event::Kind::Down:
                 input.touch_down(e.finger, e.position);
@@ -308,6 +491,23 @@ void InputScript::apply(long frame, World& world) {
             case Event::Kind::Key:
                 input.press_key(e.key);
                 keysToRelease_.push_back(e.key);
+                break;
+            case Event::Kind::Press:
+                input.press_key(e.key);
+                break;
+            case Event::Kind::Release:
+                input.release_key(e.key);
+                break;
+            case Event::Kind::Screen:
+                input.screen_width = static_cast<int>(e.position.x);
+                input.screen_height = static_cast<int>(e.position.y);
+                break;
+            case Event::Kind::Release_All:
+                input.cancel_touches();
+                tapFingersToRelease_.clear();
+                for (int code = 0; code < keys::Count; ++code)
+                    input.release_key(code);
+                keysToRelease_.clear();
                 break;
             case Event::Kind::Pause:
                 // As when the platform sends the game away: held fingers are let go.

@@ -7,9 +7,46 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "engine/input/script.h"
+
 namespace eng {
 
 namespace {
+
+// Every change to the frame's input goes to the world's input and, while something records
+// the game, to its journal as the script event that repeats it.
+using Event = InputScript::Event;
+void note(World& world, Event::Kind kind, int finger = 0, Vec2 position = Vec2(0.0f), int key = 0) {
+    InputJournal* journal = world.service<InputJournal>();
+    if (!journal)
+        return;
+    Event e;
+    e.kind = kind;
+    e.finger = finger;
+    e.position = position;
+    e.key = key;
+    journal->add(std::move(e));
+}
+void touch_down(World& world, int finger, Vec2 position) {
+    world.input().touch_down(finger, position);
+    note(world, Event::Kind::Down, finger, position);
+}
+void touch_move(World& world, int finger, Vec2 position) {
+    world.input().touch_move(finger, position);
+    note(world, Event::Kind::Move, finger, position);
+}
+void touch_up(World& world, int finger) {
+    world.input().touch_up(finger);
+    note(world, Event::Kind::Up, finger);
+}
+void press_key(World& world, int code) {
+    world.input().press_key(code);
+    note(world, Event::Kind::Press, 0, Vec2(0.0f), code);
+}
+void release_key(World& world, int code) {
+    world.input().release_key(code);
+    note(world, Event::Kind::Release, 0, Vec2(0.0f), code);
+}
 
 constexpr float kPinchStartFraction = 0.2f;  // of the screen width
 constexpr float kPinchStepFraction = 0.02f;  // per wheel step
@@ -164,9 +201,11 @@ void SdlInput::update_screen(World& world) {
     SDL_GL_GetDrawableSize(window, &w, &h);  // what the renderer draws into
     if (w <= 0 || h <= 0)
         SDL_GetWindowSize(window, &w, &h);
-    if (w > 0 && h > 0) {
-        world.input().screen_width = w;
-        world.input().screen_height = h;
+    InputState& in = world.input();
+    if (w > 0 && h > 0 && (w != in.screen_width || h != in.screen_height)) {
+        in.screen_width = w;
+        in.screen_height = h;
+        note(world, Event::Kind::Screen, 0, Vec2(static_cast<float>(w), static_cast<float>(h)));
     }
 }
 
@@ -182,6 +221,8 @@ void SdlInput::set_paused(World& world, bool paused) {
         pinchActive_ = false;
         pinchCarry_ = wheelPending_ = 0.0f;
     }
+    // A script's "pause" does the same: held touches are cancelled, then the game is told.
+    note(world, paused ? Event::Kind::Pause : Event::Kind::Resume);
     world.application_pause(paused);
 }
 
@@ -217,8 +258,8 @@ void SdlInput::finish_pinch(World& world) {
             pinchSpread_ = kPinchStartFraction * w;
             pinchCentre_ = cursor_;
             const Vec2 half(pinchSpread_ * 0.5f, 0.0f);
-            in.touch_down(kPinchFingerIdA, pinchCentre_ - half);
-            in.touch_down(kPinchFingerIdB, pinchCentre_ + half);
+            touch_down(world, kPinchFingerIdA, pinchCentre_ - half);
+            touch_down(world, kPinchFingerIdB, pinchCentre_ + half);
         }
         pinchCarry_ += wheelPending_;
         wheelPending_ = 0.0f;
@@ -230,11 +271,11 @@ void SdlInput::finish_pinch(World& world) {
         pinchSpread_ = std::max(10.0f, pinchSpread_ + pinchCarry_ * kPinchStepFraction * w);
         pinchCarry_ = 0.0f;
         const Vec2 half(pinchSpread_ * 0.5f, 0.0f);
-        in.touch_move(kPinchFingerIdA, pinchCentre_ - half);
-        in.touch_move(kPinchFingerIdB, pinchCentre_ + half);
+        touch_move(world, kPinchFingerIdA, pinchCentre_ - half);
+        touch_move(world, kPinchFingerIdB, pinchCentre_ + half);
     } else if (!wheel) {
-        in.touch_up(kPinchFingerIdA);
-        in.touch_up(kPinchFingerIdB);
+        touch_up(world, kPinchFingerIdA);
+        touch_up(world, kPinchFingerIdB);
         pinchActive_ = false;
     }
 }
@@ -247,21 +288,21 @@ void SdlInput::handle(const void* sdlEvent, World& world) {
     switch (e.type) {
         case SDL_FINGERDOWN: {
             const int id = finger_number(e.tfinger.touchId, e.tfinger.fingerId, true, in);
-            in.touch_down(id, {e.tfinger.x * w, (1.0f - e.tfinger.y) * h});
+            touch_down(world, id, {e.tfinger.x * w, (1.0f - e.tfinger.y) * h});
             break;
         }
         case SDL_FINGERMOTION: {
             const int id = finger_number(e.tfinger.touchId, e.tfinger.fingerId, false, in);
             if (id >= 0)
-                in.touch_move(id, {e.tfinger.x * w, (1.0f - e.tfinger.y) * h});
+                touch_move(world, id, {e.tfinger.x * w, (1.0f - e.tfinger.y) * h});
             break;
         }
         case SDL_FINGERUP: {
             const int id = finger_number(e.tfinger.touchId, e.tfinger.fingerId, false, in);
             if (id < 0)
                 break;
-            in.touch_move(id, {e.tfinger.x * w, (1.0f - e.tfinger.y) * h});
-            in.touch_up(id);
+            touch_move(world, id, {e.tfinger.x * w, (1.0f - e.tfinger.y) * h});
+            touch_up(world, id);
             forget_finger(id);  // its number stays in use while the input shows the touch
             break;
         }
@@ -271,7 +312,7 @@ void SdlInput::handle(const void* sdlEvent, World& world) {
             cursor_ = window_to_pixels(static_cast<float>(e.motion.x),
                                        static_cast<float>(e.motion.y), world);
             if (mouseHeld_)
-                in.touch_move(kMouseFingerId, cursor_);
+                touch_move(world, kMouseFingerId, cursor_);
             break;
         case SDL_MOUSEBUTTONDOWN: {
             if (e.button.which == SDL_TOUCH_MOUSEID)
@@ -279,10 +320,10 @@ void SdlInput::handle(const void* sdlEvent, World& world) {
             cursor_ = window_to_pixels(static_cast<float>(e.button.x),
                                        static_cast<float>(e.button.y), world);
             if (const int key = mouse_key(e.button.button); key >= 0)
-                in.press_key(key);
+                press_key(world, key);
             if (e.button.button == SDL_BUTTON_LEFT && !mouseHeld_) {
                 mouseHeld_ = true;
-                in.touch_down(kMouseFingerId, cursor_);
+                touch_down(world, kMouseFingerId, cursor_);
             }
             break;
         }
@@ -292,11 +333,11 @@ void SdlInput::handle(const void* sdlEvent, World& world) {
             cursor_ = window_to_pixels(static_cast<float>(e.button.x),
                                        static_cast<float>(e.button.y), world);
             if (const int key = mouse_key(e.button.button); key >= 0)
-                in.release_key(key);
+                release_key(world, key);
             if (e.button.button == SDL_BUTTON_LEFT && mouseHeld_) {
                 mouseHeld_ = false;
-                in.touch_move(kMouseFingerId, cursor_);
-                in.touch_up(kMouseFingerId);
+                touch_move(world, kMouseFingerId, cursor_);
+                touch_up(world, kMouseFingerId);
             }
             break;
         }
@@ -315,11 +356,11 @@ void SdlInput::handle(const void* sdlEvent, World& world) {
             if (e.key.repeat)
                 break;
             if (const int code = key_code_of_sdl(e.key.keysym.sym); code >= 0)
-                in.press_key(code);
+                press_key(world, code);
             break;
         case SDL_KEYUP:
             if (const int code = key_code_of_sdl(e.key.keysym.sym); code >= 0)
-                in.release_key(code);
+                release_key(world, code);
             break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {

@@ -52,6 +52,7 @@ Engine::Engine(EngineConfig config)
     world_.provide<RenderSettings>(&renderSettings_);
     world_.provide<Preferences>(&preferences_);
     set_current_render_settings(&renderSettings_);
+    world_.provide<StageHistory>(&stage_);
     world_.set_scene_loader([this](World&, const std::string& scene) {
         std::string error;
         if (!load_scene(scene, error))
@@ -110,7 +111,21 @@ Engine::~Engine() {
 }
 
 bool Engine::load_scene(const std::string& nameOrIndex, std::string& error) {
-    return eng::load_scene(world_, content_, nameOrIndex, error);
+    // A replay loads the stage again from the start it already holds.
+    const bool replay = stage_.replaying();
+    const std::string name = content_.scene_name(nameOrIndex);
+    // A scene that cannot be read leaves the one in play as it is.
+    if (name.empty() || !content_.read_scene(name, error))
+        return eng::load_scene(world_, content_, nameOrIndex, error);
+    if (!replay)
+        stage_.stage_loading(world_, name);
+    // The old scene goes first, so that the slots the new one's objects take are known.
+    world_.clear();
+    stage_.stage_cleared();
+    const bool ok = eng::load_scene(world_, content_, nameOrIndex, error);
+    if (!replay)
+        stage_.stage_loaded(ok);
+    return ok;
 }
 
 }  // namespace eng

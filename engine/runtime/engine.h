@@ -13,6 +13,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/render_settings.h"
 #include "engine/runtime/dump.h"
+#include "engine/runtime/stage_history.h"
 
 namespace eng {
 class UiSystem;
@@ -54,8 +55,12 @@ public:
     const std::string& startup_error() const { return startupError_; }
 
     // Loads a scene (name or build index) in place of the current one; false with an error
-    // that names file, object and field.
+    // that names file, object and field. The stage history notes the new stage's start.
     bool load_scene(const std::string& nameOrIndex, std::string& error);
+
+    // What it takes to play the stage in play again from its start (rewind); also the world's
+    // StageHistory service.
+    StageHistory& stage_history() { return stage_; }
 
     // One frame of the given real length.
     void frame(float unscaledDelta) { world_.frame(unscaledDelta); }
@@ -79,6 +84,7 @@ private:
     std::unique_ptr<UiSystem> ui_;
     std::unique_ptr<Mixer> mixer_;
     DumpSections dumpSections_;
+    StageHistory stage_;
     std::string startupError_;
 };
 

@@ -1,11 +1,16 @@
 #include "engine/runtime/runner.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
+#include "engine/core/log.h"
+#include "engine/input/recorder.h"
 #include "engine/input/script.h"
 
 namespace eng {
@@ -28,16 +33,74 @@ void FrameRunner::set_frame_time(float seconds) {
     clock_ = [seconds] { return seconds; };
 }
 
+// The shortest frame a record keeps: a script's frame time is above 0.
+constexpr float kMinRecordedFrameTime = 1e-6f;
+
 void FrameRunner::play_frame() {
     World& world = engine_.world();
+    StageHistory& history = engine_.stage_history();
+    const bool journaling = recorder_ || history.keeping();
+    world.provide<InputJournal>(journaling ? &journal_ : nullptr);
+    journal_.clear();
     if (input_)
         input_(world);
     else
         world.input().begin_frame();
     if (script_)
         script_->apply(frame_, world);
-    engine_.frame(clock_());
+    float seconds = clock_();
+    if (script_ && script_->has_frame_times())
+        seconds = script_->frame_time(frame_, seconds);
+    if (recorder_) {
+        // As the world would take it, and as a script line can say it.
+        seconds = std::isfinite(seconds)
+                      ? std::clamp(seconds, kMinRecordedFrameTime, Time::kMaxFrameTime)
+                      : kMinRecordedFrameTime;
+        recorder_->frame(frame_, journal_.events(), seconds);
+    }
+    if (std::exchange(releaseAll_, false)) {
+        // The first frame after a replay: what the stage held then, the player does not hold
+        // now. Kept with the stage (a later replay passes here too), never in a record: a
+        // replay of the record rewinds by itself.
+        InputScript::Event e;
+        e.kind = InputScript::Event::Kind::Release_All;
+        world.input().cancel_touches();
+        for (int code = 0; code < keys::Count; ++code)
+            world.input().release_key(code);
+        if (journaling)
+            journal_.add(e);
+    }
+    const long loads = history.loads();
+    engine_.frame(seconds);
+    history.add_frame(journal_.events(), seconds, static_cast<double>(world.time().time()), loads);
     ++frame_;
+    if (history.replay_requested())
+        play_replay();
+}
+
+void FrameRunner::play_replay() {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point began = Clock::now();
+    Clock::time_point shown = began;
+    auto progress = [&](long done, long total) {
+        if (!progress_)
+            return;
+        const Clock::time_point now = Clock::now();
+        // Shown once the replay has taken a few frames' time, then ten times a second.
+        if (now - began < std::chrono::milliseconds(50) ||
+            (shown != began && now - shown < std::chrono::milliseconds(100)))
+            return;
+        shown = now;
+        progress_(done, total);
+    };
+    if (quiet_)
+        quiet_(true);
+    std::string error;
+    if (!engine_.stage_history().play_requested(engine_, progress, error))
+        log("{}", error);
+    if (quiet_)
+        quiet_(false);
+    releaseAll_ = true;
 }
 
 void FrameRunner::step(bool last) {

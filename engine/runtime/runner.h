@@ -6,8 +6,11 @@
 //  1. the input source begins the frame's input: by default InputState::begin_frame, which
 //     ends last frame's key edges and finished touches; a window pumps its events instead
 //  2. the input script, if any, adds its events for this frame
-//  3. the engine plays one frame of the frame clock's length
-//  4. the presenter, if any, draws it (knowing whether this is the run's last frame)
+//  3. the engine plays one frame of the frame clock's length (or of the script's frame times,
+//     when it carries them); the recorder, if any, writes the frame's input and length, and a
+//     stage that keeps its input (see StageHistory) keeps them too
+//  4. a replay the stage asked for during the frame (a rewind) plays, quietly
+//  5. the presenter, if any, draws it (knowing whether this is the run's last frame)
 //
 // run() plays frames until its count is reached, the game asks to quit, or a stop signal
 // (SIGINT, SIGTERM) arrives: always at the end of a whole frame, after which the game is told
@@ -15,11 +18,12 @@
 
 #include <functional>
 
+#include "engine/input/script.h"
 #include "engine/runtime/engine.h"
 
 namespace eng {
 
-class InputScript;
+class InputRecorder;
 
 // Frames a run plays that nobody can stop by hand (headless, offscreen) unless told otherwise:
 // one minute of game at 60 frames a second.
@@ -38,6 +42,17 @@ public:
     void set_frame_time(float seconds);
     // Called after each frame has played; `last` is true for the last frame of a run().
     void set_presenter(std::function<void(bool last)> present) { present_ = std::move(present); }
+    // Writes every frame's input and length into a record file; none by default. Not owned.
+    // While recording, a frame's length is kept within what a script line may say.
+    void set_recorder(InputRecorder* recorder) { recorder_ = recorder; }
+    // While a stage is played again from its start: quiet(true) before its first frame and
+    // quiet(false) after its last (a window stops drawing), and progress(done, total) about
+    // ten times a second once it has taken more than a few frames' time.
+    void set_replay_hooks(std::function<void(bool quiet)> quiet,
+                          std::function<void(long done, long total)> progress) {
+        quiet_ = std::move(quiet);
+        progress_ = std::move(progress);
+    }
 
     // Plays one frame; `last` tells the presenter it is the final one.
     void step(bool last = false);
@@ -51,9 +66,15 @@ public:
 
 private:
     void play_frame();
+    void play_replay();
 
     Engine& engine_;
     InputScript* script_ = nullptr;
+    InputRecorder* recorder_ = nullptr;
+    InputJournal journal_;
+    bool releaseAll_ = false;
+    std::function<void(bool)> quiet_;
+    std::function<void(long, long)> progress_;
     std::function<void(World&)> input_;
     std::function<float()> clock_;
     std::function<void(bool)> present_;

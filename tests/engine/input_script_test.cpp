@@ -49,6 +49,25 @@ TEST(InputScriptLines, BadLinesNameTheLineAndTheReason) {
         {"5 tap   \n", "s.input:1: tap needs an object name"},
         {std::string("5 key ").append(100000, 'x').append("\n"),
          "s.input:1: unknown key 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...'"},
+        {"5 press\n", "s.input:1: press needs a key name"},
+        {"5 release f1\n", "s.input:1: unknown key 'f1'"},
+        // A frame time is finite, above 0 and at most a third of a second.
+        {"0 key a\n5 dt\n", "s.input:2: dt takes a frame time in seconds above 0 and at most 1/3"},
+        {"5 dt 0\n",
+         "s.input:1: dt takes a frame time in seconds above 0 and at most 1/3, not '0'"},
+        {"5 dt -0.01\n", "s.input:1: dt takes a frame time in seconds above 0 and at most 1/3"},
+        {"5 dt 0.34\n", "s.input:1: dt takes a frame time in seconds above 0 and at most 1/3"},
+        {"5 dt nan\n", "s.input:1: dt takes a frame time"},
+        {"5 dt inf\n", "s.input:1: dt takes a frame time"},
+        {"5 dt 1e-50\n", "s.input:1: dt takes a frame time"},  // out of a float's range
+        {"5 dt 0.016s\n", "s.input:1: dt takes a frame time"},
+        {"5 dt 0.016 0.016\n", "s.input:1: unexpected '0.016'"},
+        {"5 screen 1280\n", "s.input:1: screen takes a width and a height in whole pixels"},
+        {"5 screen 0 720\n",
+         "s.input:1: screen takes a width and a height in whole pixels from 1 "
+         "to 16384, not '0'"},
+        {"5 screen 1280 720.5\n", "s.input:1: screen takes a width and a height"},
+        {"5 screen 1280 99999\n", "s.input:1: screen takes a width and a height"},
     };
     for (const auto& [text, message] : cases)
         EXPECT_EQ(parse_error(text).rfind(message, 0), 0u)
@@ -75,6 +94,80 @@ TEST(InputScriptLines, GoodLinesReadAsBefore) {
     EXPECT_FLOAT_EQ(e[1].position.y, 7.0f);
     EXPECT_EQ(e[1].line, 4);
     EXPECT_EQ(e[2].name, "HUD Launch");
+}
+
+TEST(InputScriptLines, RecordedLinesReadBackAsTheEventsTheyWriteDown) {
+    // What a record writes, read back: every kind of line, positions to the last bit, and
+    // the header naming the scene and the seed (a plain comment first is fine).
+    using Kind = eng::InputScript::Event::Kind;
+    auto event = [](Kind kind, int finger = 0, eng::Vec2 p = eng::Vec2(0.0f), int key = 0,
+                    std::string name = "") {
+        eng::InputScript::Event e;
+        e.kind = kind;
+        e.finger = finger;
+        e.position = p;
+        e.key = key;
+        e.name = std::move(name);
+        return e;
+    };
+    const eng::InputScript::Event events[] = {
+        event(Kind::Down, 500, {640.3333f, 1.0e-7f}),
+        event(Kind::Move, 501, {-0.1f, 719.99994f}),
+        event(Kind::Up, 502),
+        event(Kind::Press, 0, {}, eng::keys::Mouse1),
+        event(Kind::Release, 0, {}, 13),
+        event(Kind::Press, 0, {}, 9),
+        event(Kind::Release, 0, {}, 'q'),
+        event(Kind::Pause),
+        event(Kind::Resume),
+        event(Kind::Tap, 0, {}, 0, "Launch_Button"),
+        event(Kind::Screen, 0, {1920.0f, 1080.0f}),
+    };
+    std::string text = "# a game of mine\n# scene blue_marble\n# seed 11\n";
+    text += eng::InputScript::frame_time_line(0, 1.0f / 60.0f) + "\n";
+    long frame = 0;
+    for (const auto& e : events) {
+        const std::string line = eng::InputScript::line_of(frame++, e);
+        ASSERT_FALSE(line.empty());
+        text += line + "\n";
+    }
+    text += eng::InputScript::frame_time_line(4, 0.0123456789f) + "\n";
+    text += "# seed 12\n";  // only the first comment lines say which game it is
+    text += "# end after 77 frames\n";
+
+    eng::InputScript script;
+    std::string error;
+    ASSERT_TRUE(script.parse(text, "r.txt", error)) << error << "\n" << text;
+    EXPECT_EQ(script.scene(), "blue_marble");
+    EXPECT_EQ(script.seed(), 11u);
+    EXPECT_EQ(script.frames(), 77);
+    ASSERT_EQ(script.events().size(), std::size(events));
+    for (size_t i = 0; i < std::size(events); ++i) {
+        const auto& got = script.events()[i];
+        EXPECT_EQ(got.frame, static_cast<long>(i));
+        EXPECT_EQ(got.kind, events[i].kind) << i;
+        EXPECT_EQ(got.position, events[i].position) << i;
+        EXPECT_EQ(got.key, events[i].key) << i;
+        EXPECT_EQ(got.name, events[i].name) << i;
+        if (got.kind == Kind::Down || got.kind == Kind::Move || got.kind == Kind::Up) {
+            EXPECT_EQ(got.finger, events[i].finger) << i;
+        }
+    }
+    // A frame time holds from its line to the next; before the first, the run's own.
+    ASSERT_TRUE(script.has_frame_times());
+    EXPECT_EQ(script.frame_time(0, 0.5f), 1.0f / 60.0f);
+    EXPECT_EQ(script.frame_time(3, 0.5f), 1.0f / 60.0f);
+    EXPECT_EQ(script.frame_time(4, 0.5f), 0.0123456789f);
+    EXPECT_EQ(script.frame_time(99, 0.5f), 0.0123456789f);
+
+    ASSERT_TRUE(script.parse("2 dt 0.02\n0 key a\n", "s", error)) << error;
+    EXPECT_EQ(script.frame_time(1, 0.5f), 0.5f);
+    EXPECT_EQ(script.frame_time(2, 0.5f), 0.02f);
+    EXPECT_TRUE(script.scene().empty());
+    EXPECT_FALSE(script.seed());
+    EXPECT_FALSE(script.frames());
+    EXPECT_EQ(eng::InputScript::line_of(0, event(Kind::Press, 0, {}, 200)), "")
+        << "a key with no name has no line";
 }
 
 class InputScriptFiles : public ::testing::Test {
@@ -168,6 +261,28 @@ TEST(InputScriptTouches, ScriptedTouchesFollowTheTouchRule) {
                         code(1, P::Canceled),     // a pause lets go of held fingers
                         "",
                     }));
+}
+
+TEST(InputScriptKeys, PressedKeysStayDownUntilReleasedAndTheScreenFollowsItsLine) {
+    eng::World world;
+    eng::InputScript script;
+    std::string error;
+    ASSERT_TRUE(script.parse("0 press mouse1\n0 screen 1920 1080\n2 release mouse1\n3 key x\n",
+                             "s.input", error))
+        << error;
+    std::vector<std::string> seen;
+    for (long frame = 0; frame < 5; ++frame) {
+        world.input().begin_frame();
+        script.apply(frame, world);
+        const eng::InputState& in = world.input();
+        seen.push_back(std::string(in.key_down(eng::keys::Mouse1) ? "v" : "") +
+                       (in.key_held(eng::keys::Mouse1) ? "h" : "") +
+                       (in.key_up(eng::keys::Mouse1) ? "^" : "") + (in.key_down('x') ? "x" : "") +
+                       (in.key_up('x') ? "X" : ""));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"vh", "h", "^", "x", "X"}));
+    EXPECT_EQ(world.input().screen_width, 1920);
+    EXPECT_EQ(world.input().screen_height, 1080);
 }
 
 }  // namespace

@@ -58,6 +58,9 @@ TEST(CommandLine, RefusedFlagsSayWhyAndExitTwo) {
         {"--headless --frames 1 --dump /nonexistent/folder/d.json", {"does not exist"}},
         {"--headless --frames 1 --dump " + folder.string(), {"is a folder"}},
         {"--headless --frames 1 --input /nonexistent/script.txt", {"script.txt"}},
+        {"--headless --frames 1 --record /nonexistent/folder/r.txt", {"does not exist"}},
+        {"--headless --frames 1 --record " + folder.string(), {"is a folder"}},
+        {"--headless --frames 1 --input r.txt --record r.txt", {"--record would write over"}},
     };
     for (const Case& c : cases) {
         std::string out;
@@ -73,7 +76,7 @@ TEST(CommandLine, HelpNamesEveryFlagAndVersionSaysWhichGame) {
     ASSERT_EQ(run("--help", &out), 0);
     for (const char* flag :
          {"--scene", "--headless", "--frames", "--frame-time", "--screenshot", "--input", "--dump",
-          "--seed", "--size", "--fullscreen", "--content", "--version", "--help"})
+          "--record", "--seed", "--size", "--fullscreen", "--content", "--version", "--help"})
         EXPECT_NE(out.find(std::string("\n  ") + flag + " "), std::string::npos) << flag << "\n"
                                                                                  << out;
     ASSERT_EQ(run("--version", &out), 0);

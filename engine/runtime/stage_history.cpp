@@ -1,0 +1,159 @@
+#include "engine/runtime/stage_history.h"
+
+#include <algorithm>
+
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/runtime/engine.h"
+#ifdef ORBIT_HAVE_AUDIO
+#include "engine/audio/audio.h"
+#endif
+
+namespace eng {
+
+namespace {
+GameStateHooks& game_state_hooks() {
+    static GameStateHooks hooks;
+    return hooks;
+}
+}  // namespace
+
+void set_game_state_hooks(GameStateHooks hooks) {
+    game_state_hooks() = std::move(hooks);
+}
+
+void StageHistory::keep_input() {
+    keeping_ = true;
+}
+
+double StageHistory::time_after(long frame) const {
+    if (frame <= 0 || frames_.empty())
+        return start_.startTime;
+    const size_t i = std::min(static_cast<size_t>(frame), frames_.size()) - 1;
+    return frames_[i].timeAfter;
+}
+
+long StageHistory::frame_at_time(double time) const {
+    // The stage's time never runs backwards, so the frames up to it are a prefix. Times are
+    // sums of frame times in floats: a tenth of a millisecond of slack (far less than a frame)
+    // keeps ten seconds from coming out one frame short.
+    const double slack = 1e-4;
+    const auto after = std::upper_bound(frames_.begin(), frames_.end(), time + slack,
+                                        [](double t, const Frame& f) { return t < f.timeAfter; });
+    return static_cast<long>(after - frames_.begin());
+}
+
+bool StageHistory::replay_to(long frame) {
+    if (!haveStart_ || !keeping_ || !completeFromStart_) {
+        log("rewind: this stage's input is not kept from its start, so it cannot be played again");
+        return false;
+    }
+    requested_ = std::clamp(frame, 0L, frames());
+    return true;
+}
+
+void StageHistory::stage_loading(World& world, const std::string& scene) {
+    ++loads_;
+    loading_.scene = scene;
+    loading_.random = Random::state();
+    loading_.time = world.time();
+    loading_.input = world.input();
+    loading_.startTime = static_cast<double>(world.time().time());
+    const GameStateHooks& hooks = game_state_hooks();
+    loading_.game = hooks.save ? hooks.save() : std::any();
+    keeping_ = false;
+    completeFromStart_ = true;
+    requested_ = -1;
+    frames_.clear();
+    events_.clear();
+}
+
+void StageHistory::stage_cleared() {
+    if (!replaying_) {
+        loading_.slots = detail::HandleTable::order();
+    } else if (!detail::HandleTable::restore_order(start_.slots)) {
+        log("rewind: objects outside the stage hold handle slots it used; the stage may play "
+            "a little differently");
+    }
+}
+
+void StageHistory::stage_loaded(bool ok) {
+    haveStart_ = ok;
+    if (ok)
+        start_ = std::move(loading_);
+    loading_ = {};
+}
+
+void StageHistory::add_frame(const std::vector<InputScript::Event>& events, float seconds,
+                             double timeAfter, long loadsBefore) {
+    if (loadsBefore != loads_ || replaying_)
+        return;  // the frame ended one stage and loaded another: it belongs to neither
+    if (!keeping_) {
+        completeFromStart_ = false;
+        return;
+    }
+    frames_.push_back({seconds, timeAfter, events_.size()});
+    const long frame = frames() - 1;
+    for (const InputScript::Event& e : events) {
+        events_.push_back(e);
+        events_.back().frame = frame;
+    }
+}
+
+bool StageHistory::play_requested(Engine& engine, const std::function<void(long, long)>& progress,
+                                  std::string& error) {
+    const long target = std::exchange(requested_, -1);
+    if (target < 0 || !haveStart_)
+        return true;
+    World& world = engine.world();
+    const size_t keptEvents = static_cast<size_t>(target) < frames_.size()
+                                  ? frames_[static_cast<size_t>(target)].firstEvent
+                                  : events_.size();
+    InputScript script;
+    script.assign(std::vector<InputScript::Event>(events_.begin(),
+                                                  events_.begin() + static_cast<long>(keptEvents)));
+
+    // The start state back, then the stage loaded again (keeping that start).
+    replaying_ = true;
+    replayDone_ = 0;
+    replayTotal_ = target;
+    Random::set_state(start_.random);
+    world.time() = start_.time;
+    world.input() = start_.input;
+    if (const GameStateHooks& hooks = game_state_hooks(); hooks.restore && start_.game.has_value())
+        hooks.restore(start_.game);
+    // Nothing of the replay is the player's input of now.
+    InputJournal* journal = world.service<InputJournal>();
+    world.provide<InputJournal>(nullptr);
+#ifdef ORBIT_HAVE_AUDIO
+    Mixer* mixer = engine.mixer();
+    const float volume = mixer ? mixer->master_volume() : 1.0f;
+    if (mixer)
+        mixer->set_master_volume(0.0f);
+#endif
+    const bool ok = engine.load_scene(start_.scene, error);
+    if (ok) {
+        if (progress)
+            progress(0, target);
+        for (long frame = 0; frame < target; ++frame) {
+            world.input().begin_frame();
+            script.apply(frame, world);
+            engine.frame(frames_[static_cast<size_t>(frame)].seconds);
+            replayDone_ = frame + 1;
+            if (progress)
+                progress(replayDone_, target);
+        }
+        frames_.resize(static_cast<size_t>(target));
+        events_.resize(keptEvents);
+    }
+#ifdef ORBIT_HAVE_AUDIO
+    // Sounds of the last moments before the frame go on, heard again.
+    if (mixer && mixer->master_volume() == 0.0f)
+        mixer->set_master_volume(volume);
+#endif
+    world.provide<InputJournal>(journal);
+    replaying_ = false;
+    return ok;
+}
+
+}  // namespace eng

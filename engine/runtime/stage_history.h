@@ -1,0 +1,116 @@
+#pragma once
+// What it takes to play a stage again from its start, exactly, and so to take it back in time:
+// the engine is deterministic, so the stage's start state and its input since then give every
+// later frame again.
+//
+// At every scene load (Engine::load_scene) the history notes the stage's start state: the scene
+// name, the random generator's state, the world's clocks and input, and the game's own
+// process-wide state (its statics, through the hooks the game sets). When the stage asks for it
+// (keep_input(), from a component that wakes with the scene) the frame runner adds every frame
+// that follows: its input changes and its length. Then replay_to(M) can be asked for: at the end
+// of the frame the runner loads the stage again, puts the start state back and plays the kept
+// frames 0 to M-1 with no drawing and no sound; play goes on from frame M, with the frames after
+// it forgotten. The first frame after a replay lets go of every held finger and key: whatever
+// the stage held at frame M, the player is not holding it now.
+//
+// The stage's frames count from 0 at its load; the runner's own frame numbers (an input
+// script's) go on counting through replays.
+
+#include <any>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/handle.h"
+#include "engine/core/input_state.h"
+#include "engine/core/random.h"
+#include "engine/core/time.h"
+#include "engine/input/script.h"
+
+namespace eng {
+
+class Engine;
+class World;
+
+// The game's statics a stage start reads: saved at each scene load, put back before the stage
+// is played again. One pair for the process (the statics are the process's); none by default.
+struct GameStateHooks {
+    std::function<std::any()> save;
+    std::function<void(const std::any&)> restore;
+};
+void set_game_state_hooks(GameStateHooks hooks);
+
+class StageHistory {
+public:
+    // Keep this stage's frames from its start; asked while the stage loads (a component's
+    // awake), else the frames before the call are missing and no replay can be made.
+    void keep_input();
+    bool keeping() const { return keeping_; }
+
+    // Frames the stage has played since its load (as kept), and its scaled time after `frame`
+    // of them (the time at its load for 0).
+    long frames() const { return static_cast<long>(frames_.size()); }
+    double time_after(long frame) const;
+    // The most frames (0 to frames()) after which the stage's scaled time is at most `time`
+    // (give or take a tenth of a millisecond).
+    long frame_at_time(double time) const;
+
+    // Asks for the stage to be played again from its start up to `frame` frames (clamped to
+    // 0..frames()), at the end of the current frame. False (with a log line) when the stage's
+    // input is not kept from its start.
+    bool replay_to(long frame);
+    bool replay_requested() const { return requested_ >= 0; }
+
+    // While a replay plays: how many of its frames are done, and how many it plays.
+    bool replaying() const { return replaying_; }
+    long replay_done() const { return replayDone_; }
+    long replay_total() const { return replayTotal_; }
+
+    // --- called by the engine and the frame runner ---
+    // A scene load begins (the start state is taken) and ends.
+    void stage_loading(World& world, const std::string& scene);
+    // The old scene is gone and the new one not made yet: the handle slots its objects will
+    // take are noted (a first load) or put back as they were then (a replay).
+    void stage_cleared();
+    void stage_loaded(bool ok);
+    // A frame played: its input changes, its length and the scaled time after it. A frame in
+    // which another stage loaded belongs to the one before and is not kept.
+    // `loadsBefore` is loads() as the frame began.
+    void add_frame(const std::vector<InputScript::Event>& events, float seconds, double timeAfter,
+                   long loadsBefore);
+    long loads() const { return loads_; }
+    // Plays the asked-for replay on the engine; `progress(done, total)` is called now and then
+    // while it plays. False with a message when the stage would not load again.
+    bool play_requested(Engine& engine, const std::function<void(long, long)>& progress,
+                        std::string& error);
+
+private:
+    struct Start {
+        std::string scene;
+        Random::State random;
+        Time time;
+        InputState input;
+        std::any game;
+        detail::HandleTable::Order slots;
+        double startTime = 0.0;
+    };
+    struct Frame {
+        float seconds = 0.0f;
+        double timeAfter = 0.0;
+        size_t firstEvent = 0;  // into events_
+    };
+    Start start_;
+    Start loading_;
+    bool haveStart_ = false;
+    bool keeping_ = false;
+    bool completeFromStart_ = false;
+    long loads_ = 0;
+    bool replaying_ = false;
+    long requested_ = -1;
+    long replayDone_ = 0;
+    long replayTotal_ = 0;
+    std::vector<Frame> frames_;
+    std::vector<InputScript::Event> events_;  // frame = the stage's frame number
+};
+
+}  // namespace eng

@@ -1,0 +1,152 @@
+// --record: a game played headless (by a script, with its own frame times or fixed ones, with
+// rewinds in it) is written as an input script that plays it again: the replay's dump equals
+// the recorded run's. The record is on disk while the run goes, and finished by a stop signal.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "engine/runtime/dump.h"
+#include "tests/support/headless_engine.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+eng::Json read_json(const fs::path& path) {
+    std::ifstream in(path);
+    return eng::Json::parse(in, nullptr, false);
+}
+
+// Runs the game with `args`; its exit code (what it printed goes to `log`).
+int run(const std::string& args, const fs::path& log) {
+    const std::string command =
+        std::string(ORBIT_SANDBOX_EXE) + " " + args + " >" + log.string() + " 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void expect_same_dump(const eng::Json& recorded, const eng::Json& replayed) {
+    ASSERT_FALSE(recorded.is_discarded());
+    ASSERT_FALSE(replayed.is_discarded());
+    for (const char* key : {"scene", "frame", "time", "time_scale", "paused", "texts"})
+        EXPECT_EQ(recorded[key], replayed[key]) << key;
+    ASSERT_EQ(recorded["objects"].size(), replayed["objects"].size());
+    for (size_t i = 0; i < recorded["objects"].size(); ++i)
+        ASSERT_EQ(recorded["objects"][i], replayed["objects"][i]) << "object " << i;
+}
+
+TEST(Record, AScriptedGameReplaysFromItsRecordToTheSameDump) {
+    const fs::path dir = fs::temp_directory_path();
+    const std::string launches = read_text(test::content_root() + "/scripts/launch_twenty.txt");
+    // Drags on free screen turn the camera, the wheel-pinch fingers zoom, keys switch planets
+    // and launch, the game goes to the background and back, and it rewinds once.
+    const std::string play = launches +
+                             "100 down 3 300 300\n101 move 3 320.25 301.5\n102 move 3 340.125 "
+                             "310\n103 up 3\n"
+                             "150 down 501 500 360\n150 down 502 700 360\n151 move 502 760 360\n"
+                             "152 up 501\n152 up 502\n"
+                             "200 key e\n260 key mouse1\n330 pause\n340 resume\n"
+                             "900 tap Rewind_Button\n";
+    struct Case {
+        std::string name;
+        std::string script;  // the recorded run's input
+        std::string flags;   // of the recorded run
+    };
+    const Case cases[] = {
+        {"frames of 1/60 s", play, ""},
+        {"frames of 1/45 s", play, "--frame-time 0.0222222"},
+        // Uneven frames as a window has them: the script's own frame times.
+        {"uneven frames",
+         "0 dt 0.016\n90 dt 0.031\n95 dt 0.0069444\n300 dt 0.05\n301 dt 0.012\n"
+         "700 dt 0.3333\n702 dt 0.017\n" +
+             play,
+         ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string id = std::to_string(++n);
+        const fs::path script = dir / ("played" + id + ".txt");
+        const fs::path record = dir / ("record" + id + ".txt");
+        const fs::path recorded = dir / ("recorded" + id + ".json");
+        const fs::path replayed = dir / ("replayed" + id + ".json");
+        std::ofstream(script) << c.script;
+        ASSERT_EQ(
+            run("--headless --scene blue_marble --seed 7 --frames 1300 --input " + script.string() +
+                    " --record " + record.string() + " --dump " + recorded.string() + " " + c.flags,
+                dir / "record.log"),
+            0)
+            << read_text(dir / "record.log");
+        const std::string text = read_text(record);
+        for (const char* line :
+             {"# scene blue_marble\n", "# seed 7\n", "\n0 dt ", "\n0 screen ",
+              " tap Rewind_Button\n", "\n330 pause\n", "# end after 1300 frames"})
+            EXPECT_NE(text.find(line), std::string::npos) << "no '" << line << "' in the record";
+        // Neither scene nor seed nor frames nor frame time on the command line: the record
+        // says them.
+        ASSERT_EQ(run("--headless --input " + record.string() + " --dump " + replayed.string(),
+                      dir / "replay.log"),
+                  0)
+            << read_text(dir / "replay.log");
+        expect_same_dump(read_json(recorded), read_json(replayed));
+    }
+}
+
+TEST(Record, TheRecordIsOnDiskDuringTheRunAndCompleteAfterAStopSignal) {
+    const fs::path dir = fs::temp_directory_path();
+    const fs::path record = dir / "stopped.txt";
+    const fs::path dump = dir / "stopped.json";
+    const fs::path script = dir / "stopped_input.txt";
+    std::ofstream(script) << "0 dt 0.02\n30 tap Launch_Button\n200 key mouse1\n";
+    std::vector<std::string> args = {ORBIT_SANDBOX_EXE, "--headless",    "--scene", "blue_marble",
+                                     "--frames",        "2160000",       "--input", script.string(),
+                                     "--record",        record.string(), "--dump",  dump.string()};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    const std::string during = read_text(record);
+    EXPECT_NE(during.find("\n0 dt 0.02\n"), std::string::npos)
+        << "a second into the run its frames are on disk:\n"
+        << during.substr(0, 400);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+
+    const eng::Json stopped = read_json(dump);
+    ASSERT_FALSE(stopped.is_discarded());
+    const long frames = stopped["frame"].get<long>();
+    const std::string text = read_text(record);
+    EXPECT_NE(text.find("# end after " + std::to_string(frames) + " frames\n"), std::string::npos)
+        << text.substr(text.size() > 200 ? text.size() - 200 : 0);
+    const fs::path replayed = dir / "stopped_replay.json";
+    ASSERT_EQ(run("--headless --frames " + std::to_string(frames) + " --input " + record.string() +
+                      " --dump " + replayed.string(),
+                  dir / "replay.log"),
+              0)
+        << read_text(dir / "replay.log");
+    expect_same_dump(stopped, read_json(replayed));
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// Rewind: the stage is played again from its start up to ten seconds of simulation time ago,
+// and the state it reaches is the state a run stopped at that frame has: the same objects and
+// the same texts. Also while the game is paused (the key, the HUD being hidden behind the
+// menu), twice in a row, and before ten seconds have passed (back to the start).
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/input/script.h"
+#include "engine/runtime/stage_history.h"
+#include "tests/support/headless_engine.h"
+
+namespace {
+
+constexpr uint64_t kSeed = 11;
+
+namespace fs = std::filesystem;
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in) << path;
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Launches every three seconds from the shipped script, plus the lines of the case.
+std::string script_with(const std::string& lines) {
+    return read_text(test::content_root() + "/scripts/launch_twenty.txt") + lines;
+}
+
+// Plays Blue Marble headless in a process of its own for `frames` frames with the script, and
+// reads its dump. (A process of its own: a stage's objects take their handle slots from what
+// the process freed before, and the order of contacts within a step follows those slots, so
+// two stages compared must start in the same kind of process.)
+eng::Json play(const std::string& text, long frames) {
+    static int run = 0;
+    const fs::path folder = fs::temp_directory_path();
+    const fs::path script = folder / ("rewind_" + std::to_string(++run) + ".txt");
+    const fs::path dump = folder / ("rewind_" + std::to_string(run) + ".json");
+    std::ofstream(script) << text;
+    const std::string command = std::string(ORBIT_SANDBOX_EXE) +
+                                " --headless --scene blue_marble --seed " + std::to_string(kSeed) +
+                                " --frames " + std::to_string(frames) + " --input " +
+                                script.string() + " --dump " + dump.string() + " >" +
+                                (folder / "rewind.log").string() + " 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << read_text((folder / "rewind.log").string());
+    std::ifstream in(dump);
+    return eng::Json::parse(in, nullptr, false);
+}
+
+// The dump's objects and texts must be the same; the first object that differs is named.
+void expect_same_state(const eng::Json& expected, const eng::Json& got, const std::string& what) {
+    ASSERT_FALSE(expected.is_discarded() || got.is_discarded()) << what;
+    EXPECT_EQ(expected["frame"], got["frame"]) << what << ": the stage's frame count";
+    ASSERT_EQ(expected["objects"].size(), got["objects"].size()) << what;
+    for (size_t i = 0; i < expected["objects"].size(); ++i)
+        ASSERT_EQ(expected["objects"][i], got["objects"][i]) << what;
+    EXPECT_EQ(expected["texts"], got["texts"]) << what;
+    EXPECT_EQ(expected["time"], got["time"]) << what;
+    EXPECT_EQ(expected["paused"], got["paused"]) << what;
+}
+
+TEST(Rewind, TheRewoundStageIsTheStageStoppedThen) {
+    struct Case {
+        std::string name;
+        std::string lines;  // added to the launch script
+        long frames;        // frames played; the last rewind is done by then
+        long stopped;       // the frame it goes back to
+    };
+    // At 60 frames a second, a rewind clicked in frame F (a tap's up, one frame after its
+    // down) goes back from F + 1 frames to F + 1 - 600.
+    const Case cases[] = {
+        {"one rewind", "1500 tap Rewind_Button\n", 1502, 902},
+        // The second goes ten seconds back from 912 frames: to 312.
+        {"twice in a row", "1500 tap Rewind_Button\n1510 tap Rewind_Button\n", 1512, 312},
+        {"before ten seconds", "300 tap Rewind_Button\n", 302, 0},
+        // The menu pauses the game and hides the HUD; the key still rewinds, from the moment the
+        // game stopped (the menu opened in frame 1401).
+        {"while paused", "1400 tap Menu_Button\n1500 key r\n", 1501, 1402 - 600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const eng::Json rewound = play(script_with(c.lines), c.frames);
+        ASSERT_FALSE(rewound.is_discarded());
+        EXPECT_EQ(rewound["frame"], c.stopped);
+        expect_same_state(play(script_with(c.lines), c.stopped), rewound, c.name);
+    }
+}
+
+TEST(Rewind, PlayGoesOnFromTheRewoundState) {
+    // Ten seconds back, then ten more seconds of play (the launches of those seconds happen
+    // again) and back again: the second rewind lands where the first did.
+    const eng::Json twice =
+        play(script_with("1500 tap Rewind_Button\n2100 tap Rewind_Button\n"), 2102);
+    const eng::Json once = play(script_with("1500 tap Rewind_Button\n"), 1502);
+    expect_same_state(once, twice, "a rewind after ten seconds of play after a rewind");
+}
+
+TEST(Rewind, AStageThatKeepsNoInputCannotBeRewound) {
+    test::HeadlessEngine headless(kSeed);
+    headless.load("sandbox");
+    headless.frames(10);
+    eng::StageHistory& history = headless.engine().stage_history();
+    EXPECT_FALSE(history.keeping());
+    EXPECT_EQ(history.frames(), 0);
+    test::LogCapture log;
+    EXPECT_FALSE(history.replay_to(0));
+    EXPECT_TRUE(log.contains("cannot be played again"));
+    headless.frames(1);
+    EXPECT_EQ(headless.world().time().frame_count(), 11u) << "nothing was replayed";
+}
+
+}  // namespace
