@@ -22,6 +22,7 @@ struct Stage_Statics {
     bool IsCameraButtonPressing = false;
     bool IsSwitchPlanetPlusButtonPressing = false;
     bool IsSwitchPlanetMinusButtonPressing = false;
+    bool Show_Predicted_Path = false;
     int launchKeyCode = 0;
     int cameraKeyCode = 0;
     int switchDebrisMinusKeyCode = 0;
@@ -44,6 +45,7 @@ Stage_Statics save_statics() {
     s.IsCameraButtonPressing = G::IsCameraButtonPressing;
     s.IsSwitchPlanetPlusButtonPressing = G::IsSwitchPlanetPlusButtonPressing;
     s.IsSwitchPlanetMinusButtonPressing = G::IsSwitchPlanetMinusButtonPressing;
+    s.Show_Predicted_Path = G::Show_Predicted_Path;
     s.launchKeyCode = G::launchKeyCode;
     s.cameraKeyCode = G::cameraKeyCode;
     s.switchDebrisMinusKeyCode = G::switchDebrisMinusKeyCode;
@@ -66,6 +68,7 @@ void restore_statics(const Stage_Statics& s) {
     G::IsCameraButtonPressing = s.IsCameraButtonPressing;
     G::IsSwitchPlanetPlusButtonPressing = s.IsSwitchPlanetPlusButtonPressing;
     G::IsSwitchPlanetMinusButtonPressing = s.IsSwitchPlanetMinusButtonPressing;
+    G::Show_Predicted_Path = s.Show_Predicted_Path;
     G::launchKeyCode = s.launchKeyCode;
     G::cameraKeyCode = s.cameraKeyCode;
     G::switchDebrisMinusKeyCode = s.switchDebrisMinusKeyCode;
