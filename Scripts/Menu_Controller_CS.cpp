@@ -3,14 +3,14 @@
 #include "Scripts/General_Settings_CS.h"
 #include "Scripts/Menu_Stage_Data_CS.h"
 #include "Scripts/Scene_Open_CS.h"
+#include "Scripts/UI_Switch_Language_CS.h"
 #include "engine/core/world.h"
 
 void Menu_Controller_CS::start() {
     eng::Time& time = world().time();
     time.set_time_scale(1.0f);
     time.set_fixed_step(kMenuFixedStep);
-    const bool japanese =
-        General_Settings_CS::Use_Japanese && world().input().system_language == "Japanese";
+    const bool japanese = UI_Switch_Language_CS::Japanese_Wanted(world().input().system_language);
     if (eng::Text* en = descriptionEnText.get())
         en->set_enabled(!japanese);
     if (eng::Text* jp = descriptionJpText.get())
@@ -70,15 +70,5 @@ void Menu_Controller_CS::Launch_Button_Pushed() {
 }
 
 std::string Menu_Controller_CS::Line_Breaks(const std::string& text) {
-    static constexpr std::string_view kMarker = "/return";
-    std::string out;
-    out.reserve(text.size());
-    size_t from = 0;
-    for (size_t at = text.find(kMarker); at != std::string::npos; at = text.find(kMarker, from)) {
-        out.append(text, from, at - from);
-        out += '\n';
-        from = at + kMarker.size();
-    }
-    out.append(text, from, std::string::npos);
-    return out;
+    return UI_Switch_Language_CS::With_Line_Breaks(text, "/return");
 }
