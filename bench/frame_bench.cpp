@@ -114,6 +114,12 @@ void count_from_the_start() {
     (void)counting;
 }
 
+double percentile(std::vector<double> v, double q) {
+    std::sort(v.begin(), v.end());
+    const size_t i = std::min(v.size() - 1, static_cast<size_t>(q * (v.size() - 1) + 0.5));
+    return v[i];
+}
+
 void BM_StageFrameAtTheLimit(benchmark::State& state) {
     count_from_the_start();
     Stage stage(static_cast<int>(state.range(0)));
@@ -151,6 +157,9 @@ void BM_StageFrameAtTheLimit(benchmark::State& state) {
     const double percent = counted ? 100.0 * allocationFree / counted : 0.0;
     std::printf("alloc_free_frames=%.1f frames=%ld\n", percent, counted);
     state.counters["alloc_free_frames_pct"] = percent;
+    // The slowest frames after the warm-up (launches, break-ups and their pieces).
+    if (counted > 0)
+        state.counters["p99_ms"] = percentile({times.end() - counted, times.end()}, 0.99) * 1000.0;
     std::sort(times.begin(), times.end());
     state.counters["median_ms"] = times.empty() ? 0.0 : times[times.size() / 2] * 1000.0;
     state.counters["bodies"] = stage.engine->physics().body_count();
@@ -158,12 +167,6 @@ void BM_StageFrameAtTheLimit(benchmark::State& state) {
     state.counters["debris"] = stage.registry->debris_count();
     state.counters["break_ups_per_s"] =
         static_cast<double>(explosions.size()) / (static_cast<double>(times.size()) / 60.0);
-}
-
-double percentile(std::vector<double> v, double q) {
-    std::sort(v.begin(), v.end());
-    const size_t i = std::min(v.size() - 1, static_cast<size_t>(q * (v.size() - 1) + 0.5));
-    return v[i];
 }
 
 // 1,200 craft among six planets, a third of them still boosting, crashing and breaking up as

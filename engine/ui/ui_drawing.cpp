@@ -196,8 +196,8 @@ void UiSystem::draw() {
     UiDrawing& d = *drawing_;
     FontAtlas& atlas = d.fonts;
     for (const Item& item : items_)
-        if (auto* t = dynamic_cast<const Text*>(item.graphic))
-            atlas.request(t->text);
+        if (item.kind == Kind::Text)
+            atlas.request(static_cast<const Text*>(item.graphic)->text);
     for (const ImmediateButton& b : immediateNow_)
         atlas.request(b.label);
     if (atlas.dirty() || atlas.generation() == 0)
@@ -229,7 +229,8 @@ void UiSystem::draw_items(const std::vector<Item>& items) {
     for (const Item& item : items) {
         const UiRect& r = item.rect;
         const ImVec2 p0(r.min.x, h - r.max.y), p1(r.max.x, h - r.min.y);
-        if (auto* image = dynamic_cast<const Image*>(item.graphic)) {
+        if (item.kind == Kind::Image) {
+            const auto* image = static_cast<const Image*>(item.graphic);
             const Vec4 colour = image->drawn_color();
             if (colour.w <= 0.0f)
                 continue;
@@ -239,8 +240,8 @@ void UiSystem::draw_items(const std::vector<Item>& items) {
                              ImVec2(0, 0), ImVec2(1, 1), to_imgui(colour));
             else
                 dl->AddRectFilled(p0, p1, to_imgui(colour));
-        } else if (auto* text = dynamic_cast<const Text*>(item.graphic)) {
-            draw_text(dl, d.fonts, *text, r, item.pixelScale, h);
+        } else if (item.kind == Kind::Text) {
+            draw_text(dl, d.fonts, *static_cast<const Text*>(item.graphic), r, item.pixelScale, h);
         }
     }
     // Immediate-mode buttons, above every canvas, in Dear ImGui's own button colours.

@@ -75,12 +75,142 @@ void UiSystem::remove_canvas(Canvas& canvas) {
         canvas.ui_ = nullptr;
 }
 
+// ---- the canvases' kept trees ----
+
+uint32_t UiSystem::new_node(const GameObject& object) {
+    uint32_t index;
+    if (!freeNodes_.empty()) {
+        index = freeNodes_.back();
+        freeNodes_.pop_back();
+    } else {
+        index = static_cast<uint32_t>(nodes_.size());
+        nodes_.emplace_back();
+    }
+    Node& n = nodes_[index];
+    n.object = &object;
+    n.componentsRead = false;
+    n.childrenRead = false;
+    return index;
+}
+
+// Gives a node and everything below it back (their buffers are kept for the next ones).
+void UiSystem::free_tree(uint32_t node) {
+    std::vector<uint32_t>& pending = spare_;
+    pending.clear();
+    pending.push_back(node);
+    while (!pending.empty()) {
+        const uint32_t index = pending.back();
+        pending.pop_back();
+        Node& n = nodes_[index];
+        for (uint32_t kid : n.kids)
+            if (kid != kNoNode)
+                pending.push_back(kid);
+        n.object = nullptr;
+        n.components.clear();
+        n.childRefs.clear();
+        n.kids.clear();
+        n.controls.clear();
+        n.graphics.clear();
+        n.canvas = nullptr;
+        n.rect = nullptr;
+        freeNodes_.push_back(index);
+    }
+}
+
+uint32_t UiSystem::tree_of(Canvas& canvas) {
+    const Ref<Canvas> ref(&canvas);
+    for (Tree& t : trees_)
+        if (t.canvas == ref) {
+            t.seen = collections_;
+            return t.root;
+        }
+    trees_.push_back({ref, new_node(canvas.game_object()), collections_});
+    return trees_.back().root;
+}
+
+void UiSystem::read_components(uint32_t node) {
+    Node& n = nodes_[node];
+    const auto& components = n.object->components();
+    if (n.componentsRead && n.components.size() == components.size()) {
+        bool same = true;
+        for (size_t i = 0; i < components.size() && same; ++i)
+            same = n.components[i].get() == components[i].get();
+        if (same)
+            return;
+    }
+    n.componentsRead = true;
+    n.components.clear();
+    n.controls.clear();
+    n.graphics.clear();
+    n.canvas = nullptr;
+    n.rect = nullptr;
+    for (const auto& owned : components) {
+        Component* c = owned.get();
+        n.components.emplace_back(c);  // a dead one reads as none, so it is read again
+        if (!c->alive())
+            continue;
+        if (auto* canvas = dynamic_cast<Canvas*>(c); canvas && !n.canvas)
+            n.canvas = canvas;
+        if (auto* rect = dynamic_cast<RectTransform*>(c); rect && !n.rect)
+            n.rect = rect;
+        if (auto* sel = dynamic_cast<Selectable*>(c))
+            n.controls.push_back({sel, dynamic_cast<Slider*>(c) != nullptr});
+        if (auto* g = dynamic_cast<Graphic*>(c)) {
+            const Kind kind = dynamic_cast<Image*>(c)  ? Kind::Image
+                              : dynamic_cast<Text*>(c) ? Kind::Text
+                                                       : Kind::Other;
+            n.graphics.push_back({g, kind});
+        }
+    }
+}
+
+void UiSystem::read_children(uint32_t node) {
+    {
+        const Node& n = nodes_[node];
+        const auto& children = n.object->children();
+        if (n.childrenRead && n.childRefs.size() == children.size()) {
+            bool same = true;
+            for (size_t i = 0; i < children.size() && same; ++i)
+                same = n.childRefs[i].get() == children[i];
+            if (same)
+                return;
+        }
+    }
+    // Children kept keep their nodes (and what was read below them); new ones get new nodes,
+    // and the nodes of children gone are given back.
+    std::vector<uint32_t> old = std::move(nodes_[node].kids);
+    nodes_[node].kids.clear();
+    nodes_[node].childRefs.clear();
+    nodes_[node].childrenRead = true;
+    const auto& children = nodes_[node].object->children();
+    for (size_t i = 0; i < children.size(); ++i) {
+        GameObject* child = children[i];
+        uint32_t kid = kNoNode;
+        if (child->alive()) {
+            for (uint32_t& candidate : old)
+                if (candidate != kNoNode && nodes_[candidate].object == child) {
+                    kid = candidate;
+                    candidate = kNoNode;
+                    break;
+                }
+            if (kid == kNoNode)
+                kid = new_node(*child);  // may move nodes_: index it afresh below
+        }
+        nodes_[node].childRefs.emplace_back(child);
+        nodes_[node].kids.push_back(kid);
+    }
+    for (uint32_t gone : old)
+        if (gone != kNoNode)
+            free_tree(gone);
+}
+
 // ---- events ----
 
 void UiSystem::collect(std::vector<Item>& items) {
     // Buffers are kept between frames: a steady frame allocates nothing here.
     items.clear();
     roots_.clear();
+    ++collections_;
     for (Canvas* c : canvases_)
         if (c->alive() && c->is_root())
             roots_.push_back(c);
@@ -89,48 +219,63 @@ void UiSystem::collect(std::vector<Item>& items) {
         for (size_t j = i; j > 0 && roots_[j - 1]->sortOrder > roots_[j]->sortOrder; --j)
             std::swap(roots_[j - 1], roots_[j]);
 
-    using Frame = Walk;
-    std::vector<Frame>& stack = walk_;
+    std::vector<Walk>& stack = walk_;
     stack.clear();
     for (Canvas* canvas : roots_) {
-        const GameObject& root = canvas->game_object();
-        if (!canvas->enabled() || !root.active_in_hierarchy())
+        const uint32_t root = tree_of(*canvas);
+        if (!canvas->enabled() || !canvas->game_object().active_in_hierarchy())
             continue;
-        Frame f{&root, {}};
-        ui_root_placement(*canvas, f.placement);
-        stack.push_back(f);
+        read_components(root);
+        Walk w{root, {}};
+        ui_root_placement(*canvas, w.placement);
+        stack.push_back(w);
         while (!stack.empty()) {
-            const Frame frame = stack.back();
+            const Walk walk = stack.back();
             stack.pop_back();
-            const GameObject& o = *frame.object;
-            for (const auto& c : o.components()) {
-                if (!c->alive())
-                    continue;
-                if (auto* slider = dynamic_cast<Slider*>(c.get()))
-                    slider->update_visuals();  // before the children are placed
-                if (auto* sel = dynamic_cast<Selectable*>(c.get()))
-                    sel->refresh_tint();
-            }
-            for (const auto& c : o.components()) {
-                auto* g = dynamic_cast<Graphic*>(c.get());
-                if (g && g->alive() && g->enabled()) {
-                    Item item{g, frame.placement.screen()};
-                    item.pixelScale = std::abs(frame.placement.scale.y);
+            {
+                const Node& n = nodes_[walk.node];
+                // A slider lays out its fill and handle before its children are placed.
+                for (const Control& c : n.controls) {
+                    if (c.slider)
+                        static_cast<Slider*>(c.selectable)->update_visuals();
+                    c.selectable->refresh_tint();
+                }
+                for (const Drawn& d : n.graphics) {
+                    if (!d.graphic->enabled())
+                        continue;
+                    Item item{d.graphic, walk.placement.screen()};
+                    item.pixelScale = std::abs(walk.placement.scale.y);
+                    item.kind = d.kind;
                     items.push_back(item);
                 }
             }
-            const auto& kids = o.children();
-            for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
-                const GameObject* child = *it;
-                if (!child->alive() || !child->active_self())
+            read_children(walk.node);
+            const size_t kidCount = nodes_[walk.node].kids.size();
+            for (size_t i = kidCount; i-- > 0;) {
+                const uint32_t kid = nodes_[walk.node].kids[i];
+                if (kid == kNoNode)
+                    continue;  // destroyed
+                const GameObject& child = *nodes_[kid].object;
+                if (!child.active_self())
                     continue;
-                Frame next{child, frame.placement};
-                ui_child_placement(*child, next.placement);
+                read_components(kid);
+                const Node& k = nodes_[kid];
+                Walk next{kid, walk.placement};
+                ui_child_placement(child, k.canvas, k.rect, next.placement);
                 if (!next.placement.visible)
                     continue;  // a disabled canvas below
                 stack.push_back(next);
             }
         }
+    }
+    // The trees of canvases that are no longer roots (or gone) are given back.
+    for (size_t i = 0; i < trees_.size();) {
+        if (trees_[i].seen == collections_ && trees_[i].canvas.get()) {
+            ++i;
+            continue;
+        }
+        free_tree(trees_[i].root);
+        trees_.erase(trees_.begin() + static_cast<std::ptrdiff_t>(i));
     }
 }
 
@@ -165,6 +310,16 @@ GameObject* UiSystem::control_at(Vec2 pixels) {
     std::vector<Item> items;
     collect(items);
     return control_at(pixels, items, nullptr);
+}
+
+std::vector<UiSystem::DrawnGraphic> UiSystem::drawn_graphics() {
+    std::vector<Item> items;
+    collect(items);
+    std::vector<DrawnGraphic> out;
+    out.reserve(items.size());
+    for (const Item& item : items)
+        out.push_back({item.graphic, item.rect});
+    return out;
 }
 
 GameObject* UiSystem::held_by(int fingerId) const {

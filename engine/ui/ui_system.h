@@ -21,6 +21,7 @@
 // Several fingers hold several controls at once. The wheel-pinch fingers never press controls.
 // Immediate-mode buttons lie above every canvas.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -74,6 +75,13 @@ public:
     // The control a finger going down at this point would hold (none: free screen or a
     // graphic without a control).
     GameObject* control_at(Vec2 pixels);
+    // The graphics a draw would draw now, bottom first, each with its screen rect (pixels from
+    // the bottom-left); headless too.
+    struct DrawnGraphic {
+        const Graphic* graphic;
+        UiRect rect;
+    };
+    std::vector<DrawnGraphic> drawn_graphics();
     // The control a finger holds now, or none.
     GameObject* held_by(int fingerId) const;
 
@@ -84,10 +92,12 @@ public:
     void remove_canvas(Canvas& canvas);
 
 private:
+    enum class Kind : uint8_t { Other, Image, Text };
     struct Item {
         Graphic* graphic;
         UiRect rect;              // pixels from the bottom-left
         float pixelScale = 1.0f;  // pixels per unit of the graphic (text sizes)
+        Kind kind = Kind::Other;
     };
     struct Hold {
         Ref<GameObject> control;
@@ -100,6 +110,7 @@ private:
         UiRect screen;  // pixels from the bottom-left
     };
 
+    // Lays out this frame's graphics, in drawing order, from the canvases' kept trees.
     void collect(std::vector<Item>& items);
     GameObject* control_at(Vec2 pixels, const std::vector<Item>& items, std::string* immediate);
     void press(int fingerId, Vec2 position);
@@ -122,11 +133,54 @@ private:
     std::vector<ImmediateButton> immediateShown_;  // drawn last frame: what fingers can hit
     std::vector<ImmediateButton> immediateNow_;    // called this frame
     std::vector<std::string> immediateClicks_;     // clicked in this frame's begin_frame
+
+    // What the collection needs of each object below a root canvas, kept from frame to frame
+    // and read again only when the object's components or children are no longer the ones it
+    // was read from (a handle per component and child says so: a destroyed one, or a new one
+    // in a reused place, reads differently). A steady frame thus lays out and refreshes the
+    // widgets without looking a component's type up.
+    static constexpr uint32_t kNoNode = ~0u;
+    struct Control {
+        Selectable* selectable;
+        bool slider;  // also lays out its fill and handle
+    };
+    struct Drawn {
+        Graphic* graphic;
+        Kind kind;
+    };
+    struct Node {
+        const GameObject* object = nullptr;
+        std::vector<Ref<Component>> components;  // as read: one per component of the object
+        std::vector<Ref<GameObject>> childRefs;  // as read: one per child of the object
+        std::vector<uint32_t> kids;              // node per child; kNoNode for a dead one
+        bool componentsRead = false;
+        bool childrenRead = false;
+        const Canvas* canvas = nullptr;       // the first live Canvas on the object
+        const RectTransform* rect = nullptr;  // the first live RectTransform
+        std::vector<Control> controls;        // in component order
+        std::vector<Drawn> graphics;          // in component order
+    };
+    struct Tree {
+        Ref<Canvas> canvas;
+        uint32_t root = kNoNode;
+        uint64_t seen = 0;  // the collection that last walked it
+    };
+    uint32_t new_node(const GameObject& object);
+    void free_tree(uint32_t node);
+    uint32_t tree_of(Canvas& canvas);
+    void read_components(uint32_t node);
+    void read_children(uint32_t node);
+
     struct Walk {
-        const GameObject* object;
+        uint32_t node;
         UiPlacement placement;
     };
-    std::vector<Item> items_;  // buffers reused from frame to frame
+    std::vector<Node> nodes_;
+    std::vector<uint32_t> freeNodes_;
+    std::vector<Tree> trees_;
+    uint64_t collections_ = 0;
+    std::vector<uint32_t> spare_;  // scratch for reading children and freeing trees
+    std::vector<Item> items_;      // buffers reused from frame to frame
     std::vector<Canvas*> roots_;
     std::vector<Walk> walk_;
     std::vector<Touch> touches_;

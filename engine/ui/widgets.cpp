@@ -117,11 +117,15 @@ void ui_root_placement(const Canvas& canvas, UiPlacement& out) {
 }
 
 void ui_child_placement(const GameObject& o, UiPlacement& out) {
-    if (Canvas* canvas = canvas_on(o); canvas && !canvas->enabled())
+    ui_child_placement(o, canvas_on(o), rect_of(o), out);
+}
+
+void ui_child_placement(const GameObject& o, const Canvas* canvas, const RectTransform* rt,
+                        UiPlacement& out) {
+    if (canvas && !canvas->enabled())
         out.visible = false;
     if (!o.active_self())
         out.visible = false;
-    const RectTransform* rt = rect_of(o);
     if (!rt)
         return;  // takes the parent's rect
     const UiRect& p = out.local;

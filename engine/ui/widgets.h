@@ -398,6 +398,9 @@ bool ui_placement(const GameObject& object, UiPlacement& out);
 // placement (`out` holds the parent's on entry).
 void ui_root_placement(const Canvas& canvas, UiPlacement& out);
 void ui_child_placement(const GameObject& child, UiPlacement& out);
+// The same with the child's first live Canvas and RectTransform (none: null) already known.
+void ui_child_placement(const GameObject& child, const Canvas* canvas, const RectTransform* rect,
+                        UiPlacement& out);
 
 // The screen centre (pixels, origin bottom-left) of the first active object of that name, in
 // hierarchy order, that is laid out on an enabled canvas. False when there is none.
