@@ -29,6 +29,8 @@
 #include "engine/runtime/engine.h"
 #include "engine/runtime/runner.h"
 
+#include "bench/bench_stage.h"
+
 #include "bench/overhead_scene.h"
 #include "bench/physics_alloc_counter.h"
 
@@ -44,19 +46,8 @@ struct Stage {
     // `boosting`: the share of craft whose booster still burns; `planets` beyond the stage's
     // own are set on a ring of radius 240 around it, each with a field of reach 120.
     explicit Stage(int craft, float boosting = 0.0f, int planets = 1) {
-        eng::register_engine_components(eng::ComponentRegistry::global());
-        register_game_components(eng::ComponentRegistry::global());
-        reset_game_statics();
-        General_Settings_CS::Current_Option_Data->Debris_Limit_Index = 4;  // 1,000
-        eng::EngineConfig config;
-        config.contentRoot = eng::find_content_root();
-        config.seed = 1;
-        engine = std::make_unique<eng::Engine>(config);
+        engine = bench::load_stage("blue_marble", 4);  // a limit of 1,000
         std::string error;
-        if (!engine->load_scene("blue_marble", error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            std::exit(1);
-        }
         engine->frame(1.0f / 60.0f);
         registry = Debris_Manager_CS::Instance.get();
         controls =

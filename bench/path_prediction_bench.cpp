@@ -20,6 +20,8 @@
 #include "engine/runtime/engine.h"
 #include "engine/runtime/runner.h"
 
+#include "bench/bench_stage.h"
+
 namespace {
 
 struct Stage {
@@ -28,18 +30,8 @@ struct Stage {
     eng::RigidBody* body = nullptr;
 
     Stage() {
-        eng::register_engine_components(eng::ComponentRegistry::global());
-        register_game_components(eng::ComponentRegistry::global());
-        reset_game_statics();
-        eng::EngineConfig config;
-        config.contentRoot = eng::find_content_root();
-        config.seed = 1;
-        engine = std::make_unique<eng::Engine>(config);
+        engine = bench::load_stage("blue_marble");
         std::string error;
-        if (!engine->load_scene("blue_marble", error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            std::exit(1);
-        }
         engine->frame(1.0f / 60.0f);
         eng::World& world = engine->world();
         prediction = world.find("Predicted_Path")->get_component<Path_Prediction_CS>();

@@ -21,25 +21,17 @@
 #include "engine/runtime/engine.h"
 #include "engine/runtime/runner.h"
 
+#include "bench/bench_stage.h"
+
 namespace {
 
 constexpr long kPlayFrames = 5 * 60 * 60;  // five minutes at 60 frames a second
 constexpr double kRewindSeconds = 10.0;
 
 void BM_RewindTenSecondsAfterFiveMinutesAtTheLimit(benchmark::State& state) {
-    eng::register_engine_components(eng::ComponentRegistry::global());
-    register_game_components(eng::ComponentRegistry::global());
-    reset_game_statics();
-    General_Settings_CS::Current_Option_Data->Debris_Limit_Index = 4;  // 1,000
-    eng::EngineConfig config;
-    config.contentRoot = eng::find_content_root();
-    config.seed = 1;
-    eng::Engine engine(config);
+    const std::unique_ptr<eng::Engine> stage = bench::load_stage("blue_marble", 4);  // 1,000
+    eng::Engine& engine = *stage;
     std::string error;
-    if (!engine.load_scene("blue_marble", error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        std::exit(1);
-    }
     std::string text;
     for (long frame = 0; frame < kPlayFrames; frame += 2)
         text += std::to_string(frame) + " key mouse1\n";
