@@ -52,16 +52,9 @@ struct BlueMarble {
     eng::GameObject* moon() const { return world.find("Planet_Manager/Moon_Path/Moon"); }
 
     void launch(eng::Vec3 at, eng::Vec3 velocity) {
-        std::string error;
-        const eng::Template* t = headless.engine().content().get_template("Sat_A", error);
-        ASSERT_NE(t, nullptr) << error;
-        eng::GameObject* top = eng::instantiate(*t, world, at, eng::identity_rotation());
-        Option_Data& options = *General_Settings_CS::Current_Option_Data;
-        options.Spawn_Debris = false;
-        top->get_component<Debris_Booster_Control_CS>()->Boost_Finished();
-        options.Spawn_Debris = true;
+        eng::GameObject* top = test::coasting_craft(headless.engine(), at, velocity);
+        ASSERT_NE(top, nullptr);
         body = top->get_component<Debris_ID_CS>()->Body_Rigidbody.get();
-        body->set_velocity(velocity);
         headless.frames(1);  // the craft joins the physics world and registers
     }
 };

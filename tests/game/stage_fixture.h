@@ -79,16 +79,7 @@ public:
 
     // A spacecraft past its ascent (stage dropped without pieces), coasting at `velocity`.
     eng::GameObject* craft(eng::Vec3 at, eng::Vec3 velocity, const std::string& name = "Sat_A") {
-        eng::GameObject* top = spawn(name, at);
-        if (!top)
-            return nullptr;
-        Option_Data& options = *General_Settings_CS::Current_Option_Data;
-        const bool pieces = options.Spawn_Debris;
-        options.Spawn_Debris = false;
-        top->get_component<Debris_Booster_Control_CS>()->Boost_Finished();
-        options.Spawn_Debris = pieces;
-        body_of(top)->set_velocity(velocity);
-        return top;
+        return test::coasting_craft(headless.engine(), at, velocity, name);
     }
 
     static eng::RigidBody* body_of(eng::GameObject* top) {

@@ -111,13 +111,8 @@ TEST(Line, ThePredictedPathAndItsMarkShowOnBlueMarble) {
     General_Settings_CS::Show_Predicted_Path = true;
     headless.load("blue_marble");
     eng::World& world = headless.world();
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    eng::WindowConfig config;
-    config.width = 640;
-    config.height = 360;
-    config.forceOffscreen = true;
     std::string error;
-    auto window = eng::Window::open(config, error);
+    auto window = test::open_offscreen_window(640, 360, error);
     ASSERT_TRUE(window) << error;
     eng::Renderer renderer(world, *window, {test::content_root()});
     headless.frames(2);
@@ -129,15 +124,8 @@ TEST(Line, ThePredictedPathAndItsMarkShowOnBlueMarble) {
     const Vec3 planet = world.find("Planet_Manager/Planet_Pivot/Blue_Marble")->position();
     const Vec3 toCamera = glm::normalize(eye.position() - planet);
     const Vec3 at = planet + 40.0f * eye.right() + 25.0f * eye.up() + 20.0f * toCamera;
-    const eng::Template* t = headless.engine().content().get_template("Sat_A", error);
-    ASSERT_NE(t, nullptr) << error;
-    eng::GameObject* top = eng::instantiate(*t, world, at, eng::identity_rotation());
-    Option_Data& options = *General_Settings_CS::Current_Option_Data;
-    options.Spawn_Debris = false;
-    top->get_component<Debris_Booster_Control_CS>()->Boost_Finished();
-    options.Spawn_Debris = true;
-    top->get_component<Debris_ID_CS>()->Body_Rigidbody->set_velocity(-4.0f * eye.right() +
-                                                                     2.0f * eye.up());
+    ASSERT_NE(test::coasting_craft(headless.engine(), at, -4.0f * eye.right() + 2.0f * eye.up()),
+              nullptr);
     headless.frames(10);
 
     auto* prediction = world.find("Predicted_Path")->get_component<Path_Prediction_CS>();

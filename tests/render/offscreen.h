@@ -22,18 +22,25 @@ struct Rgb {
     int sum() const { return r + g + b; }
 };
 
+// An SDL offscreen window of the given size without vsync; none, with the reason in `error`,
+// when it cannot be opened.
+inline std::unique_ptr<eng::Window> open_offscreen_window(int width, int height, std::string& error,
+                                                          bool gles = false) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    eng::WindowConfig config;
+    config.width = width;
+    config.height = height;
+    config.forceOffscreen = true;
+    config.vsync = false;
+    config.preferGLES = gles;
+    return eng::Window::open(config, error);
+}
+
 class Offscreen {
 public:
     explicit Offscreen(int width = 320, int height = 180, bool gles = false) {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        eng::WindowConfig config;
-        config.width = width;
-        config.height = height;
-        config.forceOffscreen = true;
-        config.vsync = false;
-        config.preferGLES = gles;
         std::string error;
-        window_ = eng::Window::open(config, error);
+        window_ = open_offscreen_window(width, height, error, gles);
         if (!window_) {
             ADD_FAILURE() << "cannot open an offscreen window: " << error;
             return;

@@ -20,13 +20,8 @@ TEST(SandboxPicture, PlanetsAreLitFromTheSunsSide) {
     test::HeadlessEngine headless;
     headless.load("sandbox");
     eng::World& world = headless.world();
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    eng::WindowConfig config;
-    config.width = 640;
-    config.height = 360;
-    config.forceOffscreen = true;
     std::string error;
-    auto window = eng::Window::open(config, error);
+    auto window = test::open_offscreen_window(640, 360, error);
     ASSERT_TRUE(window) << error;
     // The engine keeps the pipeline's settings for headless runs too; the renderer uses them.
     eng::RenderSettings* settings = world.service<eng::RenderSettings>();

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "Scripts/Debris_Booster_Control_CS.h"
+#include "Scripts/Debris_ID_CS.h"
 #include "Scripts/Game_Components.h"
+#include "Scripts/General_Settings_CS.h"
 
 namespace test {
 
@@ -79,6 +82,23 @@ bool LogCapture::contains(std::string_view text) const {
         if (line.find(text) != std::string::npos)
             return true;
     return false;
+}
+
+eng::GameObject* coasting_craft(eng::Engine& engine, eng::Vec3 at, eng::Vec3 velocity,
+                                const std::string& name) {
+    std::string error;
+    const eng::Template* t = engine.content().get_template(name, error);
+    EXPECT_NE(t, nullptr) << error;
+    if (!t)
+        return nullptr;
+    eng::GameObject* top = eng::instantiate(*t, engine.world(), at, eng::identity_rotation());
+    Option_Data& options = *General_Settings_CS::Current_Option_Data;
+    const bool pieces = options.Spawn_Debris;
+    options.Spawn_Debris = false;
+    top->get_component<Debris_Booster_Control_CS>()->Boost_Finished();
+    options.Spawn_Debris = pieces;
+    top->get_component<Debris_ID_CS>()->Body_Rigidbody->set_velocity(velocity);
+    return top;
 }
 
 }  // namespace test

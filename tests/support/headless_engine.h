@@ -45,6 +45,12 @@ private:
     std::unique_ptr<eng::FrameRunner> runner_;
 };
 
+// A spacecraft from a template of the shipped content, placed at `at` past its ascent (its
+// stage dropped without pieces) and coasting at `velocity`; its top object, or none (a failed
+// test) when there is no such template.
+eng::GameObject* coasting_craft(eng::Engine& engine, eng::Vec3 at, eng::Vec3 velocity,
+                                const std::string& name = "Sat_A");
+
 // Sets a registered component's scene field from JSON text, as a scene file would
 // (references resolve from the scene root). Fails the test on a bad value.
 void set_field(eng::Component& component, const std::string& field, const std::string& json);
