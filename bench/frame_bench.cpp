@@ -206,7 +206,7 @@ void BM_SixPlanets(benchmark::State& state) {
 
 BENCHMARK(BM_StageFrameAtTheLimit)
     ->Arg(1000)
-    ->Iterations(600)
+    ->Iterations(kWarmupFrames + 6000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,7 @@
 #include "bench/physics_alloc_counter.h"
 
-#include <LinearMath/btAlignedAllocator.h>
+#include "engine/physics/bullet_memory.h"
+
 #include <execinfo.h>
 #include <unistd.h>
 
@@ -37,12 +38,6 @@ void* counted(size_t size, size_t align) {
         return std::malloc(size ? size : 1);
     return std::aligned_alloc(align, (size + align - 1) / align * align);
 }
-void* bullet_alloc(size_t size) {
-    return counted(size, 1);
-}
-void bullet_free(void* p) {
-    std::free(p);
-}
 }  // namespace
 
 namespace bench {
@@ -50,7 +45,8 @@ long allocations() {
     return gAllocations.load(std::memory_order_relaxed);
 }
 void count_bullet_allocations() {
-    btAlignedAllocSetCustom(bullet_alloc, bullet_free);
+    // The engine's Bullet pool takes its fresh blocks from operator new, counted above.
+    (void)eng::bullet_memory::installed();
 }
 void trace_allocations(int count) {
     if (!tInTrace) {  // backtrace() allocates on its first use: let it do so untraced

@@ -1,12 +1,13 @@
 #pragma once
 // Heap allocation counting for benchmarks: the program's operator new is replaced with a
-// counting one, and Bullet's own allocator can be routed through a counter too.
+// counting one. Bullet's memory reaches it too: the engine's Bullet pool takes fresh blocks
+// from operator new and counts nothing when it hands a freed block out again.
 
 namespace bench {
 
-// Allocations so far (operator new, plus Bullet's once routed).
+// Allocations so far (operator new, Bullet's fresh blocks included).
 long allocations();
-// Routes Bullet's allocations through the counter; call before any Bullet object exists.
+// Kept for the benches that call it first: Bullet's memory is counted without it now.
 void count_bullet_allocations();
 // Prints the call stack of each of the next `count` allocations on stderr (0: none).
 void trace_allocations(int count);

@@ -4,6 +4,7 @@
 #include "engine/physics/private/physics_impl.h"
 
 #include "engine/core/log.h"
+#include "engine/physics/bullet_memory.h"
 
 namespace eng {
 
@@ -76,6 +77,8 @@ btScalar Solver::solveGroupCacheFriendlySetup(btCollisionObject** bodies, int nu
 }  // namespace physics_detail
 
 btDefaultCollisionConstructionInfo PhysicsWorld::Impl::pools(const PhysicsSettings& s) {
+    // The first thing a world does, before its collision configuration allocates.
+    bullet_memory::install();
     btDefaultCollisionConstructionInfo info;
     info.m_defaultMaxPersistentManifoldPoolSize = std::max(s.pairPoolSize, 64);
     info.m_defaultMaxCollisionAlgorithmPoolSize = std::max(s.pairPoolSize, 64);
