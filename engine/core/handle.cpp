@@ -1,5 +1,7 @@
 #include "engine/core/handle.h"
 
+#include "engine/core/block_pool.h"
+
 namespace eng::detail {
 
 namespace {
@@ -75,3 +77,15 @@ bool HandleTable::restore_order(const Order& order) {
 }
 
 }  // namespace eng::detail
+
+namespace eng {
+
+void* Object::operator new(size_t bytes) {
+    return object_memory().take(bytes);
+}
+
+void Object::operator delete(void* block, size_t bytes) {
+    object_memory().give_back(block, bytes);
+}
+
+}  // namespace eng

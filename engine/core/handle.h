@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 namespace eng {
@@ -57,6 +58,14 @@ public:
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
     virtual ~Object() { detail::HandleTable::release(slot_); }
+
+    // Objects and components are made in object_memory() (block_pool.h): a destroyed one's
+    // memory goes to the next of its size, so the parts of a craft made again and again stop
+    // reaching the heap. A handle to the old one still reads none, by its generation.
+    static void* operator new(size_t bytes);
+    static void operator delete(void* block, size_t bytes);
+    // Nothing needs more than the pool's 16-byte alignment; a type that did would not compile.
+    static void* operator new(size_t, std::align_val_t) = delete;
 
     uint32_t handle_slot() const { return slot_; }
     // False once destroy was requested; the memory may still be there until the frame ends.
