@@ -107,32 +107,34 @@ struct FieldCodec<std::vector<T>> {
 };
 
 // A reference by object path; null or "" is none. Resolved once the whole file is built,
-// so the field must stay where it is until then (fields of components do). `bind` gets the
-// object the path leads to (none for a null path) and returns an error text, empty on success.
-std::string read_reference(
-    const Json& j, LoadContext& ctx,
-    std::function<std::string(GameObject* object, const std::string& path)> bind);
+// so the field must stay where it is until then (fields of components do), and so must `j`
+// (it is part of the description being built). `bind(out, object, path)` gets the object the
+// path leads to (none for a null path) and returns an error text, empty on success.
+using ReferenceBind = std::string (*)(void* out, GameObject* object, const std::string& path);
+std::string read_reference(const Json& j, LoadContext& ctx, ReferenceBind bind, void* out);
 
 template <>
 struct FieldCodec<Ref<GameObject>> {
+    static std::string bind(void* out, GameObject* o, const std::string&) {
+        static_cast<Ref<GameObject>*>(out)->reset(o);
+        return {};
+    }
     static std::string read(const Json& j, Ref<GameObject>& out, LoadContext& ctx) {
-        return read_reference(j, ctx, [&out](GameObject* o, const std::string&) {
-            out.reset(o);
-            return std::string{};
-        });
+        return read_reference(j, ctx, &bind, &out);
     }
 };
 
 template <class T>
 struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
+    static std::string bind(void* out, GameObject* o, const std::string& path) {
+        T* component = o ? o->get_component<T>() : nullptr;
+        static_cast<Ref<T>*>(out)->reset(component);
+        if (o && !component)
+            return "object '" + path + "' has no " + demangled_name(typeid(T));
+        return {};
+    }
     static std::string read(const Json& j, Ref<T>& out, LoadContext& ctx) {
-        return read_reference(j, ctx, [&out](GameObject* o, const std::string& path) {
-            T* component = o ? o->get_component<T>() : nullptr;
-            out.reset(component);
-            if (o && !component)
-                return "object '" + path + "' has no " + demangled_name(typeid(T));
-            return std::string{};
-        });
+        return read_reference(j, ctx, &bind, &out);
     }
 };
 

@@ -507,24 +507,64 @@ std::string ContentLibrary::find_file(const std::string& relative) const {
     return {};
 }
 
+namespace {
+// What an instantiation builds with, kept for the next one on this thread so that making a
+// template again takes nothing from the heap for it. An instantiation started while one is
+// building (a template first read while another is built) gets a scratch of its own.
+struct BuildScratch {
+    LoadContext ctx;
+    std::vector<PlacedDeferred> placed;
+    bool inUse = false;
+};
+
+class ScratchLease {
+public:
+    explicit ScratchLease(BuildScratch& kept) : s_(kept.inUse ? own_ : kept) {
+        s_.inUse = true;
+        s_.ctx.root = nullptr;
+        s_.ctx.objectPath.clear();
+        s_.ctx.field.clear();
+        s_.ctx.deferred.clear();
+        s_.placed.clear();
+    }
+    ~ScratchLease() {
+        s_.placed.clear();  // nothing of this build is held past it
+        s_.ctx.deferred.clear();
+        s_.inUse = false;
+    }
+    ScratchLease(const ScratchLease&) = delete;
+    ScratchLease& operator=(const ScratchLease&) = delete;
+    BuildScratch* operator->() { return &s_; }
+
+private:
+    BuildScratch own_;
+    BuildScratch& s_;
+};
+}  // namespace
+
 GameObject* instantiate(const Template& tmpl, World& world, const Vec3& position,
                         const Quat& rotation, GameObject* parent) {
-    LoadContext ctx;
-    ctx.file = tmpl.file;
-    ctx.world = &world;
-    ctx.content = tmpl.library;
-    std::vector<PlacedDeferred> placed;
-    std::string error;
-    if (!build_tree(tmpl.root, world, parent, ctx, placed, nullptr, error)) {
-        log("{}", error);
-        return nullptr;
-    }
-    GameObject* root = parent ? parent->children().back() : world.roots().back();
-    ctx.root = root;
-    if (!resolve_all(placed, error)) {
-        log("{}", error);
-        world.destroy(root);
-        return nullptr;
+    thread_local BuildScratch kept;
+    GameObject* root = nullptr;
+    {
+        // Given back before the new objects' created calls, which may instantiate again.
+        ScratchLease scratch(kept);
+        LoadContext& ctx = scratch->ctx;
+        ctx.file = tmpl.file;
+        ctx.world = &world;
+        ctx.content = tmpl.library;
+        std::string error;
+        if (!build_tree(tmpl.root, world, parent, ctx, scratch->placed, nullptr, error)) {
+            log("{}", error);
+            return nullptr;
+        }
+        root = parent ? parent->children().back() : world.roots().back();
+        ctx.root = root;
+        if (!resolve_all(scratch->placed, error)) {
+            log("{}", error);
+            world.destroy(root);
+            return nullptr;
+        }
     }
     root->set_position(position);
     root->set_rotation(rotation);

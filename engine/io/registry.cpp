@@ -119,16 +119,17 @@ const Template* find_template(const std::string& name, LoadContext& ctx, std::st
 }
 
 std::string read_whole_number(const Json& j, long long min, long long max, long long& out) {
-    const std::string range = fmt::format("a whole number from {} to {}", min, max);
+    // Spelled out only on failure: reading a value makes no strings.
+    const auto range = [&] { return fmt::format("a whole number from {} to {}", min, max); };
     if (!j.is_number_integer())
-        return "expected " + range + ", found " + json_type_name(j);
+        return "expected " + range() + ", found " + json_type_name(j);
     // Above the signed range nlohmann keeps the number unsigned: compare it as such.
     const bool inRange =
         j.is_number_unsigned()
             ? max >= 0 && j.get<unsigned long long>() <= static_cast<unsigned long long>(max)
             : j.get<long long>() >= min && j.get<long long>() <= max;
     if (!inRange)
-        return "expected " + range + ", found " + j.dump();
+        return "expected " + range() + ", found " + j.dump();
     out = j.get<long long>();
     return {};
 }
@@ -146,12 +147,14 @@ std::string read_float(const Json& j, float& out) {
 }
 
 std::string read_floats(const Json& j, float* out, int count) {
-    const std::string expected = "expected an array of " + std::to_string(count) + " numbers";
+    const auto expected = [count] {
+        return "expected an array of " + std::to_string(count) + " numbers";
+    };
     if (!j.is_array() || static_cast<int>(j.size()) != count)
-        return expected + ", found " + json_type_name(j);
+        return expected() + ", found " + json_type_name(j);
     for (int i = 0; i < count; ++i) {
         if (!j[i].is_number())
-            return expected + ", element " + std::to_string(i) + " is " + json_type_name(j[i]);
+            return expected() + ", element " + std::to_string(i) + " is " + json_type_name(j[i]);
         if (std::string why = read_float(j[i], out[i]); !why.empty())
             return "element " + std::to_string(i) + ": " + why;
     }
@@ -162,6 +165,7 @@ std::string FieldCodec<Curve>::read(const Json& j, Curve& out, LoadContext&) {
     if (!j.is_object() || !j.contains("keys") || !j["keys"].is_array())
         return "expected {\"keys\": [...]}, found " + json_type_name(j);
     std::vector<Keyframe> keys;
+    keys.reserve(j["keys"].size());
     for (const Json& k : j["keys"]) {
         if (!k.is_object())
             return "a key must be an object";
@@ -189,20 +193,22 @@ std::string FieldCodec<Curve>::read(const Json& j, Curve& out, LoadContext&) {
     return {};
 }
 
-std::string read_reference(const Json& j, LoadContext& ctx,
-                           std::function<std::string(GameObject*, const std::string&)> bind) {
-    if (j.is_null() || (j.is_string() && j.get<std::string>().empty()))
-        return bind(nullptr, {});
+std::string read_reference(const Json& j, LoadContext& ctx, ReferenceBind bind, void* out) {
+    if (j.is_null() || (j.is_string() && j.get_ref<const std::string&>().empty()))
+        return bind(out, nullptr, {});
     if (!j.is_string())
         return "expected an object path, found " + json_type_name(j);
-    const std::string path = j.get<std::string>();
-    LoadContext* c = &ctx;
-    ctx.deferred.push_back([path, c, bind = std::move(bind)]() -> std::string {
-        GameObject* o = nullptr;
-        std::string error = resolve_object(path, *c, o);
-        return error.empty() ? bind(o, path) : error;
-    });
+    ctx.deferred.push_back({&j, bind, out, &ctx, {}});
     return {};
+}
+
+std::string LoadContext::Deferred::operator()() const {
+    if (run)
+        return run();
+    const std::string& p = path->get_ref<const std::string&>();
+    GameObject* o = nullptr;
+    std::string error = resolve_object(p, *context, o);
+    return error.empty() ? bind(out, o, p) : error;
 }
 
 std::string FieldCodec<const Template*>::read(const Json& j, const Template*& out,
@@ -290,7 +296,8 @@ std::string FieldCodec<std::vector<EventBinding>>::read(const Json& j,
         const std::string path = b["target"].get<std::string>();
         EventBinding* target = &binding;
         LoadContext* c = &ctx;
-        ctx.deferred.push_back([path, target, c, type, at]() -> std::string {
+        LoadContext::Deferred resolve;
+        resolve.run = [path, target, c, type, at]() -> std::string {
             GameObject* o = nullptr;
             std::string error = resolve_object(path, *c, o);
             if (!error.empty())
@@ -300,7 +307,8 @@ std::string FieldCodec<std::vector<EventBinding>>::read(const Json& j,
                 return at + "object '" + path + "' has no " + type->name;
             target->target.reset(component);
             return {};
-        });
+        };
+        ctx.deferred.push_back(std::move(resolve));
     }
     return {};
 }

@@ -36,8 +36,22 @@ struct LoadContext {
     World* world = nullptr;
     GameObject* root = nullptr;  // paths resolve from here (nullptr: from the scene root)
     ContentLibrary* content = nullptr;
-    // Reference resolutions run after the whole tree is built.
-    std::vector<std::function<std::string()>> deferred;
+    // Reference resolutions run after the whole tree is built; each returns an error text,
+    // empty on success.
+    struct Deferred {
+        // A reference field: the object the path leads to is handed to `bind(out, object,
+        // path)`. `path` points into the description being built, which outlives this. Kept
+        // as plain pointers so that reading a reference allocates nothing.
+        const Json* path = nullptr;
+        std::string (*bind)(void* out, GameObject* object, const std::string& path) = nullptr;
+        void* out = nullptr;
+        LoadContext* context = nullptr;
+        // Anything else (event bindings) runs this instead.
+        std::function<std::string()> run;
+
+        std::string operator()() const;
+    };
+    std::vector<Deferred> deferred;
 
     std::string where() const;  // "file: object 'path', field 'Component.field'"
     GameObject* resolve_path(const std::string& path) const;
