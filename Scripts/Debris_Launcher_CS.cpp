@@ -12,9 +12,7 @@
 namespace {
 template <class T>
 T* first_in(eng::GameObject& root) {
-    std::vector<T*> found;
-    root.get_components_in_children(found, true);
-    return found.empty() ? nullptr : found.front();
+    return root.get_component_in_children<T>(true);
 }
 }  // namespace
 

@@ -65,6 +65,9 @@ public:
     T* get_component_in_parent() const;  // this object first, then its ancestors
     template <class T>
     void get_components_in_children(std::vector<T*>& out, bool includeInactive = false) const;
+    // The first that get_components_in_children would list, without making the list.
+    template <class T>
+    T* get_component_in_children(bool includeInactive = false) const;
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
     // Local transform.
@@ -166,6 +169,18 @@ void GameObject::get_components_in_children(std::vector<T*>& out, bool includeIn
     }
     for (const GameObject* child : children_)
         child->get_components_in_children(out, includeInactive);
+}
+
+template <class T>
+T* GameObject::get_component_in_children(bool includeInactive) const {
+    if (destroyed_ || (!includeInactive && !activeInHierarchy_))
+        return nullptr;
+    if (T* t = get_component<T>())
+        return t;
+    for (const GameObject* child : children_)
+        if (T* t = child->get_component_in_children<T>(includeInactive))
+            return t;
+    return nullptr;
 }
 
 }  // namespace eng

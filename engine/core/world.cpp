@@ -405,8 +405,10 @@ void World::resume_routines(bool endOfFrame) {
 void World::process_delayed_destroys() {
     if (delayed_.empty())
         return;
-    // Collect first: a destroy call may queue more delayed destructions.
-    std::vector<DelayedDestroy> due;
+    // Collect first: a destroy call may queue more delayed destructions. The list is kept
+    // for the next frame (this is never re-entered: destroy only marks and queues).
+    std::vector<DelayedDestroy>& due = dueScratch_;
+    due.clear();
     std::erase_if(delayed_, [&](const DelayedDestroy& d) {
         const bool gone = !d.object && !d.component;
         if (!gone && time_.time_ >= d.due)
@@ -419,6 +421,7 @@ void World::process_delayed_destroys() {
         if (Component* c = d.component.get())
             destroy(c);
     }
+    due.clear();
 }
 
 void World::flush_destroyed() {

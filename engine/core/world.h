@@ -157,7 +157,8 @@ private:
     std::vector<GameObject*> objectsWithDestroyedComponents_;
     std::vector<RoutineEntry> routines_;
     std::vector<DelayedDestroy> delayed_;
-    std::vector<System*> systems_;  // in the order they were added
+    std::vector<DelayedDestroy> dueScratch_;  // process_delayed_destroys' list of those due
+    std::vector<System*> systems_;            // in the order they were added
     struct RenderEntry {
         System* system;
         int order;
