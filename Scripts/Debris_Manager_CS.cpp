@@ -71,12 +71,14 @@ void Debris_Manager_CS::Receive_ID_Script(Debris_ID_CS* idScript, bool isSatelli
         debrisList.emplace_back(idScript);
         return;
     }
-    idScript->Name += fmt::format(" #{:04d}", serialNum);
+    char serial[32];
+    const auto written = fmt::format_to_n(serial, sizeof serial, " #{:04d}", serialNum);
+    idScript->Name.append(serial, std::min(written.size, sizeof serial));
     ++serialNum;
     satelliteList.emplace_back(idScript);
     selectedIndex = static_cast<int>(satelliteList.size()) - 1;
     Switch_Debris(0);
-    UI_Log_Control_CS::Post(idScript->Name + " Launcehd.");
+    UI_Log_Control_CS::Post("{} Launcehd.", idScript->Name);
 }
 
 void Debris_Manager_CS::Remove_ID(Debris_ID_CS* idScript, bool isSatellite) {
@@ -106,8 +108,8 @@ void Debris_Manager_CS::Switch_Debris(int count) {
     Selected_Debris_ID_Script = selected;
     if (!selected)
         return;
-    set_text(nameText, selected->Name);
-    set_text(boostPeriodText, fmt::format("Boost Time = {:.2f}", selected->Boost_Period));
+    show_line(nameText, "{}", selected->Name);
+    show_line(boostPeriodText, "Boost Time = {:.2f}", selected->Boost_Period);
 }
 
 void Debris_Manager_CS::Switch_Limit(int count) {

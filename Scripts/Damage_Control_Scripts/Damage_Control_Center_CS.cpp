@@ -33,7 +33,7 @@ void Damage_Control_Center_CS::fixed_update() {
     if (isDead)
         return;
     if (Debris_Manager_CS::Is_Out_Of_Area(thisTransform.get())) {
-        UI_Log_Control_CS::Post(name_of(idScript) + " Out of area.");
+        UI_Log_Control_CS::Post("{} Out of area.", name_of(idScript));
         Fly_Away();
     }
 }
@@ -76,7 +76,7 @@ void Damage_Control_Center_CS::crash(const eng::Collision& collision) {
         eng::instantiate(*fallDownEffectPrefab, world(), at, self->rotation());
     }
     if (const Planet_Gravity_CS* planet = collision.gameObject->get_component<Planet_Gravity_CS>())
-        UI_Log_Control_CS::Post(name_of(idScript) + " Crashed on the " + planet->Name + ".");
+        UI_Log_Control_CS::Post("{} Crashed on the {}.", name_of(idScript), planet->Name);
 }
 
 void Damage_Control_Center_CS::break_up(const eng::Collision& collision) {
@@ -97,7 +97,7 @@ void Damage_Control_Center_CS::break_up(const eng::Collision& collision) {
         }
     }
     if (const Debris_ID_CS* other = identity_of(collision.gameObject))
-        UI_Log_Control_CS::Post(name_of(idScript) + " Collided with " + other->Name + ".");
+        UI_Log_Control_CS::Post("{} Collided with {}.", name_of(idScript), other->Name);
 }
 
 void Damage_Control_Center_CS::Destroy_Process() {

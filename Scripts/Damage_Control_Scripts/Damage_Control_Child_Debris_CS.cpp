@@ -15,7 +15,11 @@ void Damage_Control_Child_Debris_CS::Receive_Forece(eng::Vec3 velocity, eng::Vec
 
 void Damage_Control_Child_Debris_CS::Release_Pieces(eng::GameObject& pieces, eng::Vec3 velocity,
                                                     eng::Vec3 impulsPivot, float impulsForce) {
-    std::vector<Damage_Control_Child_Debris_CS*> fragments;
+    // The list is kept for the next break-up, and taken out while in use, so a break-up set
+    // off from inside this one gets a list of its own.
+    static thread_local std::vector<Damage_Control_Child_Debris_CS*> kept;
+    std::vector<Damage_Control_Child_Debris_CS*> fragments = std::move(kept);
+    fragments.clear();
     pieces.get_components_in_children(fragments);
     bool topIsFragment = false;
     for (Damage_Control_Child_Debris_CS* fragment : fragments) {
@@ -29,6 +33,8 @@ void Damage_Control_Child_Debris_CS::Release_Pieces(eng::GameObject& pieces, eng
     // effect that removes itself), and every break-up would leave one more object behind.
     if (!topIsFragment)
         pieces.world().destroy(&pieces, Pieces_Linger);
+    fragments.clear();
+    kept = std::move(fragments);
 }
 
 void Damage_Control_Child_Debris_CS::start() {
