@@ -2,8 +2,9 @@
 // pieces in crossing orbits, so craft break up as the frames run, with the launch button
 // pressed every frame (refused while the count is above the limit, as in play). Each
 // iteration is one engine frame of 1/60 s; the median frame time is reported as median_ms.
-// Heap allocations (operator new and Bullet's allocator) are counted for each whole frame;
-// after a warm-up of one second the share of frames that allocate nothing is printed as
+// Heap allocations (operator new, which Bullet's pool draws its fresh blocks from) are counted
+// for each whole frame; over the 6,000 frames after a warm-up of one second the share of
+// frames that allocate nothing is printed as
 //
 //   alloc_free_frames=PERCENT frames=N
 
@@ -95,8 +96,8 @@ struct Stage {
 
 constexpr int kWarmupFrames = 60;
 
-// Bullet's allocations go through the counter from before its first object, whichever bench
-// runs first.
+// Kept for the benches' shared start: Bullet's allocations reach the counter through the
+// engine's Bullet pool, whichever bench runs first.
 void count_from_the_start() {
     static const bool counting = [] {
         bench::count_bullet_allocations();
