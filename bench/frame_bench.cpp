@@ -115,7 +115,7 @@ double percentile(std::vector<double> v, double q) {
 void BM_StageFrameAtTheLimit(benchmark::State& state) {
     count_from_the_start();
     Stage stage(static_cast<int>(state.range(0)));
-    long frames = 0, allocationFree = 0;
+    long frames = 0, allocationFree = 0, allocationsAfterWarmup = 0;
     eng::World& world = stage.engine->world();
     std::vector<double> times;
     // Break-ups while measured: each leaves one new explosion effect.
@@ -132,8 +132,10 @@ void BM_StageFrameAtTheLimit(benchmark::State& state) {
             std::fprintf(stderr, "frame %ld\n", frames);
         stage.controls->Launch_Button_Pressed();
         runner.step();
-        if (++frames > kWarmupFrames)
+        if (++frames > kWarmupFrames) {
             allocationFree += bench::allocations() == before;
+            allocationsAfterWarmup += bench::allocations() - before;
+        }
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
@@ -149,6 +151,10 @@ void BM_StageFrameAtTheLimit(benchmark::State& state) {
     const double percent = counted ? 100.0 * allocationFree / counted : 0.0;
     std::printf("alloc_free_frames=%.1f frames=%ld\n", percent, counted);
     state.counters["alloc_free_frames_pct"] = percent;
+    // How much the frames that still allocate take: heap allocations per such frame.
+    if (counted > allocationFree)
+        state.counters["allocs_per_allocating_frame"] =
+            static_cast<double>(allocationsAfterWarmup) / (counted - allocationFree);
     // The slowest frames after the warm-up (launches, break-ups and their pieces).
     if (counted > 0)
         state.counters["p99_ms"] = percentile({times.end() - counted, times.end()}, 0.99) * 1000.0;

@@ -25,7 +25,12 @@ void GameObject::set_local_scale(const Vec3& s) {
     touch();
 }
 
-GameObject::~GameObject() = default;
+GameObject::~GameObject() {
+    // Components go first, in their order, as they would with the list; the emptied lists go
+    // to the world for the next objects it makes.
+    components_.clear();
+    world_->keep_lists(components_, children_);
+}
 
 void GameObject::set_active(bool active) {
     if (activeSelf_ == active)

@@ -63,12 +63,30 @@ size_t World::next_service_id() {
 GameObject* World::create_object(std::string name, GameObject* parent, bool deferCreatedCalls) {
     auto object = std::make_unique<GameObject>(*this, std::move(name));
     GameObject* o = object.get();
+    if (!spareComponentLists_.empty()) {
+        o->components_ = std::move(spareComponentLists_.back());
+        spareComponentLists_.pop_back();
+    }
+    if (!spareChildLists_.empty()) {
+        o->children_ = std::move(spareChildLists_.back());
+        spareChildLists_.pop_back();
+    }
     objects_.push_back(std::move(object));
     o->parent_ = parent;
     (parent ? parent->children_ : roots_).push_back(o);
     o->underConstruction_ = deferCreatedCalls || (parent && parent->underConstruction_);
     o->activeInHierarchy_ = o->activeSelf_ && (!parent || parent->activeInHierarchy_);
     return o;
+}
+
+void World::keep_lists(std::vector<std::unique_ptr<Component>>& components,
+                       std::vector<GameObject*>& children) {
+    components.clear();
+    children.clear();
+    if (components.capacity() > 0)
+        spareComponentLists_.push_back(std::move(components));
+    if (children.capacity() > 0)
+        spareChildLists_.push_back(std::move(children));
 }
 
 void World::finish_construction(GameObject& root) {

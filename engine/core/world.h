@@ -139,6 +139,9 @@ private:
     void resume_routines(bool endOfFrame);
     void schedule(RoutineEntry& entry);
     void flush_destroyed();
+    // A freed object's emptied component and child lists, kept for the next object made.
+    void keep_lists(std::vector<std::unique_ptr<Component>>& components,
+                    std::vector<GameObject*>& children);
     void process_delayed_destroys();
 
     static size_t next_service_id();
@@ -158,7 +161,12 @@ private:
     std::vector<RoutineEntry> routines_;
     std::vector<DelayedDestroy> delayed_;
     std::vector<DelayedDestroy> dueScratch_;  // process_delayed_destroys' list of those due
-    std::vector<System*> systems_;            // in the order they were added
+    // Lists of freed objects with room left in them: a new object takes one of each, so that
+    // objects made again and again (a craft's parts, a break-up's pieces) stop allocating
+    // for their lists.
+    std::vector<std::vector<std::unique_ptr<Component>>> spareComponentLists_;
+    std::vector<std::vector<GameObject*>> spareChildLists_;
+    std::vector<System*> systems_;  // in the order they were added
     struct RenderEntry {
         System* system;
         int order;
