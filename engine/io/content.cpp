@@ -274,7 +274,7 @@ struct PlacedDeferred {
     const GameObject* top = nullptr;  // the tree's first object: paths start there
     const std::string* component = nullptr;
     const std::string* field = nullptr;
-    std::function<std::string()> resolve;
+    LoadContext::Deferred resolve;
 };
 
 // Names from the tree's first object down to `o`, joined by '/'.
