@@ -252,6 +252,10 @@ struct PhysicsSettings {
     // Pairs of overlapping bounds Bullet keeps contact data for without touching the heap;
     // beyond that each new pair allocates (about 1 KB of memory per pair, taken up front).
     int pairPoolSize = 8192;
+    // Collision objects (bodies, static colliders, triggers on bodies) Bullet's world keeps
+    // room for from the start; beyond that its list grows, taking a larger block from the
+    // heap. The Blue Marble stage at its body limit holds about 1,100.
+    int reservedObjects = 4096;
     // Most pairs of overlapping bounds between bodies the world keeps at once (about 2 KB of
     // memory each with their contact data). A pile that overlaps more, such as thousands of
     // bodies made on one point, is reported once on the log and goes on: beyond the budget

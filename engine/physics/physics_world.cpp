@@ -106,6 +106,7 @@ PhysicsWorld::Impl::Impl(World& w, const PhysicsSettings& s)
     filter.budget = std::max(settings.pairBudget, 0);
     broadphase->getOverlappingPairCache()->setOverlapFilterCallback(&filter);
     dynamics = std::make_unique<DynamicsWorld>(&dispatcher, broadphase.get(), &solver, &config);
+    reserve_bullet_arrays();
     dynamics->setGravity(bt(gravity));
     // Statics are placed by hand when they move; bodies never sleep, so they update anyway.
     dynamics->setForceUpdateAllAabbs(false);
@@ -115,6 +116,12 @@ PhysicsWorld::Impl::Impl(World& w, const PhysicsSettings& s)
     touching.reserve(256);
     previous.reserve(256);
     fresh.reserve(64);
+}
+
+void PhysicsWorld::Impl::reserve_bullet_arrays() {
+    // The world's list of collision objects grows by doubling, a fresh block each time. (The
+    // pair cache is left to grow by itself: its hash table is sized only as it grows.)
+    dynamics->getCollisionObjectArray().reserve(std::max(settings.reservedObjects, 16));
 }
 
 PhysicsWorld::Impl::~Impl() {

@@ -372,6 +372,7 @@ struct PhysicsWorld::Impl {
     // ---- the Bullet world (physics_world.cpp) ----------------------------------------------
 
     static btDefaultCollisionConstructionInfo pools(const PhysicsSettings& s);
+    void reserve_bullet_arrays();
     Impl(World& w, const PhysicsSettings& s);
     ~Impl();
 
