@@ -152,6 +152,7 @@ void Collider::awake() {
     auto& m = physics_->impl();
     auto r = std::make_unique<ColliderRecord>();
     r->owner = this;
+    r->serial = m.nextColliderSerial++;
     r->index = m.colliders.size();
     record_ = r.get();
     m.colliders.push_back(std::move(r));

@@ -31,8 +31,8 @@ void PhysicsWorld::Impl::collect_contacts() {
             if (!c0 || !c1 || c0 == c1 || (c0->trigger && c1->trigger))
                 continue;
             Touch t;
-            t.a = handle_key(*c0->owner);
-            t.b = handle_key(*c1->owner);
+            t.a = c0->serial;
+            t.b = c1->serial;
             t.manifold = m;
             t.point = p;
             t.near = pt.getDistance() > 0.0f;

@@ -1,6 +1,8 @@
 // Contacts and triggers: a new touching pair is reported once, to both sides, after the
 // step; callbacks may destroy either side.
 
+#include <algorithm>
+
 #include "tests/engine/physics_fixture.h"
 
 namespace {
@@ -263,3 +265,49 @@ TEST_F(PhysicsContacts, FastSmallBodyDoesNotTunnelThroughAThinWall) {
 }
 
 }  // namespace
+
+// Pairs that start touching in the same step are told in the order their colliders were made
+// in this world, whatever objects were made and freed before and in whatever order their
+// handle slots are handed out again, so a stage plays the same after any other.
+TEST_F(PhysicsContacts, PairsMeetingInOneStepAreToldInTheOrderTheyWereMade) {
+    for (bool scrambled : {false, true}) {
+        SCOPED_TRACE(scrambled ? "after freed objects" : "fresh");
+        eng::World w;
+        eng::PhysicsWorld p{w};
+        w.time().set_fixed_step(kStep);
+        p.set_gravity(eng::Vec3(0.0f));
+        if (scrambled) {
+            std::vector<eng::GameObject*> old;
+            for (int i = 0; i < 12; ++i) {
+                old.push_back(w.create_object("Old"));
+                old.back()->add_component<eng::SphereCollider>();
+            }
+            for (eng::GameObject* o : old)
+                w.destroy(o);
+            w.frame(kStep);
+            // The freed slots handed out in the opposite order: the objects made next get
+            // them highest first.
+            auto slots = eng::detail::HandleTable::order();
+            std::reverse(slots.free.begin(), slots.free.end());
+            ASSERT_TRUE(eng::detail::HandleTable::restore_order(slots));
+        }
+        std::vector<Recorder::Event> told;
+        const char* pairs[] = {"First", "Second", "Third"};
+        for (int k = 0; k < 3; ++k) {
+            for (float side : {-1.0f, 1.0f}) {
+                eng::GameObject* o = w.create_object(pairs[k]);
+                o->set_position({1.5f * side, 0, 10.0f * static_cast<float>(k)});
+                auto* rb = o->add_component<eng::RigidBody>();
+                rb->set_velocity({-5.0f * side, 0, 0});
+                o->add_component<eng::SphereCollider>()->radius = 0.5f;
+                o->add_component<Recorder>()->log = &told;
+            }
+        }
+        for (int i = 0; i < 12; ++i)
+            w.frame(kStep);
+        ASSERT_EQ(told.size(), 6u);
+        const char* order[] = {"First", "First", "Second", "Second", "Third", "Third"};
+        for (size_t i = 0; i < told.size(); ++i)
+            EXPECT_EQ(told[i].receiver, order[i]) << "call " << i;
+    }
+}

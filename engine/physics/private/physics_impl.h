@@ -109,6 +109,9 @@ private:
 
 struct ColliderRecord : ProxyInfo {
     Collider* owner = nullptr;
+    // Order of making within this world, never reused: new contacts are told in this order,
+    // so a stage plays the same whatever the process made and freed before it.
+    uint64_t serial = 0;
     size_t index = 0;  // in Impl::colliders
     bool enabled = false;
     bool valid = false;    // the fields give a usable shape
@@ -195,13 +198,6 @@ inline bool finite(const btTransform& t) {
 
 inline const ProxyInfo* info_of(const btCollisionObject* o) {
     return o ? static_cast<const ProxyInfo*>(o->getUserPointer()) : nullptr;
-}
-
-// Key of a live object for the contact sets: slot and generation, so a slot reused by a
-// new collider never matches an old pair.
-inline uint64_t handle_key(const Object& o) {
-    const uint32_t slot = o.handle_slot();
-    return (uint64_t(slot) << 32) | detail::HandleTable::generation(slot);
 }
 
 // Nearest live RigidBody on the collider's object or above.
@@ -305,7 +301,7 @@ using namespace physics_detail;
 
 struct PhysicsWorld::Impl {
     struct Touch {
-        uint64_t a = 0, b = 0;  // handle keys, a < b
+        uint64_t a = 0, b = 0;  // collider serials, a < b
         const btPersistentManifold* manifold = nullptr;
         int point = 0;
         bool swapped = false;  // a is the manifold's body 1
@@ -343,6 +339,7 @@ struct PhysicsWorld::Impl {
     Vec3 gravity{0.0f, -9.81f, 0.0f};
     float step = 0.02f;  // the last fixed step, for drag
     int nextBodyId = 0;
+    uint64_t nextColliderSerial = 1;
     int objectsInWorld = 0;
     // Queries bring the physics world up to date with the scene once after each step and
     // each frame start, so the first query sees what game code changed since.
