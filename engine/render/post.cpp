@@ -23,7 +23,7 @@ void Renderer::Impl::resolve_multisample(int width, int height) {
     glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
 }
 
-void Renderer::Impl::run_post(bool bloom, const PostVolume* volume, int windowWidth,
+void Renderer::Impl::run_post(bool bloom, const PostVolume* volume, bool direct, int windowWidth,
                               int windowHeight) {
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
@@ -32,7 +32,8 @@ void Renderer::Impl::run_post(bool bloom, const PostVolume* volume, int windowWi
     glActiveTexture(GL_TEXTURE0);
     if (bloom) {
         auto size = [](int v, int div) { return std::max(1, v / div); };
-        const int w = scene.width, h = scene.height;
+        const int w = direct ? windowWidth : scene.width;
+        const int h = direct ? windowHeight : scene.height;
         if (!quarterA.matches(size(w, 4), size(h, 4), 1)) {
             quarterA.create(size(w, 4), size(h, 4), false);
             quarterB.create(size(w, 4), size(h, 4), false);
@@ -60,9 +61,23 @@ void Renderer::Impl::run_post(bool bloom, const PostVolume* volume, int windowWi
             glUniform2f(blurStep, 0.0f, 1.0f / static_cast<float>(a.height));
             fullscreen_pass(&a, a.width, a.height);
         };
-        // Straight from the scene to a quarter: the threshold sees the same 4x4 boxes a half-size
-        // level would give it, for a sixteenth of the scene's pixels instead of a quarter.
-        down(scene, quarterA, std::clamp(volume->bloomThreshold, 0.0f, 0.99f));
+        const float threshold = std::clamp(volume->bloomThreshold, 0.0f, 0.99f);
+        if (direct) {
+            // The window cannot be read as a texture: a filtered copy at half size (each texel
+            // the mean of a 2x2 block) stands in for it, and the threshold reads that.
+            if (!half.matches(size(w, 2), size(h, 2), 1))
+                half.create(size(w, 2), size(h, 2), false);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, half.fbo);
+            glBlitFramebuffer(0, 0, w, h, 0, 0, half.width, half.height, GL_COLOR_BUFFER_BIT,
+                              GL_LINEAR);
+            stats.postPasses += static_cast<float>(half.width) * static_cast<float>(half.height);
+            down(half, quarterA, threshold);
+        } else {
+            // Straight from the scene to a quarter: the threshold sees 4x4 boxes, as it would
+            // from a half-size level, for a sixteenth of the scene's pixels.
+            down(scene, quarterA, threshold);
+        }
         blur(quarterA, quarterB);
         glUseProgram(downProgram);
         down(quarterA, eighthA, -1.0f);
@@ -85,11 +100,16 @@ void Renderer::Impl::run_post(bool bloom, const PostVolume* volume, int windowWi
         glBindTexture(GL_TEXTURE_2D, quarterB.color);
         fullscreen_pass(&glowTiles, tilesX, tilesY);
     }
-    const int exact = scene.width == windowWidth && scene.height == windowHeight ? 1 : 0;
-    glUseProgram(compositePrograms[exact]);
-    glUniform1i(compositeScene[exact], 0);
-    glBindTexture(GL_TEXTURE_2D, scene.color);
-    fullscreen_pass(nullptr, windowWidth, windowHeight);
+    if (direct) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, windowWidth, windowHeight);
+    } else {
+        const int exact = scene.width == windowWidth && scene.height == windowHeight ? 1 : 0;
+        glUseProgram(compositePrograms[exact]);
+        glUniform1i(compositeScene[exact], 0);
+        glBindTexture(GL_TEXTURE_2D, scene.color);
+        fullscreen_pass(nullptr, windowWidth, windowHeight);
+    }
     if (bloom) {
         // The glow is added only over the tiles that have some: a dark tile would add exact
         // zeros, and most of a sky has no glow.

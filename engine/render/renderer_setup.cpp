@@ -66,6 +66,11 @@ bool is_software_renderer(const char* glRenderer) {
 bool Renderer::Impl::init() {
     gles = window.gles();
     software = is_software_renderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    GLint depthBits = 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH,
+                                          GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depthBits);
+    windowDepth = glGetError() == GL_NO_ERROR && depthBits >= 16;
     meshProgram = gl::make_program(gles, "mesh", shaders::kMeshVertex, shaders::kMeshFragment);
     skyProgram = gl::make_program(gles, "sky", shaders::kSkyVertex, shaders::kSkyFragment);
     spriteProgram =
@@ -252,7 +257,7 @@ void Renderer::Impl::destroy_gl() {
     }
     surfaces.clear();
     for (gl::Target* t :
-         {&scene, &multisample, &quarterA, &quarterB, &eighthA, &eighthB, &glowTiles})
+         {&scene, &multisample, &half, &quarterA, &quarterB, &eighthA, &eighthB, &glowTiles})
         t->destroy();
 }
 

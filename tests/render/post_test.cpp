@@ -52,11 +52,16 @@ TEST(Bloom, OnAndOffChangeThePicture) {
 TEST(Bloom, StaysWithinTwoFullSizePostPasses) {
     Glow g;
     ASSERT_TRUE(g.view.ready());
-    for (float scale : {1.0f, 0.5f}) {
-        g.view.renderer().settings().renderScale = scale;
+    // At full scale the scene is drawn straight into the window, so only the bloom's own
+    // passes remain; at a lower scale one more pass brings the scene up to the window.
+    struct Case {
+        float scale, least, most;
+    };
+    for (const Case& c : {Case{1.0f, 0.1f, 1.0f}, Case{0.5f, 1.0f, 2.0f}}) {
+        g.view.renderer().settings().renderScale = c.scale;
         g.view.frame();
-        EXPECT_LE(g.view.renderer().stats().postPasses, 2.0f) << scale;
-        EXPECT_GE(g.view.renderer().stats().postPasses, 1.0f) << scale;
+        EXPECT_LE(g.view.renderer().stats().postPasses, c.most) << c.scale;
+        EXPECT_GE(g.view.renderer().stats().postPasses, c.least) << c.scale;
     }
 }
 

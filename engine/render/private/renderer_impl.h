@@ -167,6 +167,9 @@ struct Renderer::Impl {
     // The GL draws on the CPU (Mesa's llvmpipe or softpipe, SwiftShader): the passes then pick
     // their cheaper forms (see is_software_renderer).
     bool software = false;
+    // The window's own framebuffer has a depth buffer, so the scene may be drawn straight
+    // into it.
+    bool windowDepth = false;
 
     detail::RenderList<Camera> cameras;
     detail::RenderList<MeshRenderer> meshes;
@@ -222,7 +225,7 @@ struct Renderer::Impl {
     std::map<SurfaceDesc, detail::SurfaceTextures> surfaces;
     std::vector<detail::WorldDraw> worlds;  // this frame's, reused
 
-    gl::Target scene, multisample, quarterA, quarterB, eighthA, eighthB, glowTiles;
+    gl::Target scene, multisample, half, quarterA, quarterB, eighthA, eighthB, glowTiles;
 
     struct Overlay {
         int id;
@@ -271,7 +274,9 @@ struct Renderer::Impl {
     // when tex is 0.
     void draw_stream(detail::SpriteStream& stream, GLuint tex, const Mat4& transform);
     void resolve_multisample(int width, int height);
-    void run_post(bool bloom, const PostVolume* volume, int windowWidth, int windowHeight);
+    // `direct`: the scene was drawn straight into the window (see render()).
+    void run_post(bool bloom, const PostVolume* volume, bool direct, int windowWidth,
+                  int windowHeight);
     void fullscreen_pass(const gl::Target* target, int width, int height);
     void write_captures();
 };
