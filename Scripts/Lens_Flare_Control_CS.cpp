@@ -3,6 +3,7 @@
 #include "Scripts/Layer_Settings_CS.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
+#include "engine/render/render_settings.h"
 
 void Lens_Flare_Control_CS::start() {
     thisTransform = &game_object();
@@ -11,6 +12,9 @@ void Lens_Flare_Control_CS::start() {
 }
 
 void Lens_Flare_Control_CS::update() {
+    // The fade is only ever seen: a world that is not drawn casts no line for it.
+    if (!eng::world_is_drawn(world()))
+        return;
     eng::LensFlare* flare = lensFlare.get();
     eng::GameObject* camera = cameraTransform.get();
     eng::PhysicsWorld* physics = world().service<eng::PhysicsWorld>();

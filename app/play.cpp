@@ -19,6 +19,8 @@ int play_scene(eng::Engine& engine, eng::FrameRunner& runner, const std::string&
 
 int run_headless(eng::Engine& engine, const std::string& scene, eng::InputScript& script,
                  eng::InputRecorder& recorder, const RunOptions& options) {
+    // Nothing of a headless run is ever drawn: the effects skip what only a picture needs.
+    engine.render_settings().drawn = false;
     eng::FrameRunner runner(engine);
     runner.set_script(&script);
     if (recorder.is_open())

@@ -1,14 +1,25 @@
 // One rendered frame on Mesa's software rasteriser, offscreen: 1,000 small bodies of the five
 // meshes in orbits around two planets, each with a trail, lit by a sun, with bloom.
 // Counters give the triangles, draw calls and post passes of the timed frames.
+// BM_SoftwareFrame: the same 1,000 bodies at 1280 x 720 with the settings a fresh renderer
+// picks for itself, each frame timed on its own up to the finished picture; it prints
+//   render threads=T median_ms=M p95_ms=P
+// T is the rasteriser's thread count: LP_NUM_THREADS, set to 2 when unset (run it pinned to as
+// many cores, e.g. `taskset -c 12,13`).
 // BM_WorldFrame: one world filling the 1280 x 720 view (the planet view), plain or with a made
 // surface and air, for the cost of the world's shading alone.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/core/world.h"
 #include "engine/render/components.h"
@@ -150,6 +161,61 @@ void BM_RenderedFrame(benchmark::State& state) {
     state.counters["post_passes"] = s.postPasses;
 }
 
+// The settings are left as the renderer found them: whatever it picks for a software rasteriser
+// is what a player on one gets.
+void BM_SoftwareFrame(benchmark::State& state) {
+    Scene scene;
+    if (!scene.open(1280, 720)) {
+        state.SkipWithError("no offscreen GL");
+        return;
+    }
+    scene.build(1000);
+    for (int i = 0; i < 150; ++i)
+        scene.frame();
+    std::vector<double> ms;
+    ms.reserve(static_cast<size_t>(state.max_iterations));
+    // CPU time of the whole process, the rasteriser's threads included: on a busy machine the
+    // wall times wobble, this much less.
+    auto cpu_ms = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return 1e3 * static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+               1e-3 * static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+    };
+    const double cpuStart = cpu_ms();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        scene.frame();
+        const std::chrono::duration<double, std::milli> took =
+            std::chrono::steady_clock::now() - start;
+        ms.push_back(took.count());
+        state.SetIterationTime(took.count() / 1000.0);
+    }
+    if (ms.empty())
+        return;
+    const double cpuPerFrame = (cpu_ms() - cpuStart) / static_cast<double>(ms.size());
+    std::sort(ms.begin(), ms.end());
+    auto at = [&ms](double q) {
+        return ms[std::min(ms.size() - 1, static_cast<size_t>(q * static_cast<double>(ms.size())))];
+    };
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    std::printf("render threads=%s median_ms=%.1f p95_ms=%.1f\n", threads ? threads : "?", at(0.5),
+                at(0.95));
+    std::fflush(stdout);
+    if (const char* dir = std::getenv("ORBIT_BENCH_PICTURE"); dir && *dir) {
+        scene.renderer->request_capture(std::string(dir) + "/render_bench_software.png");
+        scene.frame();
+    }
+    const eng::RenderStats& s = scene.renderer->stats();
+    state.counters["median_ms"] = at(0.5);
+    state.counters["p95_ms"] = at(0.95);
+    state.counters["cpu_ms"] = cpuPerFrame;
+    state.counters["scale%"] = 100.0f * scene.renderer->settings().effective_render_scale();
+    state.counters["bloom"] = s.bloom ? 1 : 0;
+    state.counters["trail_tris"] = s.trailTriangles;
+    state.counters["post_passes"] = s.postPasses;
+}
+
 // Args: surfaced (0 plain sphere, 1 terran surface with air).
 void BM_WorldFrame(benchmark::State& state) {
     Scene scene;
@@ -188,6 +254,17 @@ BENCHMARK(BM_RenderedFrame)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0);
 
+BENCHMARK(BM_SoftwareFrame)->Iterations(600)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // The software rasteriser reads its thread count when the first GL context is made.
+    setenv("LP_NUM_THREADS", "2", 0);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

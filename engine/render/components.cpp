@@ -11,6 +11,11 @@
 
 namespace eng {
 
+bool world_is_drawn(const World& world) {
+    const RenderSettings* settings = world.service<RenderSettings>();
+    return !settings || settings->drawn;
+}
+
 Vec2 Camera::screen_size() const {
     if (const Renderer* r = world().service<Renderer>())
         return {static_cast<float>(std::max(r->screen_width(), 1)),

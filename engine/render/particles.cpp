@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/world.h"
+#include "engine/render/render_settings.h"
 
 namespace eng {
 namespace {
@@ -61,6 +62,12 @@ void ParticleSystem::emit(int count) {
     if (!is_finite(origin))
         return;
     make_room();
+    if (!world_is_drawn(world())) {
+        // Only the count and the ages matter when nothing is drawn: no direction is drawn.
+        particles_.insert(particles_.end(), static_cast<size_t>(count),
+                          {origin, Vec3(0.0f), 0.0f, startLifetime});
+        return;
+    }
     for (int i = 0; i < count; ++i) {
         // A uniform direction on the sphere.
         const float z = 2.0f * next_random() - 1.0f;
@@ -77,10 +84,10 @@ void ParticleSystem::emit(int count) {
 void ParticleSystem::update() {
     const float dt = world().time().delta();
     if (dt > 0.0f)
-        step(dt);
+        step(dt, world_is_drawn(world()));
 }
 
-void ParticleSystem::step(float dt) {
+void ParticleSystem::step(float dt, bool drawn) {
     const float keep = std::clamp(1.0f - drag * dt, 0.0f, 1.0f);
     for (size_t i = 0; i < particles_.size();) {
         Particle& p = particles_[i];
@@ -90,9 +97,11 @@ void ParticleSystem::step(float dt) {
             particles_.pop_back();
             continue;
         }
-        p.velocity.y -= gravity * dt;
-        p.velocity *= keep;
-        p.position += p.velocity * dt;
+        if (drawn) {
+            p.velocity.y -= gravity * dt;
+            p.velocity *= keep;
+            p.position += p.velocity * dt;
+        }
         ++i;
     }
     if (!emitting_)

@@ -1,7 +1,9 @@
 #pragma once
 // A particle system: bursts and a steady rate of particles flying out from its object, each
 // living a set time, with size and colour over its life. Simulated on the CPU in game (scaled)
-// time in every run, headless or not; the renderer only draws what is here.
+// time in every run, with or without a renderer; the renderer only draws what is here. In a
+// world that is never drawn (RenderSettings::drawn off) the particles keep their count and
+// ages, so the system stops at the same frame, but stay where they were made.
 
 #include <cstdint>
 #include <vector>
@@ -83,7 +85,7 @@ public:
 private:
     void make_room();
     float next_random();  // uniform in [0, 1)
-    void step(float dt);
+    void step(float dt, bool drawn);
 
     std::vector<Particle> particles_;
     bool emitting_ = false;

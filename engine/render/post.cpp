@@ -1,6 +1,6 @@
-// Post: the multisampled scene resolved into the scene target, bloom at half, quarter and
-// eighth resolution, and the one pass that scales the scene (drawn at render scale) up to
-// the window and adds the bloom.
+// Post: the multisampled scene resolved into the scene target, bloom at quarter and eighth
+// resolution merged into one glow, the one pass that scales the scene (drawn at render scale)
+// up to the window, and the glow added over the parts of the window that have any.
 
 #include <algorithm>
 
@@ -23,7 +23,7 @@ void Renderer::Impl::resolve_multisample(int width, int height) {
     glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
 }
 
-void Renderer::Impl::run_post(bool bloom, const PostVolume* volume, int windowWidth,
+void Renderer::Impl::run_post(bool bloom, const PostVolume* volume, bool direct, int windowWidth,
                               int windowHeight) {
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
@@ -32,9 +32,8 @@ void Renderer::Impl::run_post(bool bloom, const PostVolume* volume, int windowWi
     glActiveTexture(GL_TEXTURE0);
     if (bloom) {
         auto size = [](int v, int div) { return std::max(1, v / div); };
-        const int w = scene.width, h = scene.height;
-        if (!half.matches(size(w, 2), size(h, 2), 1))
-            half.create(size(w, 2), size(h, 2), false);
+        const int w = direct ? windowWidth : scene.width;
+        const int h = direct ? windowHeight : scene.height;
         if (!quarterA.matches(size(w, 4), size(h, 4), 1)) {
             quarterA.create(size(w, 4), size(h, 4), false);
             quarterB.create(size(w, 4), size(h, 4), false);
@@ -62,25 +61,75 @@ void Renderer::Impl::run_post(bool bloom, const PostVolume* volume, int windowWi
             glUniform2f(blurStep, 0.0f, 1.0f / static_cast<float>(a.height));
             fullscreen_pass(&a, a.width, a.height);
         };
-        down(scene, half, std::clamp(volume->bloomThreshold, 0.0f, 0.99f));
-        down(half, quarterA, -1.0f);
+        const float threshold = std::clamp(volume->bloomThreshold, 0.0f, 0.99f);
+        if (direct) {
+            // The window cannot be read as a texture: a filtered copy at half size (each texel
+            // the mean of a 2x2 block) stands in for it, and the threshold reads that.
+            if (!half.matches(size(w, 2), size(h, 2), 1))
+                half.create(size(w, 2), size(h, 2), false);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, half.fbo);
+            glBlitFramebuffer(0, 0, w, h, 0, 0, half.width, half.height, GL_COLOR_BUFFER_BIT,
+                              GL_LINEAR);
+            stats.postPasses += static_cast<float>(half.width) * static_cast<float>(half.height);
+            down(half, quarterA, threshold);
+        } else {
+            // Straight from the scene to a quarter: the threshold sees 4x4 boxes, as it would
+            // from a half-size level, for a sixteenth of the scene's pixels.
+            down(scene, quarterA, threshold);
+        }
         blur(quarterA, quarterB);
         glUseProgram(downProgram);
         down(quarterA, eighthA, -1.0f);
         blur(eighthA, eighthB);
+        // Both levels into one glow (quarterB is free again after the blur).
+        glUseProgram(glowProgram);
+        glUniform1i(glowNear, 0);
+        glUniform1i(glowFar, 1);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, eighthA.color);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, quarterA.color);
+        fullscreen_pass(&quarterB, quarterB.width, quarterB.height);
+        // One texel per 8 x 8 block of the glow: which blocks have any.
+        const int tilesX = (quarterB.width + 7) / 8, tilesY = (quarterB.height + 7) / 8;
+        if (!glowTiles.matches(tilesX, tilesY, 1))
+            glowTiles.create(tilesX, tilesY, false);
+        glUseProgram(glowTileProgram);
+        glUniform1i(glowTileSource, 0);
+        glBindTexture(GL_TEXTURE_2D, quarterB.color);
+        fullscreen_pass(&glowTiles, tilesX, tilesY);
     }
-    glUseProgram(compositeProgram);
-    glUniform1i(compScene, 0);
-    glUniform1i(compNear, 1);
-    glUniform1i(compFar, 2);
-    glUniform1f(compBloom, bloom ? std::max(volume->bloomIntensity, 0.0f) : 0.0f);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, bloom ? quarterA.color : whiteTexture);
-    glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D, bloom ? eighthA.color : whiteTexture);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, scene.color);
-    fullscreen_pass(nullptr, windowWidth, windowHeight);
+    if (direct) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, windowWidth, windowHeight);
+    } else {
+        const int exact = scene.width == windowWidth && scene.height == windowHeight ? 1 : 0;
+        glUseProgram(compositePrograms[exact]);
+        glUniform1i(compositeScene[exact], 0);
+        glBindTexture(GL_TEXTURE_2D, scene.color);
+        fullscreen_pass(nullptr, windowWidth, windowHeight);
+    }
+    if (bloom) {
+        // The glow is added only over the tiles that have some: a dark tile would add exact
+        // zeros, and most of a sky has no glow.
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE);
+        glUseProgram(glowQuadProgram);
+        glUniform1i(glowQuadGlow, 0);
+        glUniform1i(glowQuadTiles, 1);
+        glUniform1f(glowQuadBloom, std::max(volume->bloomIntensity, 0.0f));
+        glUniform2f(glowQuadTileUV, 8.0f / static_cast<float>(quarterB.width),
+                    8.0f / static_cast<float>(quarterB.height));
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, glowTiles.color);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, quarterB.color);
+        glBindVertexArray(emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 6 * glowTiles.width * glowTiles.height);
+        stats.drawCalls++;
+        glDisable(GL_BLEND);
+    }
 }
 
 }  // namespace eng

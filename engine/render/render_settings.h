@@ -13,6 +13,8 @@
 
 namespace eng {
 
+class World;
+
 struct RenderSettings {
     // Fraction of the window's size the scene is drawn at, then scaled up to the window.
     // Values are clamped to [0.5, 1] when used; a non-finite value counts as 1.
@@ -26,6 +28,12 @@ struct RenderSettings {
     // effect on the picture.
     float shadowDistance = 50.0f;
     bool mainLightShadows = true;
+    // False when no picture is ever made of this world (the executable's headless run). The
+    // drawables then skip the work only a picture needs: trails record no points, particles
+    // keep their count and ages but neither move nor draw directions, and game code may leave
+    // out effects that feed only the picture. What game code can see of them stays the same:
+    // a particle system stops at the same frame, a trail keeps its fields.
+    bool drawn = true;
 
     float effective_render_scale() const {
         return std::isfinite(renderScale) ? std::clamp(renderScale, 0.5f, 1.0f) : 1.0f;
@@ -35,6 +43,9 @@ struct RenderSettings {
         return antiAliasing >= 8 ? 8 : antiAliasing >= 4 ? 4 : antiAliasing >= 2 ? 2 : 1;
     }
 };
+
+// Whether anything of `world` is ever drawn: true unless its settings say otherwise.
+bool world_is_drawn(const World& world);
 
 namespace detail {
 inline RenderSettings* currentRenderSettings = nullptr;

@@ -110,17 +110,19 @@ void Renderer::render() {
     GLint maxSamples = 1;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     samples = std::min(samples, std::max(1, static_cast<int>(maxSamples)));
-    if (!m.scene.matches(w, h, 1))
-        m.scene.create(w, h, true);
     if (samples > 1 && !m.multisample.matches(w, h, samples)) {
         if (!m.multisample.create(w, h, true, samples))
             samples = 1;
     }
+    // At the window's size and without multisampling the scene is drawn straight into the
+    // window: copying it there would be a whole window-sized pass.
+    const bool direct = m.windowDepth && samples == 1 && w == windowWidth && h == windowHeight;
+    if (!direct && !m.scene.matches(w, h, 1))
+        m.scene.create(w, h, true);
     m.stats.internalWidth = w;
     m.stats.internalHeight = h;
 
-    const gl::Target& target = samples > 1 ? m.multisample : m.scene;
-    glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, direct ? 0 : (samples > 1 ? m.multisample.fbo : m.scene.fbo));
     glViewport(0, 0, w, h);
     glDepthMask(GL_TRUE);
     Camera* camera = m.main_camera();
@@ -150,7 +152,7 @@ void Renderer::render() {
     }
     if (samples > 1)
         m.resolve_multisample(w, h);
-    m.run_post(bloom, volume, windowWidth, windowHeight);
+    m.run_post(bloom, volume, direct, windowWidth, windowHeight);
     m.stats.bloom = bloom;
     m.stats.triangles += m.stats.meshTriangles;
     m.stats.postPasses /= static_cast<float>(windowWidth) * static_cast<float>(windowHeight);

@@ -2,10 +2,12 @@
 // The renderer: draws the world's scene every frame from its main camera (see Camera::main).
 //
 // One frame (render(), called by the world after its updates):
-//  1. the scene at render scale into an offscreen target: star sky, opaque meshes (instanced,
-//     a level of detail per size on screen, culled to the view), trails, particles, flares
-//  2. post: bloom at half, quarter and eighth resolution when on, then one pass that scales
-//     the scene up to the window and adds the bloom
+//  1. the scene at render scale into an offscreen target (straight into the window at full
+//     scale without multisampling): star sky, opaque meshes (instanced, a level of detail per
+//     size on screen, culled to the view), trails, particles, flares
+//  2. post: bloom at quarter and eighth resolution when on, merged into one glow; then the pass
+//     that scales an offscreen scene up to the window, and the glow added over the 32-pixel
+//     tiles of the window that have any (the rest would add zeros)
 //  3. overlays in window pixels, in their order (systems added to the world after the
 //     renderer draw after that, in their own render calls: the UI)
 // present(), called by the running loop once the world's frame is over, then writes every
@@ -52,7 +54,8 @@ struct RenderStats {
     int meshesCulled = 0;
     int particles = 0;
     int drawCalls = 0;
-    float postPasses = 0.0f;  // post-effect pixels written, in full-window-sized passes
+    // Post-effect pixels written, in full-window-sized passes (the glow's tiles not counted).
+    float postPasses = 0.0f;
     bool bloom = false;
     int worlds = 0;    // meshes drawn with a made surface
     int surfaces = 0;  // made surfaces the renderer keeps (one per distinct description)
@@ -107,6 +110,11 @@ public:
 private:
     std::unique_ptr<Impl> impl_;
 };
+
+// Whether a GL_RENDERER string names a rasteriser that draws on the CPU (Mesa's llvmpipe and
+// softpipe, SwiftShader). The renderer then draws coarser trails and a cheaper glow, whatever
+// the settings say; the settings themselves keep their values.
+bool is_software_renderer(const char* glRenderer);
 
 // Saves the next frame as a PNG when a renderer runs; a headless world has nothing to
 // capture and logs that it skipped the shot.

@@ -5,8 +5,10 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <string>
 
 #include "engine/core/log.h"
 #include "engine/render/private/renderer_impl.h"
@@ -49,23 +51,51 @@ std::vector<unsigned char> radial_texture(int size, bool ring) {
 
 }  // namespace
 
+bool is_software_renderer(const char* glRenderer) {
+    if (!glRenderer)
+        return false;
+    std::string name(glRenderer);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const char* soft : {"llvmpipe", "softpipe", "swiftshader", "software rasterizer"})
+        if (name.find(soft) != std::string::npos)
+            return true;
+    return false;
+}
+
 bool Renderer::Impl::init() {
     gles = window.gles();
+    software = is_software_renderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    GLint depthBits = 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH,
+                                          GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depthBits);
+    windowDepth = glGetError() == GL_NO_ERROR && depthBits >= 16;
     meshProgram = gl::make_program(gles, "mesh", shaders::kMeshVertex, shaders::kMeshFragment);
     skyProgram = gl::make_program(gles, "sky", shaders::kSkyVertex, shaders::kSkyFragment);
     spriteProgram =
         gl::make_program(gles, "sprite", shaders::kSpriteVertex, shaders::kSpriteFragment);
+    trailProgram = gl::make_program(gles, "trail", shaders::kSpriteVertex, shaders::kTrailFragment);
     downProgram = gl::make_program(gles, "downsample", shaders::kFullscreenVertex,
                                    shaders::kDownsampleFragment);
     blurProgram =
         gl::make_program(gles, "blur", shaders::kFullscreenVertex, shaders::kBlurFragment);
-    compositeProgram = gl::make_program(gles, "composite", shaders::kFullscreenVertex,
-                                        shaders::kCompositeFragment);
+    glowProgram =
+        gl::make_program(gles, "glow", shaders::kFullscreenVertex, shaders::kGlowFragment);
+    glowTileProgram = gl::make_program(gles, "glow tiles", shaders::kFullscreenVertex,
+                                       shaders::kGlowTileFragment);
+    glowQuadProgram =
+        gl::make_program(gles, "glow quads", shaders::kGlowQuadVertex, shaders::kGlowQuadFragment);
+    compositePrograms[0] = gl::make_program(gles, "composite", shaders::kFullscreenVertex,
+                                            shaders::kCompositeFragment);
+    compositePrograms[1] = gl::make_program(gles, "composite exact", shaders::kFullscreenVertex,
+                                            shaders::kCompositeExactFragment);
     planetProgram =
         gl::make_program(gles, "planet", shaders::kPlanetVertex, shaders::kPlanetFragment);
     airProgram = gl::make_program(gles, "air", shaders::kMeshVertex, shaders::kAirFragment);
-    if (!meshProgram || !skyProgram || !spriteProgram || !downProgram || !blurProgram ||
-        !compositeProgram || !planetProgram || !airProgram)
+    if (!meshProgram || !skyProgram || !spriteProgram || !trailProgram || !downProgram ||
+        !blurProgram || !glowProgram || !glowTileProgram || !glowQuadProgram ||
+        !compositePrograms[0] || !compositePrograms[1] || !planetProgram || !airProgram)
         return false;
 
     auto u = [](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
@@ -108,15 +138,21 @@ bool Renderer::Impl::init() {
     skyPointSize = u(skyProgram, "uPointSize");
     spriteTransform = u(spriteProgram, "uTransform");
     spriteTexture = u(spriteProgram, "uTexture");
+    trailTransform = u(trailProgram, "uTransform");
     downTexture = u(downProgram, "uTexture");
     downTexel = u(downProgram, "uTexel");
     downThreshold = u(downProgram, "uThreshold");
     blurTexture = u(blurProgram, "uTexture");
     blurStep = u(blurProgram, "uStep");
-    compScene = u(compositeProgram, "uScene");
-    compNear = u(compositeProgram, "uBloomNear");
-    compFar = u(compositeProgram, "uBloomFar");
-    compBloom = u(compositeProgram, "uBloom");
+    glowNear = u(glowProgram, "uNear");
+    glowFar = u(glowProgram, "uFar");
+    glowTileSource = u(glowTileProgram, "uGlow");
+    glowQuadTiles = u(glowQuadProgram, "uTiles");
+    glowQuadTileUV = u(glowQuadProgram, "uTileUV");
+    glowQuadGlow = u(glowQuadProgram, "uGlow");
+    glowQuadBloom = u(glowQuadProgram, "uBloom");
+    for (int i = 0; i < 2; ++i)
+        compositeScene[i] = u(compositePrograms[i], "uScene");
 
     glGenBuffers(1, &instanceBuffer);
     glGenVertexArrays(1, &emptyVao);
@@ -188,8 +224,9 @@ bool Renderer::Impl::init() {
 }
 
 void Renderer::Impl::destroy_gl() {
-    for (GLuint p : {meshProgram, skyProgram, spriteProgram, downProgram, blurProgram,
-                     compositeProgram, planetProgram, airProgram})
+    for (GLuint p : {meshProgram, skyProgram, spriteProgram, trailProgram, downProgram, blurProgram,
+                     glowProgram, glowTileProgram, glowQuadProgram, compositePrograms[0],
+                     compositePrograms[1], planetProgram, airProgram})
         if (p)
             glDeleteProgram(p);
     for (auto& [key, m] : gpuMeshes) {
@@ -219,7 +256,8 @@ void Renderer::Impl::destroy_gl() {
         glDeleteTextures(1, &maps.relief);
     }
     surfaces.clear();
-    for (gl::Target* t : {&scene, &multisample, &half, &quarterA, &quarterB, &eighthA, &eighthB})
+    for (gl::Target* t :
+         {&scene, &multisample, &half, &quarterA, &quarterB, &eighthA, &eighthB, &glowTiles})
         t->destroy();
 }
 

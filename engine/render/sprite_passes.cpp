@@ -19,16 +19,25 @@ namespace {
 // stays under 30,000 triangles).
 constexpr float kTrailPixels = 3.0f;
 constexpr int kTrailTriangleBudget = 11000;
+// On a software rasteriser every thin triangle costs its set-up on the CPU: the same sky takes
+// coarser trails there (a ribbon's bends then lie about 4 pixels apart instead of 3 in the
+// crowded sky of the 1,000 body view; a few trails stay as smooth as before).
+constexpr int kSoftwareTrailTriangleBudget = 6000;
 }  // namespace
 
 void Renderer::Impl::draw_stream(SpriteStream& stream, GLuint tex, const Mat4& transform) {
     if (stream.indices.empty())
         return;
-    glUseProgram(spriteProgram);
-    glUniformMatrix4fv(spriteTransform, 1, GL_FALSE, &transform[0][0]);
-    glUniform1i(spriteTexture, 0);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, tex);
+    if (tex) {
+        glUseProgram(spriteProgram);
+        glUniformMatrix4fv(spriteTransform, 1, GL_FALSE, &transform[0][0]);
+        glUniform1i(spriteTexture, 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, tex);
+    } else {
+        glUseProgram(trailProgram);
+        glUniformMatrix4fv(trailTransform, 1, GL_FALSE, &transform[0][0]);
+    }
     glBindVertexArray(stream.vao);
     glBindBuffer(GL_ARRAY_BUFFER, stream.vbo);
     glBufferData(GL_ARRAY_BUFFER,
@@ -101,11 +110,18 @@ void Renderer::Impl::draw_trails(float renderScale) {
         return static_cast<int>(s.indices.size() / 3);
     };
     // Smooth trails while there are few; a crowded sky shares a fixed budget of triangles
-    // by coarsening every trail alike.
-    const int triangles = build(kTrailPixels);
-    if (triangles > kTrailTriangleBudget)
-        build(kTrailPixels * 1.15f * static_cast<float>(triangles) /
-              static_cast<float>(kTrailTriangleBudget));
+    // by coarsening every trail alike. The spacing starts from last frame's, which the sky
+    // seldom outgrows from one frame to the next, so most frames build the ribbons once.
+    const int budget = software ? kSoftwareTrailTriangleBudget : kTrailTriangleBudget;
+    const float pixels = std::max(trailPixels, kTrailPixels);
+    const int triangles = build(pixels);
+    if (triangles > budget) {
+        trailPixels = pixels * 1.15f * static_cast<float>(triangles) / static_cast<float>(budget);
+        build(trailPixels);
+    } else if (triangles < budget * 4 / 5) {
+        // Room to spare: a little smoother next frame (a tenth closer stays under the budget).
+        trailPixels = std::max(kTrailPixels, pixels * 0.9f);
+    }
     if (s.indices.empty())
         return;
     glEnable(GL_DEPTH_TEST);
@@ -113,7 +129,7 @@ void Renderer::Impl::draw_trails(float renderScale) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     const int before = stats.triangles;
-    draw_stream(s, discTexture, viewProj);
+    draw_stream(s, 0, viewProj);
     stats.trailTriangles = stats.triangles - before;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/world.h"
+#include "engine/render/render_settings.h"
 
 namespace eng {
 
@@ -28,12 +29,12 @@ Vec4 TrailRenderer::color_at(float along) const {
 // later.
 void TrailRenderer::on_enable() {
     Drawable<TrailRenderer>::on_enable();
-    if (time_ > 0.0f && points_.capacity() == 0)
+    if (time_ > 0.0f && points_.capacity() == 0 && world_is_drawn(world()))
         make_room();
 }
 
 void TrailRenderer::late_update() {
-    if (!(time_ > 0.0f)) {
+    if (!(time_ > 0.0f) || !world_is_drawn(world())) {
         clear();
         return;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // A trail: a camera-facing ribbon through the positions its object passed, each point living
-// `time` seconds of game (scaled) time. Points are recorded after every frame's updates, in
-// headless runs too, so game code sees the same trail either way.
+// `time` seconds of game (scaled) time. Points are recorded after every frame's updates, with
+// or without a renderer, so game code sees the same trail either way; a world that is never
+// drawn (RenderSettings::drawn off, the executable's headless run) records none.
 
 #include <span>
 #include <vector>

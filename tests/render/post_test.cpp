@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "tests/render/offscreen.h"
 
@@ -50,12 +52,74 @@ TEST(Bloom, OnAndOffChangeThePicture) {
 TEST(Bloom, StaysWithinTwoFullSizePostPasses) {
     Glow g;
     ASSERT_TRUE(g.view.ready());
-    for (float scale : {1.0f, 0.5f}) {
-        g.view.renderer().settings().renderScale = scale;
+    // At full scale the scene is drawn straight into the window, so only the bloom's own
+    // passes remain; at a lower scale one more pass brings the scene up to the window.
+    struct Case {
+        float scale, least, most;
+    };
+    for (const Case& c : {Case{1.0f, 0.1f, 1.0f}, Case{0.5f, 1.0f, 2.0f}}) {
+        g.view.renderer().settings().renderScale = c.scale;
         g.view.frame();
-        EXPECT_LE(g.view.renderer().stats().postPasses, 2.0f) << scale;
-        EXPECT_GE(g.view.renderer().stats().postPasses, 1.0f) << scale;
+        EXPECT_LE(g.view.renderer().stats().postPasses, c.most) << c.scale;
+        EXPECT_GE(g.view.renderer().stats().postPasses, c.least) << c.scale;
     }
+}
+
+// The glow is added tile by tile (32 window pixels at full scale), only where there is some: a
+// small bright body on or beside a tile's edge must glow alike on every side, with no seam.
+TEST(Bloom, AGlowFadesAlikeOnEverySideOfATileEdge) {
+    test::Offscreen view{320, 180};
+    ASSERT_TRUE(view.ready());
+    eng::Camera* camera = view.camera({0, 0, -10});
+    view.bloom(0.8f, 1.0f);
+    eng::MeshRenderer* m = view.body(eng::MeshShape::Sphere, {0, 0, 0}, 1.5f, {0, 0, 0, 1});
+    m->emission = {1, 1, 1, 1};
+    struct Case {
+        float x, y;  // where the body stands on screen, in pixels from the bottom-left
+    };
+    const Case cases[] = {{128, 90}, {160, 96}, {97, 64}, {222, 127}, {64, 40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "body at " << c.x << ", " << c.y);
+        // 15.6 pixels a unit at the body's distance (60 degrees over 180 pixels, 10 units away).
+        const float perUnit = 90.0f / (10.0f * std::tan(glm::radians(30.0f)));
+        m->game_object().set_position({(c.x - 160.0f) / perUnit, (c.y - 90.0f) / perUnit, 0});
+        view.frame();
+        const eng::Vec3 at = camera->world_to_screen_point(m->game_object().position());
+        const int x = static_cast<int>(std::lround(at.x)), y = static_cast<int>(std::lround(at.y));
+        auto glow = [&](int dx, int dy) {
+            return view.brightness(x + dx - 1, y + dy - 1, x + dx + 2, y + dy + 2);
+        };
+        for (int d : {16, 22, 28}) {
+            SCOPED_TRACE(d);
+            const long sides[4] = {glow(-d, 0), glow(d, 0), glow(0, -d), glow(0, d)};
+            const long least = *std::min_element(std::begin(sides), std::end(sides));
+            const long most = *std::max_element(std::begin(sides), std::end(sides));
+            EXPECT_GT(least, 9 * 6) << "glow on every side " << sides[0] << " " << sides[1] << " "
+                                    << sides[2] << " " << sides[3];
+            EXPECT_LE(most, least * 2 + 9 * 6) << "no side cut short";
+        }
+    }
+}
+
+// The renderer takes its cheaper trails on a rasteriser that draws on the CPU, and only there.
+TEST(SoftwareRenderer, IsToldFromTheGlRendererName) {
+    struct Case {
+        const char* name;
+        bool software;
+    };
+    const Case cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"SwiftShader Device (LLVM 10.0.0)", true},
+        {"Google SwiftShader", true},
+        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.7, DRM 3.49, 6.1.0-13-amd64)", false},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
+        {"", false},
+        {nullptr, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(eng::is_software_renderer(c.name), c.software) << (c.name ? c.name : "null");
 }
 
 TEST(RenderScale, SetsTheSceneTargetSize) {

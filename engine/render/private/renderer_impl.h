@@ -164,6 +164,12 @@ struct Renderer::Impl {
     bool providesSettings = false;
     bool ok = true;
     bool gles = false;
+    // The GL draws on the CPU (Mesa's llvmpipe or softpipe, SwiftShader): the passes then pick
+    // their cheaper forms (see is_software_renderer).
+    bool software = false;
+    // The window's own framebuffer has a depth buffer, so the scene may be drawn straight
+    // into it.
+    bool windowDepth = false;
 
     detail::RenderList<Camera> cameras;
     detail::RenderList<MeshRenderer> meshes;
@@ -176,7 +182,11 @@ struct Renderer::Impl {
 
     // Programs and their uniforms.
     GLuint meshProgram = 0, skyProgram = 0, spriteProgram = 0, planetProgram = 0, airProgram = 0;
-    GLuint downProgram = 0, blurProgram = 0, compositeProgram = 0;
+    GLuint trailProgram = 0;
+    GLuint downProgram = 0, blurProgram = 0, glowProgram = 0, glowTileProgram = 0;
+    GLuint glowQuadProgram = 0;
+    // The pass to the window: [0] scales the scene up, [1] reads it texel for texel.
+    GLuint compositePrograms[2] = {0, 0};
     struct {
         GLint viewProj, cameraPosition, sunDirection, sunColor, ambient, pointCount,
             pointPositionRange, pointColor, texture, useTexture;
@@ -190,10 +200,12 @@ struct Renderer::Impl {
         GLint viewProj, cameraPosition, sunDirection, centre, radius, shell, airColor;
     } au{};
     GLint skyViewProj = -1, skyPointSize = -1;
-    GLint spriteTransform = -1, spriteTexture = -1;
+    GLint spriteTransform = -1, spriteTexture = -1, trailTransform = -1;
     GLint downTexture = -1, downTexel = -1, downThreshold = -1;
     GLint blurTexture = -1, blurStep = -1;
-    GLint compScene = -1, compNear = -1, compFar = -1, compBloom = -1;
+    GLint glowNear = -1, glowFar = -1, glowTileSource = -1;
+    GLint glowQuadTiles = -1, glowQuadTileUV = -1, glowQuadGlow = -1, glowQuadBloom = -1;
+    GLint compositeScene[2] = {-1, -1};
 
     std::unordered_map<int, detail::GpuMesh> gpuMeshes;
     GLuint instanceBuffer = 0;
@@ -202,6 +214,7 @@ struct Renderer::Impl {
     GLuint skyVao = 0, skyVbo = 0;
     GLuint emptyVao = 0;
     std::vector<detail::TrailVertex> trailKept;  // reused by every trail, every frame
+    float trailPixels = 0.0f;                    // the trails' point spacing on screen last frame
     detail::SpriteStream trailStream, alphaParticles, addParticles, flareStream, flareRingStream;
     detail::SpriteStream lineStream, lineMarks;
     std::vector<Vec2> lineDashes;  // reused by every line, every frame
@@ -212,7 +225,7 @@ struct Renderer::Impl {
     std::map<SurfaceDesc, detail::SurfaceTextures> surfaces;
     std::vector<detail::WorldDraw> worlds;  // this frame's, reused
 
-    gl::Target scene, multisample, half, quarterA, quarterB, eighthA, eighthB;
+    gl::Target scene, multisample, half, quarterA, quarterB, eighthA, eighthB, glowTiles;
 
     struct Overlay {
         int id;
@@ -257,9 +270,13 @@ struct Renderer::Impl {
     void draw_lines(float renderScale);
     void draw_particles();
     void draw_flares(int width, int height);
+    // Uploads and draws a stream with the sprite program and `tex`, or with the trail program
+    // when tex is 0.
     void draw_stream(detail::SpriteStream& stream, GLuint tex, const Mat4& transform);
     void resolve_multisample(int width, int height);
-    void run_post(bool bloom, const PostVolume* volume, int windowWidth, int windowHeight);
+    // `direct`: the scene was drawn straight into the window (see render()).
+    void run_post(bool bloom, const PostVolume* volume, bool direct, int windowWidth,
+                  int windowHeight);
     void fullscreen_pass(const gl::Target* target, int width, int height);
     void write_captures();
 };

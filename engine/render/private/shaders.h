@@ -283,6 +283,21 @@ layout(location = 0) out vec4 fragColor;
 void main() { fragColor = texture(uTexture, vUV) * vColor; }
 )";
 
+// Trail ribbons: the soft edge across the ribbon (vUV.y 0 to 1) is worked out here rather than
+// read from the disc texture, which spares a software rasteriser a filtered sample for every
+// pixel of every ribbon. A wide ribbon shows the disc's profile across its middle; one a pixel
+// or two wide shows the mean the disc's small mipmap levels gave it (0.236), as it always has.
+inline constexpr const char* kTrailFragment = R"(#version 330 core
+in vec2 vUV;
+in vec4 vColor;
+layout(location = 0) out vec4 fragColor;
+void main() {
+    float t = clamp(1.0 - abs(vUV.y * 2.0 - 1.0), 0.0, 1.0);
+    float thin = clamp((fwidth(vUV.y) - 0.1) * 2.5, 0.0, 1.0);
+    fragColor = vec4(vColor.rgb, vColor.a * mix(t * t * (3.0 - 2.0 * t), 0.236, thin));
+}
+)";
+
 // A triangle that covers the whole target; vUV runs 0..1 across it.
 inline constexpr const char* kFullscreenVertex = R"(#version 330 core
 out vec2 vUV;
@@ -293,8 +308,10 @@ void main() {
 }
 )";
 
-// Four bilinear taps (a 4x4 box) down to half size; with a threshold >= 0 only what is
-// brighter than it is kept, scaled so that full white keeps all of itself.
+// Four bilinear taps one source texel either side of the target texel's centre: a 4x4 box of
+// the source at a quarter of its size, or an overlapping 4x4 box at half its size. With a
+// threshold >= 0 only what is brighter than it is kept, scaled so that full white keeps all
+// of itself.
 inline constexpr const char* kDownsampleFragment = R"(#version 330 core
 in vec2 vUV;
 uniform sampler2D uTexture;
@@ -332,20 +349,76 @@ void main() {
 }
 )";
 
-// The scene scaled to the window, plus the two bloom levels.
+// The two blurred bloom levels as one glow, at the nearer level's size, so the pass to the
+// window reads a single glow texture.
+inline constexpr const char* kGlowFragment = R"(#version 330 core
+in vec2 vUV;
+uniform sampler2D uNear;
+uniform sampler2D uFar;
+layout(location = 0) out vec4 fragColor;
+void main() {
+    fragColor = vec4(texture(uNear, vUV).rgb * 0.7 + texture(uFar, vUV).rgb * 0.9, 1.0);
+}
+)";
+
+// The scene to the window: scaled up (kCompositeFragment), or texel for texel when it was drawn
+// at the window's size (kCompositeExactFragment), a filtered sample less for every pixel of the
+// window, which a software rasteriser feels.
 inline constexpr const char* kCompositeFragment = R"(#version 330 core
 in vec2 vUV;
 uniform sampler2D uScene;
-uniform sampler2D uBloomNear;
-uniform sampler2D uBloomFar;
-uniform float uBloom;  // 0 when bloom is off
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = vec4(texture(uScene, vUV).rgb, 1.0); }
+)";
+
+inline constexpr const char* kCompositeExactFragment = R"(#version 330 core
+uniform sampler2D uScene;
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = vec4(texelFetch(uScene, ivec2(gl_FragCoord.xy), 0).rgb, 1.0); }
+)";
+
+// The glow's tiles: one texel per 8 x 8 block of the glow, holding the brightest glow of the
+// block and of the texel around it (all a filtered sample inside the block can reach).
+inline constexpr const char* kGlowTileFragment = R"(#version 330 core
+uniform sampler2D uGlow;
 layout(location = 0) out vec4 fragColor;
 void main() {
-    vec3 c = texture(uScene, vUV).rgb;
-    if (uBloom > 0.0)
-        c += uBloom * (texture(uBloomNear, vUV).rgb * 0.7 + texture(uBloomFar, vUV).rgb * 0.9);
-    fragColor = vec4(c, 1.0);
+    ivec2 last = textureSize(uGlow, 0) - 1;
+    ivec2 base = ivec2(gl_FragCoord.xy) * 8 - 1;
+    vec3 m = vec3(0.0);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            m = max(m, texelFetch(uGlow, clamp(base + ivec2(x, y), ivec2(0), last), 0).rgb);
+    fragColor = vec4(m, 1.0);
 }
+)";
+
+// The glow added over the window, one quad per tile; a tile without glow collapses to nothing,
+// so the window's pixels far from anything bright cost nothing. Tile t of the grid is made of
+// vertices 6t to 6t + 5 (two triangles); no vertex buffer is needed.
+inline constexpr const char* kGlowQuadVertex = R"(#version 330 core
+uniform sampler2D uTiles;
+uniform vec2 uTileUV;  // one tile's size in the glow's texture coordinates
+out vec2 vUV;
+void main() {
+    int tile = gl_VertexID / 6;
+    int corner = gl_VertexID - tile * 6;
+    ivec2 count = textureSize(uTiles, 0);
+    ivec2 t = ivec2(tile - (tile / count.x) * count.x, tile / count.x);
+    int c = corner < 3 ? corner : (corner == 3 ? 2 : (corner == 4 ? 1 : 3));
+    vec2 p = min((vec2(t) + vec2(float(c - (c / 2) * 2), float(c / 2))) * uTileUV, vec2(1.0));
+    vUV = p;
+    bool lit = dot(texelFetch(uTiles, t, 0).rgb, vec3(1.0)) > 0.0;
+    gl_Position = lit ? vec4(p * 2.0 - 1.0, 0.0, 1.0) : vec4(2.0, 2.0, 2.0, 1.0);
+}
+)";
+
+inline constexpr const char* kGlowQuadFragment = R"(#version 330 core
+in vec2 vUV;
+uniform sampler2D uGlow;
+uniform float uBloom;
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = vec4(uBloom * texture(uGlow, vUV).rgb, 1.0); }
 )";
 
 }  // namespace eng::shaders
