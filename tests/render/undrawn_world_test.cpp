@@ -53,13 +53,6 @@ Played play(bool drawn) {
             out.trailPoints += t->points().size();
     }
     out.dump = eng::make_dump(world);
-    // Two engines in one process may list the trails left behind by a crash in either order
-    // (whichever wreck was handled first), so the objects are compared as a set.
-    std::vector<std::string> objects;
-    for (const eng::Json& o : out.dump["objects"])
-        objects.push_back(o.dump());
-    std::sort(objects.begin(), objects.end());
-    out.dump["objects"] = objects;
     return out;
 }
 
