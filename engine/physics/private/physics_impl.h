@@ -442,6 +442,8 @@ struct PhysicsWorld::Impl {
     template <class Hit>
     int overlap_sphere(const Vec3& centre, float radius, uint32_t mask, std::vector<Hit>& out,
                        bool hitTriggers);
+    int pull_bodies(const Vec3& centre, float radius, uint32_t mask, PhysicsWorld::Pull pull,
+                    const void* context, bool hitTriggers);
     struct RayCallback;
     bool line_cast(const Vec3& start, const Vec3& end, uint32_t mask, RaycastHit* out,
                    bool hitTriggers);
