@@ -219,6 +219,7 @@ void RigidBody::awake() {
     auto& m = physics_->impl();
     auto b = std::make_unique<BodyRecord>();
     b->owner = this;
+    b->object = &game_object();
     b->isBody = true;
     b->bodyId = m.nextBodyId++;
     b->index = m.bodies.size();

@@ -192,7 +192,7 @@ void PhysicsWorld::Impl::write_back(BodyRecord& b) {
 }
 
 void PhysicsWorld::Impl::write_back(BodyRecord& b, const btQuaternion& rotation) {
-    GameObject& o = b.owner->game_object();
+    GameObject& o = *b.object;
     o.set_position(to_vec(b.body->getWorldTransform().getOrigin()));
     o.set_rotation(to_quat(rotation));
     // What the object reads back, so rounding through a parent is not taken for a move.
@@ -205,7 +205,8 @@ void PhysicsWorld::Impl::after_step() {
         BodyRecord& b = *inWorld[i];
         const bool moved = b.hasMovePosition || b.hasMoveRotation;
         b.hasMovePosition = b.hasMoveRotation = false;
-        if (b.owner->isKinematic && !moved)
+        // The sync before the step applied the component's flag, and no game code ran since.
+        if (b.appliedKinematic && !moved)
             continue;
         btRigidBody& body = *b.body;
         // The rotation is read off Bullet's basis once, for the check and the write-back.

@@ -145,7 +145,8 @@ struct BodyRecord : ProxyInfo {
     int sphereLayer = 0;               // its query layer
     bool hasTriggers = false;          // trigger objects follow the body
     RigidBody* owner = nullptr;
-    size_t index = 0;  // in Impl::bodies
+    GameObject* object = nullptr;  // the owner's object
+    size_t index = 0;              // in Impl::bodies
     BodyPool::Ptr body;
     std::unique_ptr<btCompoundShape> compound;
     btEmptyShape empty;
