@@ -144,25 +144,26 @@ struct BodyRecord : ProxyInfo {
     float sphereRadius = 0.0f;         // its scaled radius
     int sphereLayer = 0;               // its query layer
     bool hasTriggers = false;          // trigger objects follow the body
+    bool inBullet = false;             // added to the Bullet world (off while its shape is rebuilt)
+    bool dirty = false;                // colliders changed: rebuild the shape before the next step
+    bool appliedKinematic = false;
+    bool hasMovePosition = false, hasMoveRotation = false;
     RigidBody* owner = nullptr;
     GameObject* object = nullptr;  // the owner's object
-    size_t index = 0;              // in Impl::bodies
     BodyPool::Ptr body;
+    // Read by the fields' pull and the sync of every body each step, so kept near the head.
+    Vec3 lastPos{0.0f};
+    Quat lastRot = identity_rotation();
+    float appliedMass = -1.0f, appliedDrag = -1.0f, appliedAngularDrag = -1.0f, appliedStep = 0.0f;
+    size_t index = 0;  // in Impl::bodies
     std::unique_ptr<btCompoundShape> compound;
     btEmptyShape empty;
     std::vector<ColliderRecord*> colliders;  // bound, enabled colliders
     std::vector<ColliderRecord*> children;   // solid colliders: compound child index -> collider
     bool direct = false;                     // the body uses children[0]'s shape itself
     bool inWorld = false;                    // enabled: listed in Impl::inWorld
-    bool inBullet = false;  // added to the Bullet world (off while its shape is rebuilt)
-    size_t worldIndex = 0;  // in Impl::inWorld
-    bool dirty = false;     // colliders changed: rebuild the shape before the next step
-    bool queued = false;    // listed in Impl::dirty, to be rebuilt by settle()
-    Vec3 lastPos{0.0f};
-    Quat lastRot = identity_rotation();
-    float appliedMass = -1.0f, appliedDrag = -1.0f, appliedAngularDrag = -1.0f, appliedStep = 0.0f;
-    bool appliedKinematic = false;
-    bool hasMovePosition = false, hasMoveRotation = false;
+    size_t worldIndex = 0;                   // in Impl::inWorld
+    bool queued = false;                     // listed in Impl::dirty, to be rebuilt by settle()
     Vec3 movePosition{0.0f};
     Quat moveRotation = identity_rotation();
     btVector3 preStepVelocity{0, 0, 0};
