@@ -117,6 +117,10 @@ struct ColliderRecord : ProxyInfo {
     BodyRecord* body = nullptr;
     bool onBodyObject = false;  // on the object of `body` itself, as of binding to it
     ShapeParams params;
+    // The collider's own collision object when it stands alone: next to the fields above, as
+    // the sync looks at both for every collider.
+    std::unique_ptr<btCollisionObject> object;
+    bool inWorld = false;
     std::vector<Vec3> points;  // a hull's points as last built
     std::unique_ptr<btCollisionShape> shape;
     btTransform offset = btTransform::getIdentity();  // shape frame in the collider object's frame
@@ -128,9 +132,6 @@ struct ColliderRecord : ProxyInfo {
     int axis = 1;
     float innerRadius = 0.0f;
     float volume = 0.0f;
-    // The collider's own collision object when it stands alone.
-    std::unique_ptr<btCollisionObject> object;
-    bool inWorld = false;
     size_t staticIndex = 0;  // in Impl::statics, for a static collider in the world
     Vec3 lastPos{0.0f};
     Quat lastRot = identity_rotation();
