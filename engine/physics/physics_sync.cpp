@@ -45,12 +45,16 @@ void PhysicsWorld::Impl::sync_statics() {
 }
 
 // Fields, scales, layers and places under a body that game code changed since last step.
-void PhysicsWorld::Impl::sync_colliders() {
+void PhysicsWorld::Impl::sync_colliders(bool objectsChanged) {
     for (size_t i = 0; i < colliders.size(); ++i) {
         ColliderRecord& r = *colliders[i];
         if (!r.enabled)
             continue;
         const Collider& c = *r.owner;
+        // With no object changed since the last sync, layers, scales and places are as the
+        // last sync left them, and the collider's own fields are all there is to compare.
+        if (!objectsChanged && same_shape(r, r.params.scale))
+            continue;
         const GameObject& co = c.game_object();
         const int layer = co.layer();
         if (layer != r.queryLayer) {
@@ -113,12 +117,14 @@ void PhysicsWorld::Impl::sync_colliders() {
     }
 }
 
-void PhysicsWorld::Impl::sync_bodies() {
+void PhysicsWorld::Impl::sync_bodies(bool objectsChanged) {
     for (size_t i = 0; i < inWorld.size(); ++i) {
         BodyRecord& b = *inWorld[i];
         RigidBody& rb = *b.owner;
-        GameObject& o = rb.game_object();
-        if (b.dirty || rb.isKinematic != b.appliedKinematic || o.layer() != b.layer) {
+        // The object is read only when some object changed since the last sync (its layer as
+        // the last sync applied it otherwise).
+        if (b.dirty || rb.isKinematic != b.appliedKinematic ||
+            (objectsChanged && b.object->layer() != b.layer)) {
             ++syncUpdates;
             rebuild(b);  // leaves and rejoins Bullet; keeps its slot in inWorld
         } else if (!same(rb.mass, b.appliedMass)) {
@@ -129,8 +135,9 @@ void PhysicsWorld::Impl::sync_bodies() {
             ++syncUpdates;
             apply_damping(b);
         }
-        if (!o.changed_since(syncedAt))
+        if (!objectsChanged || !b.object->changed_since(syncedAt))
             continue;
+        GameObject& o = *b.object;
         ++syncPoseReads;
         const Vec3 p = o.position();
         const Quat q = o.rotation();
@@ -151,11 +158,12 @@ void PhysicsWorld::Impl::sync_bodies() {
 // Everything game code changed in the scene since the last look: collider fields,
 // scales, layers, places under bodies, body fields, moved objects.
 void PhysicsWorld::Impl::sync_scene() {
+    const bool objectsChanged = world.change_clock() != syncedAt;
     flush_pending();
-    sync_colliders();
+    sync_colliders(objectsChanged);
     flush_pending();
     settle();
-    sync_bodies();
+    sync_bodies(objectsChanged);
     sync_statics();
     syncedAt = world.change_clock();
     synced = true;

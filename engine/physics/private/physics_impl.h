@@ -421,8 +421,8 @@ struct PhysicsWorld::Impl {
 
     void teleport(BodyRecord& b, const btTransform& t);
     void sync_statics();
-    void sync_colliders();
-    void sync_bodies();
+    void sync_colliders(bool objectsChanged);
+    void sync_bodies(bool objectsChanged);
     void sync_scene();
     void ensure_synced();
     void before_step();
