@@ -195,8 +195,17 @@ Vec3 GameObject::lossy_scale() const {
 }
 
 void GameObject::set_position_and_rotation(const Vec3& p, const Quat& q) {
-    set_position(p);
-    set_rotation(q);
+    if (parent_) {
+        set_position(p);
+        set_rotation(q);
+        return;
+    }
+    // A top-level object (every body written back after a physics step, most of the time):
+    // the same values as the two calls above, with one change recorded.
+    localPosition_ = p;
+    localRotation_ = glm::normalize(q);
+    localEuler_.reset();
+    touch();
 }
 
 void GameObject::look_along(const Vec3& direction, const Vec3& up) {

@@ -201,8 +201,7 @@ void PhysicsWorld::Impl::write_back(BodyRecord& b) {
 
 void PhysicsWorld::Impl::write_back(BodyRecord& b, const btQuaternion& rotation) {
     GameObject& o = *b.object;
-    o.set_position(to_vec(b.body->getWorldTransform().getOrigin()));
-    o.set_rotation(to_quat(rotation));
+    o.set_position_and_rotation(to_vec(b.body->getWorldTransform().getOrigin()), to_quat(rotation));
     // What the object reads back, so rounding through a parent is not taken for a move.
     b.lastPos = o.position();
     b.lastRot = o.rotation();
@@ -220,10 +219,13 @@ void PhysicsWorld::Impl::after_step() {
         // The rotation is read off Bullet's basis once, for the check and the write-back.
         const btQuaternion rotation = body.getWorldTransform().getRotation();
         const btVector3& origin = body.getWorldTransform().getOrigin();
-        if (!finite(origin.x()) || !finite(origin.y()) || !finite(origin.z()) ||
-            !finite(rotation.x()) || !finite(rotation.y()) || !finite(rotation.z()) ||
-            !finite(rotation.w()) || !finite(body.getLinearVelocity().x()) ||
-            !finite(body.getLinearVelocity().y()) || !finite(body.getLinearVelocity().z())) {
+        const btVector3& velocity = body.getLinearVelocity();
+        // x * 0 is 0 for every finite x and NaN for an infinite or NaN one: one test for all ten.
+        const float probe = origin.x() * 0.0f + origin.y() * 0.0f + origin.z() * 0.0f +
+                            rotation.x() * 0.0f + rotation.y() * 0.0f + rotation.z() * 0.0f +
+                            rotation.w() * 0.0f + velocity.x() * 0.0f + velocity.y() * 0.0f +
+                            velocity.z() * 0.0f;
+        if (probe != 0.0f) {
             log("physics: the body on '{}' left the simulation's range; it is put back and "
                 "stopped",
                 b.owner->game_object().path());
