@@ -95,6 +95,29 @@ template int PhysicsWorld::Impl::overlap_sphere(const Vec3&, float, uint32_t,
 template int PhysicsWorld::Impl::overlap_sphere(const Vec3&, float, uint32_t,
                                                 std::vector<OverlapHit>&, bool);
 
+// Whether the box around a sphere query is under an eighth of the box around everything in
+// the tree broadphase: then the tree walk visits few bodies, and is the faster way to them.
+bool PhysicsWorld::Impl::small_query(float radius) const {
+    if (settings.broadphase != PhysicsSettings::Broadphase::Tree)
+        return false;
+    const auto& tree = static_cast<const btDbvtBroadphase&>(*broadphase);
+    btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+    bool any = false;
+    for (const btDbvt& set : tree.m_sets) {
+        if (!set.m_root)
+            continue;
+        lo.setMin(set.m_root->volume.Mins());
+        hi.setMax(set.m_root->volume.Maxs());
+        any = true;
+    }
+    if (!any)
+        return false;
+    const btVector3 extent = hi - lo;
+    const double everything = double(extent.x()) * extent.y() * extent.z();
+    const double box = 8.0 * double(radius) * radius * radius;
+    return 8.0 * box < everything;
+}
+
 // The same colliders as overlap_sphere, counted per body from the list of bodies in the world:
 // a field that reaches most of the world would otherwise walk the whole broadphase tree and
 // then every hit's component and object again for its position.
@@ -111,6 +134,18 @@ int PhysicsWorld::Impl::pull_bodies(const Vec3& centre, float radius, uint32_t m
     const bool moved = world.change_clock() != syncedAt;
     const btVector3 c = bt(centre);
     int pulls = 0;
+    if (small_query(radius)) {
+        // A field reaching a small part of the world (a moon's) asks the broadphase.
+        overlap_sphere(centre, radius, mask, pullHits, hitTriggers);
+        for (const OverlapHit& h : pullHits) {
+            if (!h.body)
+                continue;
+            ++pulls;
+            const Vec3 p = moved ? h.body->position() : h.body->record_->lastPos;
+            h.body->add_force(pull(context, p - centre), ForceMode::Acceleration);
+        }
+        return pulls;
+    }
     for (size_t i = 0; i < inWorld.size(); ++i) {
         BodyRecord& b = *inWorld[i];
         if (!b.inBullet)

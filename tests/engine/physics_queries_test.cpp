@@ -311,7 +311,9 @@ struct PullScene {
     eng::GameObject* mover = nullptr;    // moved by game code between a query and the pull
     eng::GameObject* carrier = nullptr;  // turned parent of a body
 
-    PullScene() {
+    // wide: a body far out makes the field a small part of the world, which the pull then
+    // finds through the broadphase; otherwise it walks every body.
+    explicit PullScene(bool wide) {
         world.time().set_fixed_step(kStep);
         physics.set_gravity(Vec3(0.0f));
         auto make = [&](const char* name, Vec3 at, int layer = 0,
@@ -352,6 +354,8 @@ struct PullScene {
         eng::GameObject* rider = make("Rider", {2, 3, 3}, 0, carrier);
         bodies.push_back(rider->add_component<eng::RigidBody>());
         rider->add_component<eng::SphereCollider>();
+        if (wide)
+            ball("FarOut", {400, 400, 400});
         for (eng::RigidBody* rb : bodies)
             rb->set_velocity(Vec3(0.3f, -0.2f, 0.1f));
     }
@@ -381,45 +385,50 @@ struct PullScene {
 };
 
 TEST(PhysicsPull, PullingBodiesMatchesAQueryAndOneForcePerHit) {
-    for (const bool moveFirst : {false, true}) {
-        PullScene query, pull;
-        for (int i = 0; i < 30; ++i) {
-            query.frame(false, moveFirst && i == 10);
-            pull.frame(true, moveFirst && i == 10);
+    for (const bool wide : {false, true})
+        for (const bool moveFirst : {false, true}) {
+            PullScene query(wide), pull(wide);
+            for (int i = 0; i < 30; ++i) {
+                query.frame(false, moveFirst && i == 10);
+                pull.frame(true, moveFirst && i == 10);
+            }
+            ASSERT_EQ(query.bodies.size(), pull.bodies.size());
+            for (size_t i = 0; i < query.bodies.size(); ++i) {
+                const Vec3 a = query.bodies[i]->velocity(), b = pull.bodies[i]->velocity();
+                const Vec3 p = query.bodies[i]->position(), q = pull.bodies[i]->position();
+                EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0)
+                    << query.bodies[i]->game_object().name() << " moveFirst=" << moveFirst
+                    << " wide=" << wide;
+                EXPECT_EQ(std::memcmp(&p, &q, sizeof p), 0)
+                    << query.bodies[i]->game_object().name();
+            }
+            // The scene has bodies the field moves and bodies it leaves alone.
+            EXPECT_NE(query.bodies[0]->velocity(), Vec3(0.3f, -0.2f, 0.1f));
+            EXPECT_EQ(query.bodies[1]->velocity(), Vec3(0.3f, -0.2f, 0.1f));
         }
-        ASSERT_EQ(query.bodies.size(), pull.bodies.size());
-        for (size_t i = 0; i < query.bodies.size(); ++i) {
-            const Vec3 a = query.bodies[i]->velocity(), b = pull.bodies[i]->velocity();
-            const Vec3 p = query.bodies[i]->position(), q = pull.bodies[i]->position();
-            EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0)
-                << query.bodies[i]->game_object().name() << " moveFirst=" << moveFirst;
-            EXPECT_EQ(std::memcmp(&p, &q, sizeof p), 0) << query.bodies[i]->game_object().name();
-        }
-        // The scene has bodies the field moves and bodies it leaves alone.
-        EXPECT_NE(query.bodies[0]->velocity(), Vec3(0.3f, -0.2f, 0.1f));
-        EXPECT_EQ(query.bodies[1]->velocity(), Vec3(0.3f, -0.2f, 0.1f));
-    }
 }
 
 TEST(PhysicsPull, CountsOnePullPerColliderInside) {
-    PullScene scene;
-    scene.world.frame(kStep);
-    const uint32_t mask = ~(1u << 3);
-    auto withBody = [&] {
-        std::vector<eng::OverlapHit> hits;
-        scene.physics.overlap_sphere(Vec3(0.0f), 10.0f, mask, hits);
-        return std::count_if(hits.begin(), hits.end(), [](const auto& h) { return h.body; });
-    };
-    // Inside, Nose and Tail, Probe and its Sensor, Kinematic, Heavy, Rider (JustTouching has
-    // drifted out).
-    EXPECT_EQ(scene.physics.pull_bodies(Vec3(0.0f), 10.0f, mask, &PullScene::pull, nullptr), 8);
-    EXPECT_EQ(withBody(), 8);
-    scene.physics.queriesHitTriggers = false;
-    EXPECT_EQ(scene.physics.pull_bodies(Vec3(0.0f), 10.0f, mask, &PullScene::pull, nullptr), 7);
-    EXPECT_EQ(withBody(), 7);
-    const float nan = std::nanf("");
-    EXPECT_EQ(scene.physics.pull_bodies(Vec3(nan), 10.0f, ~0u, &PullScene::pull, nullptr), 0);
-    EXPECT_EQ(scene.physics.pull_bodies(Vec3(0.0f), nan, ~0u, &PullScene::pull, nullptr), 0);
+    for (const bool wide : {false, true}) {
+        PullScene scene(wide);
+        scene.world.frame(kStep);
+        const uint32_t mask = ~(1u << 3);
+        auto withBody = [&] {
+            std::vector<eng::OverlapHit> hits;
+            scene.physics.overlap_sphere(Vec3(0.0f), 10.0f, mask, hits);
+            return std::count_if(hits.begin(), hits.end(), [](const auto& h) { return h.body; });
+        };
+        // Inside, Nose and Tail, Probe and its Sensor, Kinematic, Heavy, Rider (JustTouching has
+        // drifted out).
+        EXPECT_EQ(scene.physics.pull_bodies(Vec3(0.0f), 10.0f, mask, &PullScene::pull, nullptr), 8);
+        EXPECT_EQ(withBody(), 8);
+        scene.physics.queriesHitTriggers = false;
+        EXPECT_EQ(scene.physics.pull_bodies(Vec3(0.0f), 10.0f, mask, &PullScene::pull, nullptr), 7);
+        EXPECT_EQ(withBody(), 7);
+        const float nan = std::nanf("");
+        EXPECT_EQ(scene.physics.pull_bodies(Vec3(nan), 10.0f, ~0u, &PullScene::pull, nullptr), 0);
+        EXPECT_EQ(scene.physics.pull_bodies(Vec3(0.0f), nan, ~0u, &PullScene::pull, nullptr), 0);
+    }
 }
 
 }  // namespace

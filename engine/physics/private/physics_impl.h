@@ -371,6 +371,7 @@ struct PhysicsWorld::Impl {
     BoxCollector collector;
     std::vector<Touch> touching, previous;
     std::vector<NewContact> fresh;
+    std::vector<OverlapHit> pullHits;
 
     // ---- the Bullet world (physics_world.cpp) ----------------------------------------------
 
@@ -445,6 +446,7 @@ struct PhysicsWorld::Impl {
     template <class Hit>
     int overlap_sphere(const Vec3& centre, float radius, uint32_t mask, std::vector<Hit>& out,
                        bool hitTriggers);
+    bool small_query(float radius) const;
     int pull_bodies(const Vec3& centre, float radius, uint32_t mask, PhysicsWorld::Pull pull,
                     const void* context, bool hitTriggers);
     struct RayCallback;
