@@ -200,11 +200,9 @@ void PhysicsWorld::Impl::write_back(BodyRecord& b) {
 }
 
 void PhysicsWorld::Impl::write_back(BodyRecord& b, const btQuaternion& rotation) {
-    GameObject& o = *b.object;
-    o.set_position_and_rotation(to_vec(b.body->getWorldTransform().getOrigin()), to_quat(rotation));
-    // What the object reads back, so rounding through a parent is not taken for a move.
-    b.lastPos = o.position();
-    b.lastRot = o.rotation();
+    // What the object reads back is kept, so rounding through a parent is not taken for a move.
+    b.object->place(to_vec(b.body->getWorldTransform().getOrigin()), to_quat(rotation), b.lastPos,
+                    b.lastRot);
 }
 
 void PhysicsWorld::Impl::after_step() {
