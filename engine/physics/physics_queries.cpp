@@ -95,6 +95,12 @@ template int PhysicsWorld::Impl::overlap_sphere(const Vec3&, float, uint32_t,
 template int PhysicsWorld::Impl::overlap_sphere(const Vec3&, float, uint32_t,
                                                 std::vector<OverlapHit>&, bool);
 
+namespace {
+float square(float x) {
+    return x * x;
+}
+}  // namespace
+
 // Whether the box around a sphere query is under an eighth of the box around everything in
 // the tree broadphase: then the tree walk visits few bodies, and is the faster way to them.
 bool PhysicsWorld::Impl::small_query(float radius) const {
@@ -155,7 +161,7 @@ int PhysicsWorld::Impl::pull_bodies(const Vec3& centre, float radius, uint32_t m
         if (b.sphere) {
             const float reach = radius + b.sphereRadius;
             n = ((mask >> b.sphereLayer) & 1u) && (c - t.getOrigin()).length2() <= reach * reach;
-        } else {
+        } else if ((c - t.getOrigin()).length2() <= square(radius + b.reach * 1.001f + 1e-3f)) {
             for (const ColliderRecord* r : b.children)
                 n += layer_ok(*r, mask) && sphere_touches(*r, t * r->local, c, radius);
         }

@@ -341,6 +341,16 @@ struct PullScene {
         make("Nose", {0, -4, 0}, 0, craft)->add_component<eng::SphereCollider>();
         make("Tail", {0, -6, 0}, 0, craft)->add_component<eng::BoxCollider>();
         make("FarWing", {0, -20, 0}, 0, craft)->add_component<eng::SphereCollider>();
+        // A long body whose origin is far out and one collider just inside; and one wholly
+        // outside.
+        eng::GameObject* boom = make("Boom", {25, 0, 0});
+        bodies.push_back(boom->add_component<eng::RigidBody>());
+        make("Tip", {10.2f, 0, 0}, 0, boom)->add_component<eng::SphereCollider>();
+        make("Root", {26, 0, 0}, 0, boom)->add_component<eng::BoxCollider>();
+        eng::GameObject* away = make("Away", {0, 30, 0});
+        bodies.push_back(away->add_component<eng::RigidBody>());
+        make("AwayA", {0, 29, 0}, 0, away)->add_component<eng::SphereCollider>();
+        make("AwayB", {0, 31, 0}, 0, away)->add_component<eng::BoxCollider>();
         // A body whose trigger counts as a collider of its own.
         eng::GameObject* probe = ball("Probe", {-6, 0, 0});
         make("Sensor", {-6, 0, 1}, 0, probe)->add_component<eng::SphereCollider>()->isTrigger =
@@ -418,13 +428,13 @@ TEST(PhysicsPull, CountsOnePullPerColliderInside) {
             scene.physics.overlap_sphere(Vec3(0.0f), 10.0f, mask, hits);
             return std::count_if(hits.begin(), hits.end(), [](const auto& h) { return h.body; });
         };
-        // Inside, Nose and Tail, Probe and its Sensor, Kinematic, Heavy, Rider (JustTouching has
-        // drifted out).
+        // Inside, Nose and Tail, Boom's Tip, Probe and its Sensor, Kinematic, Heavy, Rider
+        // (JustTouching has drifted out).
+        EXPECT_EQ(scene.physics.pull_bodies(Vec3(0.0f), 10.0f, mask, &PullScene::pull, nullptr), 9);
+        EXPECT_EQ(withBody(), 9);
+        scene.physics.queriesHitTriggers = false;
         EXPECT_EQ(scene.physics.pull_bodies(Vec3(0.0f), 10.0f, mask, &PullScene::pull, nullptr), 8);
         EXPECT_EQ(withBody(), 8);
-        scene.physics.queriesHitTriggers = false;
-        EXPECT_EQ(scene.physics.pull_bodies(Vec3(0.0f), 10.0f, mask, &PullScene::pull, nullptr), 7);
-        EXPECT_EQ(withBody(), 7);
         const float nan = std::nanf("");
         EXPECT_EQ(scene.physics.pull_bodies(Vec3(nan), 10.0f, ~0u, &PullScene::pull, nullptr), 0);
         EXPECT_EQ(scene.physics.pull_bodies(Vec3(0.0f), nan, ~0u, &PullScene::pull, nullptr), 0);

@@ -144,6 +144,7 @@ struct BodyRecord : ProxyInfo {
     ColliderRecord* sphere = nullptr;  // that collider, or none
     float sphereRadius = 0.0f;         // its scaled radius
     int sphereLayer = 0;               // its query layer
+    float reach = 0.0f;                // farthest any solid collider reaches from the body's origin
     bool hasTriggers = false;          // trigger objects follow the body
     bool inBullet = false;             // added to the Bullet world (off while its shape is rebuilt)
     bool dirty = false;                // colliders changed: rebuild the shape before the next step
