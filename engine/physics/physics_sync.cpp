@@ -53,7 +53,8 @@ void PhysicsWorld::Impl::sync_colliders(bool objectsChanged) {
         const Collider& c = *r.owner;
         // With no object changed since the last sync, layers, scales and places are as the
         // last sync left them, and the collider's own fields are all there is to compare.
-        if (!objectsChanged && same_shape(r, r.params.scale))
+        if (!objectsChanged &&
+            (c.kind() == Collider::Kind::Sphere ? same_sphere(r) : same_shape(r, r.params.scale)))
             continue;
         const GameObject& co = c.game_object();
         const int layer = co.layer();

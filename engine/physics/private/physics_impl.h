@@ -385,6 +385,13 @@ struct PhysicsWorld::Impl {
     static ShapeParams params_of(const Collider& c, const Vec3& scale);
     static bool same_points(const ColliderRecord& r);
     static bool same_shape(const ColliderRecord& r, const Vec3& scale);
+    // A sphere collider's own fields are those its shape was built from (the scale aside).
+    static bool same_sphere(const ColliderRecord& r) {
+        const auto& c = static_cast<const SphereCollider&>(*r.owner);
+        const ShapeParams& p = r.params;
+        return same(c.radius, p.v[0]) && same(c.center.x, p.v[7]) && same(c.center.y, p.v[8]) &&
+               same(c.center.z, p.v[9]) && c.isTrigger == p.trigger;
+    }
     void build_shape(ColliderRecord& r);
 
     // ---- standalone objects: static colliders, triggers on bodies (physics_bodies.cpp) -----
