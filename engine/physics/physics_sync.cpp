@@ -234,7 +234,8 @@ void PhysicsWorld::Impl::after_step() {
             continue;
         }
         write_back(b, rotation);
-        place_triggers(b);
+        if (b.hasTriggers)
+            place_triggers(b);
     }
 }
 
