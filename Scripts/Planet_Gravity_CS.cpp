@@ -47,15 +47,11 @@ void Planet_Gravity_CS::fixed_update() {
     if (Game_Controller_CS::Is_Paused || Is_Midpoint || !physics)
         return;
     const eng::Vec3 centre = centre_object().position();
-    physics->overlap_sphere(centre, currentGravityRadius,
-                            static_cast<uint32_t>(Layer_Settings_CS::Gravity_Layer_Mask),
-                            overlapping);
     // One pull per collider, not per body: a body with two colliders inside is pulled twice.
-    for (const eng::OverlapHit& hit : overlapping) {
-        eng::RigidBody* body = hit.body;
-        if (!body)
-            continue;
-        const eng::Vec3 d = body->position() - centre;
-        body->add_force(acceleration_at(d), eng::ForceMode::Acceleration);
-    }
+    physics->pull_bodies(
+        centre, currentGravityRadius, static_cast<uint32_t>(Layer_Settings_CS::Gravity_Layer_Mask),
+        [](const void* self, const eng::Vec3& d) {
+            return static_cast<const Planet_Gravity_CS*>(self)->acceleration_at(d);
+        },
+        this);
 }

@@ -63,5 +63,4 @@ private:
     float currentGravityAcceleration = 7.0f;
 
     eng::PhysicsWorld* physics = nullptr;
-    std::vector<eng::OverlapHit> overlapping;  // reused every step
 };

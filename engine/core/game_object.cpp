@@ -200,8 +200,33 @@ Vec3 GameObject::lossy_scale() const {
 }
 
 void GameObject::set_position_and_rotation(const Vec3& p, const Quat& q) {
-    set_position(p);
-    set_rotation(q);
+    Vec3 position;
+    Quat rotation;
+    place(p, q, position, rotation);
+}
+
+void GameObject::place(const Vec3& p, const Quat& q, Vec3& readPosition, Quat& readRotation) {
+    if (!parent_) {
+        localPosition_ = p;
+        localRotation_ = glm::normalize(q);
+    } else {
+        // The operations of set_position, set_rotation, position() and rotation(), on one
+        // pose of the parent.
+        const Pose pose = parent_->world_pose();
+        const Vec3 scale = pose.scale;
+        const Vec3 safe = {scale.x != 0 ? scale.x : 1.0f, scale.y != 0 ? scale.y : 1.0f,
+                           scale.z != 0 ? scale.z : 1.0f};
+        localPosition_ = (glm::inverse(pose.rotation) * (p - pose.position)) / safe;
+        localRotation_ = glm::normalize(glm::inverse(pose.rotation) * q);
+        readPosition = pose.position + pose.rotation * (pose.scale * localPosition_);
+        readRotation = pose.rotation * localRotation_;
+    }
+    localEuler_.reset();
+    touch();
+    if (!parent_) {
+        readPosition = localPosition_;
+        readRotation = localRotation_;
+    }
 }
 
 void GameObject::look_along(const Vec3& direction, const Vec3& up) {

@@ -89,6 +89,9 @@ public:
     void set_euler_angles(const Vec3& e);
     Vec3 lossy_scale() const;
     void set_position_and_rotation(const Vec3& p, const Quat& q);
+    // The same, with one walk of the parent chain and one recorded change, giving back what
+    // position() and rotation() read afterwards (the physics write-back of every body).
+    void place(const Vec3& p, const Quat& q, Vec3& readPosition, Quat& readRotation);
 
     Vec3 forward() const { return rotation() * forward_axis(); }
     Vec3 up() const { return rotation() * up_axis(); }

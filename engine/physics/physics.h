@@ -315,6 +315,16 @@ public:
     // The same colliders in the same order, each with its body.
     int overlap_sphere(const Vec3& center, float radius, uint32_t layerMask,
                        std::vector<OverlapHit>& out);
+    // A gravity field's pull: every body with colliders overlapping the sphere (on a layer in
+    // `layerMask`, triggers on bodies included while queries hit triggers) gets, once for each
+    // such collider, the acceleration `pull(context, offset)` gives for the offset of its
+    // object's position from `center`, as add_force(..., ForceMode::Acceleration) would add
+    // it: what a sphere query and a force per hit do. A field covering much of the world walks
+    // the world's bodies instead of the broadphase, testing each exactly. Returns the number
+    // of pulls.
+    using Pull = Vec3 (*)(const void* context, const Vec3& offset);
+    int pull_bodies(const Vec3& center, float radius, uint32_t layerMask, Pull pull,
+                    const void* context);
     // The first collider on a layer in `layerMask` crossed by the segment start -> end.
     bool line_cast(const Vec3& start, const Vec3& end, uint32_t layerMask,
                    RaycastHit* hit = nullptr);

@@ -123,6 +123,17 @@ void PhysicsWorld::Impl::rebuild(BodyRecord& b) {
         b.sphereRadius = b.sphere->radius;
         b.sphereLayer = b.sphere->queryLayer;
     }
+    // How far from the body's origin its solid colliders reach at most, from each shape's
+    // bounding sphere (which holds its margin too): a field farther away than that can skip
+    // testing them one by one.
+    b.reach = 0.0f;
+    for (const ColliderRecord* c : b.children) {
+        btVector3 centre;
+        btScalar radius = 0.0f;
+        c->shape->getBoundingSphere(centre, radius);
+        const float r = (c->local * centre).length() + radius;
+        b.reach = std::isfinite(r) ? std::max(b.reach, r) : INFINITY;
+    }
     btCollisionShape* shape = &b.empty;
     if (b.direct) {
         shape = b.children[0]->shape.get();

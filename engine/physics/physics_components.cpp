@@ -65,6 +65,11 @@ int PhysicsWorld::overlap_sphere(const Vec3& center, float radius, uint32_t laye
     return impl_->overlap_sphere(center, radius, layerMask, out, queriesHitTriggers);
 }
 
+int PhysicsWorld::pull_bodies(const Vec3& center, float radius, uint32_t layerMask, Pull pull,
+                              const void* context) {
+    return impl_->pull_bodies(center, radius, layerMask, pull, context, queriesHitTriggers);
+}
+
 bool PhysicsWorld::line_cast(const Vec3& start, const Vec3& end, uint32_t layerMask,
                              RaycastHit* hit) {
     return impl_->line_cast(start, end, layerMask, hit, queriesHitTriggers);
@@ -215,6 +220,7 @@ void RigidBody::awake() {
     auto& m = physics_->impl();
     auto b = std::make_unique<BodyRecord>();
     b->owner = this;
+    b->object = &game_object();
     b->isBody = true;
     b->bodyId = m.nextBodyId++;
     b->index = m.bodies.size();

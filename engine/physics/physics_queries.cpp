@@ -95,6 +95,102 @@ template int PhysicsWorld::Impl::overlap_sphere(const Vec3&, float, uint32_t,
 template int PhysicsWorld::Impl::overlap_sphere(const Vec3&, float, uint32_t,
                                                 std::vector<OverlapHit>&, bool);
 
+namespace {
+float square(float x) {
+    return x * x;
+}
+}  // namespace
+
+// Whether the box around a sphere query is under an eighth of the box around everything in
+// the tree broadphase: then the tree walk visits few bodies, and is the faster way to them.
+bool PhysicsWorld::Impl::small_query(float radius) const {
+    if (settings.broadphase != PhysicsSettings::Broadphase::Tree)
+        return false;
+    const auto& tree = static_cast<const btDbvtBroadphase&>(*broadphase);
+    btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+    bool any = false;
+    for (const btDbvt& set : tree.m_sets) {
+        if (!set.m_root)
+            continue;
+        lo.setMin(set.m_root->volume.Mins());
+        hi.setMax(set.m_root->volume.Maxs());
+        any = true;
+    }
+    if (!any)
+        return false;
+    const btVector3 extent = hi - lo;
+    const double everything = double(extent.x()) * extent.y() * extent.z();
+    const double box = 8.0 * double(radius) * radius * radius;
+    return 8.0 * box < everything;
+}
+
+// The same colliders as overlap_sphere, counted per body from the list of bodies in the world:
+// a field that reaches most of the world would otherwise walk the whole broadphase tree and
+// then every hit's component and object again for its position.
+int PhysicsWorld::Impl::pull_bodies(const Vec3& centre, float radius, uint32_t mask,
+                                    PhysicsWorld::Pull pull, const void* context,
+                                    bool hitTriggers) {
+    if (!is_finite(centre) || !finite(radius) || radius < 0.0f) {
+        log("physics: sphere query with a non-finite centre or radius refused");
+        return 0;
+    }
+    ensure_synced();
+    // While no object has changed since the last sync, each body's object is where the sync
+    // or the write-back left it, which its record keeps; otherwise it is read again.
+    const bool moved = world.change_clock() != syncedAt;
+    const btVector3 c = bt(centre);
+    int pulls = 0;
+    if (small_query(radius)) {
+        // A field reaching a small part of the world (a moon's) asks the broadphase.
+        overlap_sphere(centre, radius, mask, pullHits, hitTriggers);
+        for (const OverlapHit& h : pullHits) {
+            if (!h.body)
+                continue;
+            ++pulls;
+            const Vec3 p = moved ? h.body->position() : h.body->record_->lastPos;
+            h.body->add_force(pull(context, p - centre), ForceMode::Acceleration);
+        }
+        return pulls;
+    }
+    for (size_t i = 0; i < inWorld.size(); ++i) {
+        BodyRecord& b = *inWorld[i];
+        if (!b.inBullet)
+            continue;
+        const btTransform& t = b.body->getWorldTransform();
+        int n = 0;
+        if (b.sphere) {
+            const float reach = radius + b.sphereRadius;
+            n = ((mask >> b.sphereLayer) & 1u) && (c - t.getOrigin()).length2() <= reach * reach;
+        } else if ((c - t.getOrigin()).length2() <= square(radius + b.reach * 1.001f + 1e-3f)) {
+            for (const ColliderRecord* r : b.children)
+                n += layer_ok(*r, mask) && sphere_touches(*r, t * r->local, c, radius);
+        }
+        if (b.hasTriggers) {
+            for (const ColliderRecord* r : b.colliders)
+                if (r->inWorld && (!r->trigger || hitTriggers) && layer_ok(*r, mask) &&
+                    sphere_touches(*r, r->object->getWorldTransform(), c, radius))
+                    ++n;
+        }
+        if (n == 0)
+            continue;
+        pulls += n;
+        RigidBody& rb = *b.owner;
+        const Vec3 a = pull(context, (moved ? rb.position() : b.lastPos) - centre);
+        if (!is_finite(a)) {
+            for (int k = 0; k < n; ++k)
+                rb.add_force(a, ForceMode::Acceleration);  // refused, with its log line
+            continue;
+        }
+        const float inverseMass = b.body->getInvMass();
+        if (rb.isKinematic || !(inverseMass > 0.0f))
+            continue;
+        const btVector3 f = bt(a) / inverseMass;
+        for (int k = 0; k < n; ++k)
+            b.body->applyCentralForce(f);
+    }
+    return pulls;
+}
+
 struct PhysicsWorld::Impl::RayCallback : btCollisionWorld::RayResultCallback {
     uint32_t mask = 0;
     bool hitTriggers = true;

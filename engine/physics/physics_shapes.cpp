@@ -42,12 +42,8 @@ bool PhysicsWorld::Impl::same_points(const ColliderRecord& r) {
 // the common case, is compared field by field instead of through a fresh parameter set.
 bool PhysicsWorld::Impl::same_shape(const ColliderRecord& r, const Vec3& scale) {
     const Collider& c = *r.owner;
-    if (c.kind() == Collider::Kind::Sphere) {
-        const ShapeParams& p = r.params;
-        return same(static_cast<const SphereCollider&>(c).radius, p.v[0]) &&
-               same(c.center.x, p.v[7]) && same(c.center.y, p.v[8]) && same(c.center.z, p.v[9]) &&
-               same(scale, p.scale) && c.isTrigger == p.trigger;
-    }
+    if (c.kind() == Collider::Kind::Sphere)
+        return same_sphere(r) && same(scale, r.params.scale);
     return params_of(c, scale) == r.params && same_points(r);
 }
 

@@ -45,12 +45,17 @@ void PhysicsWorld::Impl::sync_statics() {
 }
 
 // Fields, scales, layers and places under a body that game code changed since last step.
-void PhysicsWorld::Impl::sync_colliders() {
+void PhysicsWorld::Impl::sync_colliders(bool objectsChanged) {
     for (size_t i = 0; i < colliders.size(); ++i) {
         ColliderRecord& r = *colliders[i];
         if (!r.enabled)
             continue;
         const Collider& c = *r.owner;
+        // With no object changed since the last sync, layers, scales and places are as the
+        // last sync left them, and the collider's own fields are all there is to compare.
+        if (!objectsChanged &&
+            (c.kind() == Collider::Kind::Sphere ? same_sphere(r) : same_shape(r, r.params.scale)))
+            continue;
         const GameObject& co = c.game_object();
         const int layer = co.layer();
         if (layer != r.queryLayer) {
@@ -113,12 +118,14 @@ void PhysicsWorld::Impl::sync_colliders() {
     }
 }
 
-void PhysicsWorld::Impl::sync_bodies() {
+void PhysicsWorld::Impl::sync_bodies(bool objectsChanged) {
     for (size_t i = 0; i < inWorld.size(); ++i) {
         BodyRecord& b = *inWorld[i];
         RigidBody& rb = *b.owner;
-        GameObject& o = rb.game_object();
-        if (b.dirty || rb.isKinematic != b.appliedKinematic || o.layer() != b.layer) {
+        // The object is read only when some object changed since the last sync (its layer as
+        // the last sync applied it otherwise).
+        if (b.dirty || rb.isKinematic != b.appliedKinematic ||
+            (objectsChanged && b.object->layer() != b.layer)) {
             ++syncUpdates;
             rebuild(b);  // leaves and rejoins Bullet; keeps its slot in inWorld
         } else if (!same(rb.mass, b.appliedMass)) {
@@ -129,8 +136,9 @@ void PhysicsWorld::Impl::sync_bodies() {
             ++syncUpdates;
             apply_damping(b);
         }
-        if (!o.changed_since(syncedAt))
+        if (!objectsChanged || !b.object->changed_since(syncedAt))
             continue;
+        GameObject& o = *b.object;
         ++syncPoseReads;
         const Vec3 p = o.position();
         const Quat q = o.rotation();
@@ -151,11 +159,12 @@ void PhysicsWorld::Impl::sync_bodies() {
 // Everything game code changed in the scene since the last look: collider fields,
 // scales, layers, places under bodies, body fields, moved objects.
 void PhysicsWorld::Impl::sync_scene() {
+    const bool objectsChanged = world.change_clock() != syncedAt;
     flush_pending();
-    sync_colliders();
+    sync_colliders(objectsChanged);
     flush_pending();
     settle();
-    sync_bodies();
+    sync_bodies(objectsChanged);
     sync_statics();
     syncedAt = world.change_clock();
     synced = true;
@@ -192,12 +201,9 @@ void PhysicsWorld::Impl::write_back(BodyRecord& b) {
 }
 
 void PhysicsWorld::Impl::write_back(BodyRecord& b, const btQuaternion& rotation) {
-    GameObject& o = b.owner->game_object();
-    o.set_position(to_vec(b.body->getWorldTransform().getOrigin()));
-    o.set_rotation(to_quat(rotation));
-    // What the object reads back, so rounding through a parent is not taken for a move.
-    b.lastPos = o.position();
-    b.lastRot = o.rotation();
+    // What the object reads back is kept, so rounding through a parent is not taken for a move.
+    b.object->place(to_vec(b.body->getWorldTransform().getOrigin()), to_quat(rotation), b.lastPos,
+                    b.lastRot);
 }
 
 void PhysicsWorld::Impl::after_step() {
@@ -205,16 +211,20 @@ void PhysicsWorld::Impl::after_step() {
         BodyRecord& b = *inWorld[i];
         const bool moved = b.hasMovePosition || b.hasMoveRotation;
         b.hasMovePosition = b.hasMoveRotation = false;
-        if (b.owner->isKinematic && !moved)
+        // The sync before the step applied the component's flag, and no game code ran since.
+        if (b.appliedKinematic && !moved)
             continue;
         btRigidBody& body = *b.body;
         // The rotation is read off Bullet's basis once, for the check and the write-back.
         const btQuaternion rotation = body.getWorldTransform().getRotation();
         const btVector3& origin = body.getWorldTransform().getOrigin();
-        if (!finite(origin.x()) || !finite(origin.y()) || !finite(origin.z()) ||
-            !finite(rotation.x()) || !finite(rotation.y()) || !finite(rotation.z()) ||
-            !finite(rotation.w()) || !finite(body.getLinearVelocity().x()) ||
-            !finite(body.getLinearVelocity().y()) || !finite(body.getLinearVelocity().z())) {
+        const btVector3& velocity = body.getLinearVelocity();
+        // x * 0 is 0 for every finite x and NaN for an infinite or NaN one: one test for all ten.
+        const float probe = origin.x() * 0.0f + origin.y() * 0.0f + origin.z() * 0.0f +
+                            rotation.x() * 0.0f + rotation.y() * 0.0f + rotation.z() * 0.0f +
+                            rotation.w() * 0.0f + velocity.x() * 0.0f + velocity.y() * 0.0f +
+                            velocity.z() * 0.0f;
+        if (probe != 0.0f) {
             log("physics: the body on '{}' left the simulation's range; it is put back and "
                 "stopped",
                 b.owner->game_object().path());
@@ -224,7 +234,8 @@ void PhysicsWorld::Impl::after_step() {
             continue;
         }
         write_back(b, rotation);
-        place_triggers(b);
+        if (b.hasTriggers)
+            place_triggers(b);
     }
 }
 

@@ -116,6 +116,7 @@ PhysicsWorld::Impl::Impl(World& w, const PhysicsSettings& s)
     touching.reserve(256);
     previous.reserve(256);
     fresh.reserve(64);
+    pullHits.reserve(1024);
 }
 
 void PhysicsWorld::Impl::reserve_bullet_arrays() {

@@ -231,6 +231,27 @@ TEST_F(PhysicsForces, ObjectGivenANonFinitePoseKeepsItsBody) {
     expect_near(rb->position(), {1, 2, 3}, 1e-5f, "put back where the body is");
 }
 
+// A force too large for the simulation's numbers (the lightest body under the largest finite
+// push) makes Bullet's velocity and position infinite; the body is put back where it was,
+// stopped, with one log line, and its neighbour goes on as before.
+TEST_F(PhysicsForces, BodyThrownOutOfTheSimulationsRangeIsPutBackAndStopped) {
+    eng::RigidBody* lost = ball("Lost", {1, 2, 3}, 0.5f, Vec3(0.0f), 1e-9f);
+    eng::RigidBody* other = ball("Other", {10, 0, 0}, 0.5f, {1, 0, 0});
+    step();
+    std::vector<std::string> lines;
+    auto previous = eng::set_log_sink([&](std::string_view l) { lines.emplace_back(l); });
+    lost->add_force({3e38f, 0, 0});
+    step();
+    eng::set_log_sink(previous);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("Lost"), std::string::npos) << lines[0];
+    expect_near(lost->position(), {1, 2, 3}, 1e-5f, "put back");
+    expect_near(lost->velocity(), Vec3(0.0f), 0.0f, "stopped");
+    expect_near(other->position(), {10.04f, 0, 0}, 1e-5f, "the neighbour");
+    step();
+    expect_near(lost->position(), {1, 2, 3}, 1e-5f, "stays");
+}
+
 TEST_F(PhysicsForces, DragSlowsPerSecondWhateverTheStep) {
     eng::RigidBody* rb = ball("Draggy", {0, 0, 0}, 0.5f, {10, 0, 0});
     rb->drag = 1.0f;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/log.h"
 #include "tests/engine/physics_fixture.h"
@@ -298,6 +299,146 @@ TEST_F(PhysicsQueries, HitsWithBodiesListTheSameCollidersEachWithItsBody) {
     }
     // Everything but the planet belongs to a body.
     EXPECT_EQ(std::count_if(hits.begin(), hits.end(), [](const auto& h) { return h.body; }), 4);
+}
+
+// A field's pull through pull_bodies against the same pull made from a sphere query and one
+// add_force per hit, on two copies of one scene: every body must end with the same velocity,
+// bit for bit, whatever kind of body it is and whatever game code did before the pull.
+struct PullScene {
+    eng::World world;
+    eng::PhysicsWorld physics{world};
+    std::vector<eng::RigidBody*> bodies;
+    eng::GameObject* mover = nullptr;    // moved by game code between a query and the pull
+    eng::GameObject* carrier = nullptr;  // turned parent of a body
+
+    // wide: a body far out makes the field a small part of the world, which the pull then
+    // finds through the broadphase; otherwise it walks every body.
+    explicit PullScene(bool wide) {
+        world.time().set_fixed_step(kStep);
+        physics.set_gravity(Vec3(0.0f));
+        auto make = [&](const char* name, Vec3 at, int layer = 0,
+                        eng::GameObject* parent = nullptr) {
+            eng::GameObject* o = world.create_object(name, parent);
+            o->set_position(at);
+            o->set_layer(layer);
+            return o;
+        };
+        auto ball = [&](const char* name, Vec3 at, int layer = 0) {
+            eng::GameObject* o = make(name, at, layer);
+            bodies.push_back(o->add_component<eng::RigidBody>());
+            o->add_component<eng::SphereCollider>();
+            return o;
+        };
+        make("Planet", {0, 0, 0})->add_component<eng::SphereCollider>()->radius = 2.0f;
+        ball("Inside", {4, 1, 0}, 0);
+        ball("Outside", {40, 0, 0});
+        ball("JustTouching", {10.5f, 0, 0});  // its sphere reaches the field's edge exactly
+        ball("OtherLayer", {0, 4, 0}, 3);
+        mover = ball("MovedIn", {60, 0, 0});
+        // Two solid children inside, one outside: pulled twice.
+        eng::GameObject* craft = make("Craft", {0, -5, 0});
+        bodies.push_back(craft->add_component<eng::RigidBody>());
+        make("Nose", {0, -4, 0}, 0, craft)->add_component<eng::SphereCollider>();
+        make("Tail", {0, -6, 0}, 0, craft)->add_component<eng::BoxCollider>();
+        make("FarWing", {0, -20, 0}, 0, craft)->add_component<eng::SphereCollider>();
+        // A long body whose origin is far out and one collider just inside; and one wholly
+        // outside.
+        eng::GameObject* boom = make("Boom", {25, 0, 0});
+        bodies.push_back(boom->add_component<eng::RigidBody>());
+        make("Tip", {10.2f, 0, 0}, 0, boom)->add_component<eng::SphereCollider>();
+        make("Root", {26, 0, 0}, 0, boom)->add_component<eng::BoxCollider>();
+        eng::GameObject* away = make("Away", {0, 30, 0});
+        bodies.push_back(away->add_component<eng::RigidBody>());
+        make("AwayA", {0, 29, 0}, 0, away)->add_component<eng::SphereCollider>();
+        make("AwayB", {0, 31, 0}, 0, away)->add_component<eng::BoxCollider>();
+        // A body whose trigger counts as a collider of its own.
+        eng::GameObject* probe = ball("Probe", {-6, 0, 0});
+        make("Sensor", {-6, 0, 1}, 0, probe)->add_component<eng::SphereCollider>()->isTrigger =
+            true;
+        eng::GameObject* still = ball("Kinematic", {0, 0, 6});
+        still->get_component<eng::RigidBody>()->isKinematic = true;
+        eng::GameObject* heavy = ball("Heavy", {-3, -3, 0});
+        heavy->get_component<eng::RigidBody>()->mass = 7.5f;
+        carrier = make("Carrier", {1, 2, 3});
+        carrier->set_local_scale(Vec3(1.5f));
+        eng::GameObject* rider = make("Rider", {2, 3, 3}, 0, carrier);
+        bodies.push_back(rider->add_component<eng::RigidBody>());
+        rider->add_component<eng::SphereCollider>();
+        if (wide)
+            ball("FarOut", {400, 400, 400});
+        for (eng::RigidBody* rb : bodies)
+            rb->set_velocity(Vec3(0.3f, -0.2f, 0.1f));
+    }
+
+    static Vec3 pull(const void*, const Vec3& d) { return d * -0.37f + Vec3(0.01f, 0, 0); }
+
+    // One frame: a look at the world (which brings it up to date), game code moving a body
+    // and turning the carrier, then the field, then the step.
+    void frame(bool dense, bool moveFirst) {
+        std::vector<eng::OverlapHit> hits;
+        physics.overlap_sphere(Vec3(0.0f), 1.0f, ~0u, hits);
+        if (moveFirst) {
+            mover->set_position(Vec3(7, 0, 0));
+            carrier->set_rotation(carrier->rotation() * eng::Quat(Vec3(0.0f, 0.3f, 0.0f)));
+        }
+        if (dense) {
+            physics.pull_bodies(Vec3(0.0f), 10.0f, ~(1u << 3), &pull, nullptr);
+        } else {
+            physics.overlap_sphere(Vec3(0.0f), 10.0f, ~(1u << 3), hits);
+            for (const eng::OverlapHit& h : hits)
+                if (h.body)
+                    h.body->add_force(pull(nullptr, h.body->position() - Vec3(0.0f)),
+                                      eng::ForceMode::Acceleration);
+        }
+        world.frame(kStep);
+    }
+};
+
+TEST(PhysicsPull, PullingBodiesMatchesAQueryAndOneForcePerHit) {
+    for (const bool wide : {false, true})
+        for (const bool moveFirst : {false, true}) {
+            PullScene query(wide), pull(wide);
+            for (int i = 0; i < 30; ++i) {
+                query.frame(false, moveFirst && i == 10);
+                pull.frame(true, moveFirst && i == 10);
+            }
+            ASSERT_EQ(query.bodies.size(), pull.bodies.size());
+            for (size_t i = 0; i < query.bodies.size(); ++i) {
+                const Vec3 a = query.bodies[i]->velocity(), b = pull.bodies[i]->velocity();
+                const Vec3 p = query.bodies[i]->position(), q = pull.bodies[i]->position();
+                EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0)
+                    << query.bodies[i]->game_object().name() << " moveFirst=" << moveFirst
+                    << " wide=" << wide;
+                EXPECT_EQ(std::memcmp(&p, &q, sizeof p), 0)
+                    << query.bodies[i]->game_object().name();
+            }
+            // The scene has bodies the field moves and bodies it leaves alone.
+            EXPECT_NE(query.bodies[0]->velocity(), Vec3(0.3f, -0.2f, 0.1f));
+            EXPECT_EQ(query.bodies[1]->velocity(), Vec3(0.3f, -0.2f, 0.1f));
+        }
+}
+
+TEST(PhysicsPull, CountsOnePullPerColliderInside) {
+    for (const bool wide : {false, true}) {
+        PullScene scene(wide);
+        scene.world.frame(kStep);
+        const uint32_t mask = ~(1u << 3);
+        auto withBody = [&] {
+            std::vector<eng::OverlapHit> hits;
+            scene.physics.overlap_sphere(Vec3(0.0f), 10.0f, mask, hits);
+            return std::count_if(hits.begin(), hits.end(), [](const auto& h) { return h.body; });
+        };
+        // Inside, Nose and Tail, Boom's Tip, Probe and its Sensor, Kinematic, Heavy, Rider
+        // (JustTouching has drifted out).
+        EXPECT_EQ(scene.physics.pull_bodies(Vec3(0.0f), 10.0f, mask, &PullScene::pull, nullptr), 9);
+        EXPECT_EQ(withBody(), 9);
+        scene.physics.queriesHitTriggers = false;
+        EXPECT_EQ(scene.physics.pull_bodies(Vec3(0.0f), 10.0f, mask, &PullScene::pull, nullptr), 8);
+        EXPECT_EQ(withBody(), 8);
+        const float nan = std::nanf("");
+        EXPECT_EQ(scene.physics.pull_bodies(Vec3(nan), 10.0f, ~0u, &PullScene::pull, nullptr), 0);
+        EXPECT_EQ(scene.physics.pull_bodies(Vec3(0.0f), nan, ~0u, &PullScene::pull, nullptr), 0);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -107,6 +108,50 @@ TEST(Transform, ChangesMarkTheObjectAndItsDescendants) {
         EXPECT_TRUE(leaf->changed_since(tick));
         EXPECT_FALSE(top->changed_since(tick)) << "above the change";
         EXPECT_FALSE(elsewhere->changed_since(tick));
+    }
+}
+
+// place() must leave an object exactly as set_position then set_rotation do, and give back
+// exactly what position() and rotation() then read, under any chain of parents.
+TEST(Transform, PlacingMatchesSettingPositionThenRotationBitForBit) {
+    struct Chain {
+        const char* what;
+        std::vector<std::pair<eng::Vec3, eng::Vec3>> parents;  // position, scale; turned
+    };
+    const std::vector<Chain> chains = {
+        {"top level", {}},
+        {"moved parent", {{{1, 2, 3}, {1, 1, 1}}}},
+        {"scaled parent", {{{-4, 0.5f, 9}, {1.5f, 0.25f, 3}}}},
+        {"flat parent", {{{0, 1, 0}, {2, 0, 1}}}},
+        {"deep chain", {{{1, 0, 0}, {2, 2, 2}}, {{0, 3, 0}, {0.5f, 1, 1}}, {{0, 0, 7}, {1, 3, 1}}}},
+    };
+    const eng::Vec3 p(10.3f, -2.7f, 0.11f);
+    const eng::Quat q = glm::normalize(eng::Quat(0.3f, -0.5f, 0.7f, 0.2f));
+    auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (const Chain& chain : chains) {
+        eng::World world;
+        eng::GameObject* parent = nullptr;
+        float turn = 10.0f;
+        for (const auto& [at, scale] : chain.parents) {
+            parent = world.create_object("P", parent);
+            parent->set_local_position(at);
+            parent->set_local_scale(scale);
+            parent->set_local_euler_angles({turn, 2 * turn, -turn});
+            turn += 17.0f;
+        }
+        eng::GameObject* a = world.create_object("A", parent);
+        eng::GameObject* b = world.create_object("B", parent);
+        a->set_position(p);
+        a->set_rotation(q);
+        eng::Vec3 readPosition;
+        eng::Quat readRotation;
+        const uint64_t before = world.change_clock();
+        b->place(p, q, readPosition, readRotation);
+        EXPECT_TRUE(b->changed_since(before)) << chain.what;
+        EXPECT_TRUE(same(a->local_position(), b->local_position())) << chain.what;
+        EXPECT_TRUE(same(a->local_rotation(), b->local_rotation())) << chain.what;
+        EXPECT_TRUE(same(readPosition, b->position())) << chain.what;
+        EXPECT_TRUE(same(readRotation, b->rotation())) << chain.what;
     }
 }
 

@@ -120,6 +120,10 @@ struct ColliderRecord : ProxyInfo {
     BodyRecord* body = nullptr;
     bool onBodyObject = false;  // on the object of `body` itself, as of binding to it
     ShapeParams params;
+    // The collider's own collision object when it stands alone: next to the fields above, as
+    // the sync looks at both for every collider.
+    std::unique_ptr<btCollisionObject> object;
+    bool inWorld = false;
     std::vector<Vec3> points;  // a hull's points as last built
     std::unique_ptr<btCollisionShape> shape;
     btTransform offset = btTransform::getIdentity();  // shape frame in the collider object's frame
@@ -131,9 +135,6 @@ struct ColliderRecord : ProxyInfo {
     int axis = 1;
     float innerRadius = 0.0f;
     float volume = 0.0f;
-    // The collider's own collision object when it stands alone.
-    std::unique_ptr<btCollisionObject> object;
-    bool inWorld = false;
     size_t staticIndex = 0;  // in Impl::statics, for a static collider in the world
     Vec3 lastPos{0.0f};
     Quat lastRot = identity_rotation();
@@ -146,25 +147,28 @@ struct BodyRecord : ProxyInfo {
     ColliderRecord* sphere = nullptr;  // that collider, or none
     float sphereRadius = 0.0f;         // its scaled radius
     int sphereLayer = 0;               // its query layer
+    float reach = 0.0f;                // farthest any solid collider reaches from the body's origin
     bool hasTriggers = false;          // trigger objects follow the body
+    bool inBullet = false;             // added to the Bullet world (off while its shape is rebuilt)
+    bool dirty = false;                // colliders changed: rebuild the shape before the next step
+    bool appliedKinematic = false;
+    bool hasMovePosition = false, hasMoveRotation = false;
     RigidBody* owner = nullptr;
-    size_t index = 0;  // in Impl::bodies
+    GameObject* object = nullptr;  // the owner's object
     BodyPool::Ptr body;
+    // Read by the fields' pull and the sync of every body each step, so kept near the head.
+    Vec3 lastPos{0.0f};
+    Quat lastRot = identity_rotation();
+    float appliedMass = -1.0f, appliedDrag = -1.0f, appliedAngularDrag = -1.0f, appliedStep = 0.0f;
+    size_t index = 0;  // in Impl::bodies
     std::unique_ptr<btCompoundShape> compound;
     btEmptyShape empty;
     std::vector<ColliderRecord*> colliders;  // bound, enabled colliders
     std::vector<ColliderRecord*> children;   // solid colliders: compound child index -> collider
     bool direct = false;                     // the body uses children[0]'s shape itself
     bool inWorld = false;                    // enabled: listed in Impl::inWorld
-    bool inBullet = false;  // added to the Bullet world (off while its shape is rebuilt)
-    size_t worldIndex = 0;  // in Impl::inWorld
-    bool dirty = false;     // colliders changed: rebuild the shape before the next step
-    bool queued = false;    // listed in Impl::dirty, to be rebuilt by settle()
-    Vec3 lastPos{0.0f};
-    Quat lastRot = identity_rotation();
-    float appliedMass = -1.0f, appliedDrag = -1.0f, appliedAngularDrag = -1.0f, appliedStep = 0.0f;
-    bool appliedKinematic = false;
-    bool hasMovePosition = false, hasMoveRotation = false;
+    size_t worldIndex = 0;                   // in Impl::inWorld
+    bool queued = false;                     // listed in Impl::dirty, to be rebuilt by settle()
     Vec3 movePosition{0.0f};
     Quat moveRotation = identity_rotation();
     btVector3 preStepVelocity{0, 0, 0};
@@ -365,6 +369,7 @@ struct PhysicsWorld::Impl {
     BoxCollector collector;
     std::vector<Touch> touching, previous;
     std::vector<NewContact> fresh;
+    std::vector<OverlapHit> pullHits;
 
     // ---- the Bullet world (physics_world.cpp) ----------------------------------------------
 
@@ -378,6 +383,13 @@ struct PhysicsWorld::Impl {
     static ShapeParams params_of(const Collider& c, const Vec3& scale);
     static bool same_points(const ColliderRecord& r);
     static bool same_shape(const ColliderRecord& r, const Vec3& scale);
+    // A sphere collider's own fields are those its shape was built from (the scale aside).
+    static bool same_sphere(const ColliderRecord& r) {
+        const auto& c = static_cast<const SphereCollider&>(*r.owner);
+        const ShapeParams& p = r.params;
+        return same(c.radius, p.v[0]) && same(c.center.x, p.v[7]) && same(c.center.y, p.v[8]) &&
+               same(c.center.z, p.v[9]) && c.isTrigger == p.trigger;
+    }
     void build_shape(ColliderRecord& r);
 
     // ---- standalone objects: static colliders, triggers on bodies (physics_bodies.cpp) -----
@@ -416,8 +428,8 @@ struct PhysicsWorld::Impl {
 
     void teleport(BodyRecord& b, const btTransform& t);
     void sync_statics();
-    void sync_colliders();
-    void sync_bodies();
+    void sync_colliders(bool objectsChanged);
+    void sync_bodies(bool objectsChanged);
     void sync_scene();
     void ensure_synced();
     void before_step();
@@ -440,6 +452,9 @@ struct PhysicsWorld::Impl {
     template <class Hit>
     int overlap_sphere(const Vec3& centre, float radius, uint32_t mask, std::vector<Hit>& out,
                        bool hitTriggers);
+    bool small_query(float radius) const;
+    int pull_bodies(const Vec3& centre, float radius, uint32_t mask, PhysicsWorld::Pull pull,
+                    const void* context, bool hitTriggers);
     struct RayCallback;
     bool line_cast(const Vec3& start, const Vec3& end, uint32_t mask, RaycastHit* out,
                    bool hitTriggers);
