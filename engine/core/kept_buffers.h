@@ -19,28 +19,34 @@ namespace eng {
 template <class Buffer>
 class KeptBuffers {
 public:
-    // At most `mostKept` buffers and `mostBytes` bytes of their room are kept.
-    explicit KeptBuffers(size_t mostKept = 1024, size_t mostBytes = 16u << 20)
-        : mostKept_(mostKept), mostBytes_(mostBytes) {
+    // At most `mostKept` buffers and `mostBytes` bytes of their room are kept. When none kept
+    // has the room asked for, up to `batch` buffers of that room are made at once (the rest
+    // kept, a batch never more than kBatchBytes), so that a crowd growing past its largest
+    // size so far reaches the heap once every few dozen members rather than for each.
+    explicit KeptBuffers(size_t mostKept = 1024, size_t mostBytes = 16u << 20, size_t batch = 64)
+        : mostKept_(mostKept), mostBytes_(mostBytes), batch_(batch > 0 ? batch : 1) {
         spares_.reserve(mostKept_);
     }
     KeptBuffers(const KeptBuffers&) = delete;
     KeptBuffers& operator=(const KeptBuffers&) = delete;
 
     // An empty buffer with room for at least `room` elements: the smallest kept one that has
-    // it, or else a new one reserved to `room`.
+    // it, or else a new one reserved to `room` (made with the rest of its batch).
     Buffer take(size_t room) {
-        {
-            std::lock_guard lock(mutex_);
-            const auto it = std::lower_bound(
-                spares_.begin(), spares_.end(), room,
-                [](const Buffer& b, size_t wanted) { return b.capacity() < wanted; });
-            if (it != spares_.end()) {
-                Buffer b = std::move(*it);
-                spares_.erase(it);
-                bytes_ -= bytes_of(b);
-                return b;
-            }
+        std::lock_guard lock(mutex_);
+        const auto it = std::lower_bound(spares_.begin(), spares_.end(), room, has_less_room);
+        if (it != spares_.end()) {
+            Buffer b = std::move(*it);
+            spares_.erase(it);
+            bytes_ -= bytes_of(b);
+            return b;
+        }
+        const size_t roomBytes = room * sizeof(typename Buffer::value_type);
+        for (size_t i = 1; i < batch_ && (i + 1) * roomBytes <= kBatchBytes; ++i) {
+            Buffer b;
+            b.reserve(room);
+            if (b.capacity() == 0 || is_small_string(b) || !keep(b))
+                break;
         }
         Buffer b;
         b.reserve(room);
@@ -65,15 +71,11 @@ public:
         if (buffer.capacity() == 0 || is_small_string(buffer))
             return;
         std::lock_guard lock(mutex_);
-        if (spares_.size() == mostKept_ || bytes_ + bytes_of(buffer) > mostBytes_)
-            return;
-        const auto it =
-            std::lower_bound(spares_.begin(), spares_.end(), buffer.capacity(),
-                             [](const Buffer& b, size_t cap) { return b.capacity() < cap; });
-        bytes_ += bytes_of(buffer);
-        spares_.insert(it, std::move(buffer));
-        buffer = Buffer();
+        if (keep(buffer))
+            buffer = Buffer();
     }
+
+    static constexpr size_t kBatchBytes = 1u << 20;
 
     size_t kept() const {
         std::lock_guard lock(mutex_);
@@ -81,6 +83,19 @@ public:
     }
 
 private:
+    static bool has_less_room(const Buffer& b, size_t room) { return b.capacity() < room; }
+
+    // Keeps an empty buffer in its place by room; false when the keeper is full.
+    bool keep(Buffer& buffer) {
+        if (spares_.size() == mostKept_ || bytes_ + bytes_of(buffer) > mostBytes_)
+            return false;
+        const auto it =
+            std::lower_bound(spares_.begin(), spares_.end(), buffer.capacity(), has_less_room);
+        bytes_ += bytes_of(buffer);
+        spares_.insert(it, std::move(buffer));
+        return true;
+    }
+
     static size_t bytes_of(const Buffer& b) {
         return b.capacity() * sizeof(typename Buffer::value_type);
     }
@@ -95,6 +110,7 @@ private:
     mutable std::mutex mutex_;
     size_t mostKept_;
     size_t mostBytes_;
+    size_t batch_;
     size_t bytes_ = 0;
     std::vector<Buffer> spares_;  // by capacity, smallest first
 };

@@ -46,7 +46,17 @@ void Component::stop_routines() {
     world().stop_routines(*this);
 }
 
-World::World() = default;
+// The lists a busy stage fills and empties every frame start with room for one at its body
+// limit, so they do not grow on the heap, a doubling at a time, as the crowd first gets there.
+World::World() {
+    constexpr size_t kRoom = 1024;
+    objects_.reserve(4 * kRoom);
+    roots_.reserve(kRoom);
+    destroyedObjects_.reserve(kRoom);
+    objectsWithDestroyedComponents_.reserve(kRoom);
+    delayed_.reserve(kRoom);
+    dueScratch_.reserve(kRoom);
+}
 
 World::~World() {
     clear();

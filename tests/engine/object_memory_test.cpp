@@ -89,7 +89,7 @@ TEST(ObjectMemory, AnObjectMadeWhereADestroyedOneWasReadsAsNew) {
 }
 
 TEST(KeptBuffers, TheSmallestKeptBufferWithRoomIsTakenEmpty) {
-    eng::KeptBuffers<std::vector<int>> keeper(8, 1 << 20);
+    eng::KeptBuffers<std::vector<int>> keeper(8, 1 << 20, 1);
     const int* room[3];
     for (size_t i = 0; i < 3; ++i) {
         std::vector<int> v(10 * (i + 1), 7);  // room for 10, 20, 30, given back out of order
@@ -115,7 +115,7 @@ TEST(KeptBuffers, TheSmallestKeptBufferWithRoomIsTakenEmpty) {
 }
 
 TEST(KeptBuffers, KeepsNoMoreThanItsCountAndBytesAndNoStringsThatNeedNoRoom) {
-    eng::KeptBuffers<std::vector<char>> keeper(2, 100);
+    eng::KeptBuffers<std::vector<char>> keeper(2, 100, 1);
     for (size_t size : {60, 60, 30, 10}) {
         std::vector<char> v(size);
         keeper.give_back(v);
@@ -131,8 +131,23 @@ TEST(KeptBuffers, KeepsNoMoreThanItsCountAndBytesAndNoStringsThatNeedNoRoom) {
     EXPECT_TRUE(longName.empty());
 }
 
+TEST(KeptBuffers, WithNoneFittingABatchIsMadeWithinTheLimits) {
+    eng::KeptBuffers<std::vector<double>> keeper(100, 1000 * sizeof(double), 8);
+    const std::vector<double> first = keeper.take(100);
+    EXPECT_GE(first.capacity(), 100u);
+    EXPECT_EQ(keeper.kept(), 7u);  // the rest of the batch of 8 waits for the next ones
+    for (int i = 0; i < 7; ++i)
+        EXPECT_GE(keeper.take(100).capacity(), 100u);
+    EXPECT_EQ(keeper.kept(), 0u);
+    keeper.take(300);  // a batch of 300s: only three more fit in the bytes
+    EXPECT_EQ(keeper.kept(), 3u);
+    eng::KeptBuffers<std::string> names(100, 1 << 20, 8);
+    names.take(4);  // room a string has in itself: none made to keep
+    EXPECT_EQ(names.kept(), 0u);
+}
+
 TEST(KeptBuffers, MakingRoomKeepsWhatTheBufferHeld) {
-    eng::KeptBuffers<std::vector<std::string>> keeper;
+    eng::KeptBuffers<std::vector<std::string>> keeper(8, 1 << 20, 1);
     std::vector<std::string> bigger;
     bigger.reserve(16);
     const void* biggerRoom = bigger.data();
