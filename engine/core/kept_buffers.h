@@ -22,8 +22,10 @@ public:
     // At most `mostKept` buffers and `mostBytes` bytes of their room are kept. When none kept
     // has the room asked for, up to `batch` buffers of that room are made at once (the rest
     // kept, a batch never more than kBatchBytes), so that a crowd growing past its largest
-    // size so far reaches the heap once every few dozen members rather than for each.
-    explicit KeptBuffers(size_t mostKept = 1024, size_t mostBytes = 16u << 20, size_t batch = 64)
+    // size so far reaches the heap once every few dozen members rather than for each. Texts,
+    // whose lengths vary, are made one at a time.
+    explicit KeptBuffers(size_t mostKept = 1024, size_t mostBytes = 16u << 20,
+                         size_t batch = std::is_same_v<Buffer, std::string> ? 1 : 64)
         : mostKept_(mostKept), mostBytes_(mostBytes), batch_(batch > 0 ? batch : 1) {
         spares_.reserve(mostKept_);
     }
