@@ -74,9 +74,21 @@ public:
     virtual void on_application_pause(bool) {}
     virtual void on_application_quit() {}
 
+    // Called just before the component is freed, with its fields still whole: hands the room
+    // of the fields read from a file (lists, long texts) back for the next component read.
+    // Set by the component registry on the components it makes.
+    using GiveBackFields = void (*)(Component&);
+    void set_give_back_fields(GiveBackFields giveBack) { giveBackFields_ = giveBack; }
+
 private:
     friend class World;
     friend class GameObject;
+    void give_back_fields() {
+        if (giveBackFields_)
+            giveBackFields_(*this);
+    }
+
+    GiveBackFields giveBackFields_ = nullptr;
     GameObject* owner_ = nullptr;
     uint32_t calls_ = 0;
     bool enabled_ = true;

@@ -12,6 +12,20 @@ Curve::Curve(std::vector<Keyframe> keys) : keys_(std::move(keys)) {
         std::stable_sort(keys_.begin(), keys_.end(), earlier);
 }
 
+Curve& Curve::operator=(Curve&& other) noexcept {
+    // The old keys leave with `other` and go back to the keeper with it.
+    std::swap(keys_, other.keys_);
+    return *this;
+}
+
+Curve::~Curve() {
+    kept_keys().give_back(keys_);
+}
+
+KeptBuffers<std::vector<Keyframe>>& kept_keys() {
+    return kept_buffers<std::vector<Keyframe>>();
+}
+
 float Curve::evaluate(float time) const {
     if (keys_.empty())
         return 0.0f;

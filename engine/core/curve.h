@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "engine/core/kept_buffers.h"
+
 namespace eng {
 
 struct Keyframe {
@@ -18,6 +20,12 @@ class Curve {
 public:
     Curve() = default;
     explicit Curve(std::vector<Keyframe> keys);  // sorts the keys by time
+    Curve(const Curve&) = default;
+    Curve(Curve&&) noexcept = default;
+    Curve& operator=(const Curve&) = default;
+    Curve& operator=(Curve&& other) noexcept;
+    // The keys' room is kept for the next curve read (see kept_keys()).
+    ~Curve();
 
     float evaluate(float time) const;
     const std::vector<Keyframe>& keys() const { return keys_; }
@@ -30,5 +38,8 @@ public:
 private:
     std::vector<Keyframe> keys_;
 };
+
+// Key lists freed by curves, for the curves of the next components made from a file.
+KeptBuffers<std::vector<Keyframe>>& kept_keys();
 
 }  // namespace eng

@@ -28,8 +28,10 @@ void GameObject::set_local_scale(const Vec3& s) {
 GameObject::~GameObject() {
     // Components go first, in their order, as they would with the list; the emptied lists go
     // to the world for the next objects it makes.
+    for (const auto& c : components_)
+        c->give_back_fields();
     components_.clear();
-    world_->keep_lists(components_, children_);
+    world_->keep_lists(components_, children_, name_);
 }
 
 void GameObject::set_active(bool active) {
@@ -44,9 +46,19 @@ Component* GameObject::attach(std::unique_ptr<Component> component, uint32_t cal
     Component* c = component.get();
     c->owner_ = this;
     c->calls_ = calls;
+    if (components_.size() == components_.capacity())
+        reserve_components(std::max<size_t>(4, 2 * components_.size()));
     components_.push_back(std::move(component));
     world_->attach(*c);
     return c;
+}
+
+void GameObject::reserve_components(size_t count) {
+    world_->spareComponentLists_.make_room(components_, count);
+}
+
+void GameObject::reserve_children(size_t count) {
+    world_->spareChildLists_.make_room(children_, count);
 }
 
 void GameObject::set_parent(GameObject* parent, bool keepWorldPose) {

@@ -69,6 +69,9 @@ public:
     template <class T>
     T* get_component_in_children(bool includeInactive = false) const;
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // Room for `count` components or children in all, from the lists freed objects left.
+    void reserve_components(size_t count);
+    void reserve_children(size_t count);
 
     // Local transform.
     const Vec3& local_position() const { return localPosition_; }

@@ -46,7 +46,17 @@ void Component::stop_routines() {
     world().stop_routines(*this);
 }
 
-World::World() = default;
+// The lists a busy stage fills and empties every frame start with room for one at its body
+// limit, so they do not grow on the heap, a doubling at a time, as the crowd first gets there.
+World::World() {
+    constexpr size_t kRoom = 1024;
+    objects_.reserve(4 * kRoom);
+    roots_.reserve(kRoom);
+    destroyedObjects_.reserve(kRoom);
+    objectsWithDestroyedComponents_.reserve(kRoom);
+    delayed_.reserve(kRoom);
+    dueScratch_.reserve(kRoom);
+}
 
 World::~World() {
     clear();
@@ -60,19 +70,18 @@ size_t World::next_service_id() {
     return next++;
 }
 
-GameObject* World::create_object(std::string name, GameObject* parent, bool deferCreatedCalls) {
-    auto object = std::make_unique<GameObject>(*this, std::move(name));
+GameObject* World::create_object(std::string_view name, GameObject* parent,
+                                 bool deferCreatedCalls) {
+    // A name too long to sit inside the string takes a freed object's room.
+    std::string kept =
+        name.size() > std::string().capacity() ? spareNames_.take(name.size()) : std::string();
+    kept.assign(name);
+    auto object = std::make_unique<GameObject>(*this, std::move(kept));
     GameObject* o = object.get();
-    if (!spareComponentLists_.empty()) {
-        o->components_ = std::move(spareComponentLists_.back());
-        spareComponentLists_.pop_back();
-    }
-    if (!spareChildLists_.empty()) {
-        o->children_ = std::move(spareChildLists_.back());
-        spareChildLists_.pop_back();
-    }
     objects_.push_back(std::move(object));
     o->parent_ = parent;
+    if (parent && parent->children_.size() == parent->children_.capacity())
+        parent->reserve_children(std::max<size_t>(4, 2 * parent->children_.size()));
     (parent ? parent->children_ : roots_).push_back(o);
     o->underConstruction_ = deferCreatedCalls || (parent && parent->underConstruction_);
     o->activeInHierarchy_ = o->activeSelf_ && (!parent || parent->activeInHierarchy_);
@@ -80,13 +89,10 @@ GameObject* World::create_object(std::string name, GameObject* parent, bool defe
 }
 
 void World::keep_lists(std::vector<std::unique_ptr<Component>>& components,
-                       std::vector<GameObject*>& children) {
-    components.clear();
-    children.clear();
-    if (components.capacity() > 0)
-        spareComponentLists_.push_back(std::move(components));
-    if (children.capacity() > 0)
-        spareChildLists_.push_back(std::move(children));
+                       std::vector<GameObject*>& children, std::string& name) {
+    spareComponentLists_.give_back(components);
+    spareNames_.give_back(name);
+    spareChildLists_.give_back(children);
 }
 
 void World::finish_construction(GameObject& root) {
@@ -453,7 +459,11 @@ void World::flush_destroyed() {
 
     for (GameObject* o : objectsWithDestroyedComponents_) {
         if (!o->destroyed_)
-            std::erase_if(o->components_, [](const auto& c) { return c->destroyed_; });
+            std::erase_if(o->components_, [](const auto& c) {
+                if (c->destroyed_)
+                    c->give_back_fields();
+                return c->destroyed_;
+            });
     }
     objectsWithDestroyedComponents_.clear();
 

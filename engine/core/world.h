@@ -27,6 +27,7 @@
 #include "engine/core/application.h"
 #include "engine/core/game_object.h"
 #include "engine/core/input_state.h"
+#include "engine/core/kept_buffers.h"
 #include "engine/core/time.h"
 
 namespace eng {
@@ -54,7 +55,7 @@ public:
 
     // Objects. With deferCreatedCalls, components added to the object (and to children made
     // under it) get their created calls only when finish_construction runs on the tree.
-    GameObject* create_object(std::string name, GameObject* parent = nullptr,
+    GameObject* create_object(std::string_view name, GameObject* parent = nullptr,
                               bool deferCreatedCalls = false);
     // Runs the created and enabled calls of a tree built with deferred calls, in hierarchy order.
     void finish_construction(GameObject& root);
@@ -139,9 +140,10 @@ private:
     void resume_routines(bool endOfFrame);
     void schedule(RoutineEntry& entry);
     void flush_destroyed();
-    // A freed object's emptied component and child lists, kept for the next object made.
+    // A freed object's emptied component and child lists and its name's room, kept for the
+    // next objects made.
     void keep_lists(std::vector<std::unique_ptr<Component>>& components,
-                    std::vector<GameObject*>& children);
+                    std::vector<GameObject*>& children, std::string& name);
     void process_delayed_destroys();
 
     static size_t next_service_id();
@@ -163,9 +165,10 @@ private:
     std::vector<DelayedDestroy> dueScratch_;  // process_delayed_destroys' list of those due
     // Lists of freed objects with room left in them: a new object takes one of each, so that
     // objects made again and again (a craft's parts, a break-up's pieces) stop allocating
-    // for their lists.
-    std::vector<std::vector<std::unique_ptr<Component>>> spareComponentLists_;
-    std::vector<std::vector<GameObject*>> spareChildLists_;
+    // for their lists. Component lists and long names are taken by the room they need.
+    KeptBuffers<std::vector<std::unique_ptr<Component>>> spareComponentLists_;
+    KeptBuffers<std::vector<GameObject*>> spareChildLists_;
+    KeptBuffers<std::string> spareNames_;
     std::vector<System*> systems_;  // in the order they were added
     struct RenderEntry {
         System* system;

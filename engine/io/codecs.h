@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/kept_buffers.h"
 #include "engine/core/math.h"
 
 namespace eng {
@@ -58,7 +59,10 @@ struct FieldCodec<std::string> {
     static std::string read(const Json& j, std::string& out, LoadContext&) {
         if (!j.is_string())
             return "expected a string, found " + json_type_name(j);
-        out = j.get<std::string>();
+        // A long text takes the room a freed component's text left (see FieldRoomKeeper).
+        const std::string& text = j.get_ref<const std::string&>();
+        kept_buffers<std::string>().make_room(out, text.size());
+        out.assign(text);
         return {};
     }
 };
@@ -96,6 +100,8 @@ struct FieldCodec<std::vector<T>> {
     static std::string read(const Json& j, std::vector<T>& out, LoadContext& ctx) {
         if (!j.is_array())
             return "expected an array, found " + json_type_name(j);
+        // The list takes the room a freed component's list left (see FieldRoomKeeper).
+        kept_buffers<std::vector<T>>().make_room(out, j.size());
         out.assign(j.size(), T{});
         for (size_t i = 0; i < j.size(); ++i) {
             std::string error = FieldCodec<T>::read(j[i], out[i], ctx);

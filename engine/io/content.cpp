@@ -300,6 +300,8 @@ bool build_tree(const ObjectDesc& desc, World& world, GameObject* parent, LoadCo
 bool build_tree(const ObjectDesc& desc, World& world, GameObject* parent, LoadContext& ctx,
                 std::vector<PlacedDeferred>& placed, GameObject* top, std::string& error) {
     GameObject* o = world.create_object(desc.name, parent, true);
+    o->reserve_components(desc.components.size());
+    o->reserve_children(desc.children.size());
     if (!top)
         top = o;
     o->set_active(desc.active);

@@ -16,11 +16,13 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
 #include "engine/core/curve.h"
 #include "engine/core/game_object.h"
+#include "engine/core/kept_buffers.h"
 
 namespace eng {
 
@@ -119,6 +121,36 @@ private:
     std::vector<std::pair<const std::type_info*, const ComponentType*>> byTypeInfo_;
 };
 
+// Walks a component's fields as its `describe` lists them and hands the room of its lists and
+// texts back to the keepers their codecs take room from (see FieldCodec), just before it is
+// freed: the next component read from a file takes it instead of the heap.
+template <class V>
+constexpr bool kept_field = std::is_same_v<V, std::string>;
+template <class E>
+constexpr bool kept_field<std::vector<E>> = true;
+
+template <class T>
+class FieldRoomKeeper {
+public:
+    static void give_back(Component& c) {
+        FieldRoomKeeper keeper{static_cast<T&>(c)};
+        T::describe(keeper);
+    }
+
+    template <class V>
+    FieldRoomKeeper& field(const char*, V T::*member) {
+        if constexpr (kept_field<V>)
+            kept_buffers<V>().give_back(component_.*member);
+        return *this;
+    }
+    template <class F>
+    FieldRoomKeeper& op(const char*, F) {
+        return *this;
+    }
+
+    T& component_;
+};
+
 template <class T>
 class TypeBuilder {
 public:
@@ -177,7 +209,12 @@ template <class T>
 void ComponentRegistry::add(const std::string& name) {
     auto type = std::make_unique<ComponentType>();
     type->name = name;
-    type->create = [](GameObject& o) -> Component* { return o.add_component<T>(); };
+    type->create = [](GameObject& o) -> Component* {
+        Component* c = o.add_component<T>();
+        if constexpr (requires(FieldRoomKeeper<T> & keeper) { T::describe(keeper); })
+            c->set_give_back_fields(&FieldRoomKeeper<T>::give_back);
+        return c;
+    };
     type->find = [](GameObject& o) -> Component* { return o.get_component<T>(); };
     TypeBuilder<T> builder(*type);
     if constexpr (requires { T::describe(builder); })

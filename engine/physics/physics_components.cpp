@@ -3,6 +3,7 @@
 
 #include "engine/physics/private/physics_impl.h"
 
+#include "engine/core/kept_buffers.h"
 #include "engine/core/log.h"
 
 namespace eng {
@@ -224,6 +225,9 @@ void RigidBody::awake() {
     b->isBody = true;
     b->bodyId = m.nextBodyId++;
     b->index = m.bodies.size();
+    // Collider lists handed on from destroyed bodies, with room for a craft's few colliders.
+    b->colliders = kept_buffers<std::vector<ColliderRecord*>>().take(4);
+    b->children = kept_buffers<std::vector<ColliderRecord*>>().take(4);
     b->compound = std::make_unique<btCompoundShape>(false);
     btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &b->empty);
     b->body = m.bodyPool.make(info);
@@ -282,7 +286,8 @@ void RigidBody::on_destroy() {
             m.pending.push_back(c);
         }
     }
-    b.colliders.clear();
+    kept_buffers<std::vector<ColliderRecord*>>().give_back(b.colliders);
+    kept_buffers<std::vector<ColliderRecord*>>().give_back(b.children);
     startVelocity_ = to_vec(b.body->getLinearVelocity());
     startAngularVelocity_ = to_vec(b.body->getAngularVelocity());
     const size_t i = b.index;

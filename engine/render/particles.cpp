@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/kept_buffers.h"
 #include "engine/core/world.h"
 #include "engine/render/render_settings.h"
 
@@ -22,6 +23,11 @@ float ParticleSystem::next_random() {
     return static_cast<float>(randomState_ >> 8) * (1.0f / 16777216.0f);
 }
 
+// The buffer goes back for the next effect of its size.
+ParticleSystem::~ParticleSystem() {
+    kept_buffers<std::vector<Particle>>().give_back(particles_);
+}
+
 void ParticleSystem::awake() {
     if (playOnAwake)
         play();
@@ -31,8 +37,7 @@ void ParticleSystem::awake() {
 // when it starts playing, in the frame that made or started it, not at a later burst.
 void ParticleSystem::make_room() {
     const size_t most = static_cast<size_t>(std::clamp(maxParticles, 0, kParticleHardLimit));
-    if (particles_.capacity() < most)
-        particles_.reserve(most);
+    kept_buffers<std::vector<Particle>>().make_room(particles_, most);
 }
 
 void ParticleSystem::play() {

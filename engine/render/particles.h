@@ -55,6 +55,7 @@ public:
     float size_at(float life) const;
     Vec4 color_at(float life) const;
 
+    ~ParticleSystem() override;
     void awake() override;
     void update() override;
 

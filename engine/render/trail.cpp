@@ -3,10 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/kept_buffers.h"
 #include "engine/core/world.h"
 #include "engine/render/render_settings.h"
 
 namespace eng {
+
+// The buffer goes back for the next trail of its length.
+TrailRenderer::~TrailRenderer() {
+    kept_buffers<std::vector<Point>>().give_back(points_);
+}
 
 void TrailRenderer::set_time(float seconds) {
     time_ = std::isfinite(seconds) ? seconds : 0.0f;
@@ -78,7 +84,7 @@ void TrailRenderer::make_room() {
     const size_t most = std::isfinite(live) && live < static_cast<float>(kMostReserved)
                             ? static_cast<size_t>(live)
                             : kMostReserved;
-    points_.reserve(std::min(2 * most + 34, kMostReserved));
+    kept_buffers<std::vector<Point>>().make_room(points_, std::min(2 * most + 34, kMostReserved));
 }
 
 }  // namespace eng

@@ -47,6 +47,7 @@ public:
     float width_at(float along) const;
     Vec4 color_at(float along) const;
 
+    ~TrailRenderer() override;
     void on_enable() override;
     void late_update() override;
 

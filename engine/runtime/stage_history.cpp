@@ -92,6 +92,11 @@ void StageHistory::add_frame(const std::vector<InputScript::Event>& events, floa
         completeFromStart_ = false;
         return;
     }
+    const size_t chunk = static_cast<size_t>(framesPerChunk_);
+    if (frames_.size() == frames_.capacity())
+        frames_.reserve(frames_.size() + std::max(chunk, frames_.size() / 2));
+    if (events_.size() + events.size() > events_.capacity())
+        events_.reserve(events_.size() + events.size() + std::max(chunk, events_.size() / 2));
     frames_.push_back({seconds, timeAfter, events_.size()});
     const long frame = frames() - 1;
     for (const InputScript::Event& e : events) {

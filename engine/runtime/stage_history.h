@@ -46,6 +46,10 @@ public:
     // awake), else the frames before the call are missing and no replay can be made.
     void keep_input();
     bool keeping() const { return keeping_; }
+    // Room for the kept frames is taken this many frames at a time (or half as many as are
+    // kept, once that is more), so that few frames reach the heap. A minute at 60 frames a
+    // second by default.
+    void set_frames_per_chunk(long frames) { framesPerChunk_ = frames > 0 ? frames : 1; }
 
     // Frames the stage has played since its load (as kept), and its scaled time after `frame`
     // of them (the time at its load for 0).
@@ -109,6 +113,7 @@ private:
     long requested_ = -1;
     long replayDone_ = 0;
     long replayTotal_ = 0;
+    long framesPerChunk_ = 3600;
     std::vector<Frame> frames_;
     std::vector<InputScript::Event> events_;  // frame = the stage's frame number
 };

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "engine/core/block_pool.h"
+#include "engine/core/curve.h"
+#include "engine/core/kept_buffers.h"
 #include "engine/core/world.h"
 
 namespace {
@@ -83,6 +86,121 @@ TEST(ObjectMemory, AnObjectMadeWhereADestroyedOneWasReadsAsNew) {
     world.frame(1.0f / 60.0f);
     for (Stateful* s : fresh)
         EXPECT_EQ(s->starts, 1);
+}
+
+TEST(KeptBuffers, TheSmallestKeptBufferWithRoomIsTakenEmpty) {
+    eng::KeptBuffers<std::vector<int>> keeper(8, 1 << 20, 1);
+    const int* room[3];
+    for (size_t i = 0; i < 3; ++i) {
+        std::vector<int> v(10 * (i + 1), 7);  // room for 10, 20, 30, given back out of order
+        room[i] = v.data();
+        keeper.give_back(v);
+        EXPECT_EQ(v.capacity(), 0u);  // the room left with it
+    }
+    EXPECT_EQ(keeper.kept(), 3u);
+    const struct {
+        size_t wanted;
+        const int* from;  // null: none kept fits, a new one is made
+    } cases[] = {{15, room[1]}, {5, room[0]}, {30, room[2]}, {1, nullptr}};
+    for (const auto& c : cases) {
+        std::vector<int> v = keeper.take(c.wanted);
+        EXPECT_TRUE(v.empty()) << c.wanted;
+        EXPECT_GE(v.capacity(), c.wanted);
+        if (c.from)
+            EXPECT_EQ(v.data(), c.from) << c.wanted;
+        else
+            EXPECT_TRUE(std::find(std::begin(room), std::end(room), v.data()) == std::end(room));
+    }
+    EXPECT_EQ(keeper.kept(), 0u);
+}
+
+TEST(KeptBuffers, KeepsNoMoreThanItsCountAndBytesAndNoStringsThatNeedNoRoom) {
+    eng::KeptBuffers<std::vector<char>> keeper(2, 100, 1);
+    for (size_t size : {60, 60, 30, 10}) {
+        std::vector<char> v(size);
+        keeper.give_back(v);
+    }
+    EXPECT_EQ(keeper.kept(), 2u);  // 60 + 30: a second 60 is over the bytes, 10 over the count
+    EXPECT_EQ(keeper.take(31).capacity(), 60u);
+
+    eng::KeptBuffers<std::string> names;
+    std::string shortName = "Body", longName = "a name that lives on the heap";
+    names.give_back(shortName);
+    names.give_back(longName);
+    EXPECT_EQ(names.kept(), 1u);
+    EXPECT_TRUE(longName.empty());
+}
+
+TEST(KeptBuffers, WithNoneFittingABatchIsMadeWithinTheLimits) {
+    eng::KeptBuffers<std::vector<double>> keeper(100, 1000 * sizeof(double), 8);
+    const std::vector<double> first = keeper.take(100);
+    EXPECT_GE(first.capacity(), 100u);
+    EXPECT_EQ(keeper.kept(), 7u);  // the rest of the batch of 8 waits for the next ones
+    for (int i = 0; i < 7; ++i)
+        EXPECT_GE(keeper.take(100).capacity(), 100u);
+    EXPECT_EQ(keeper.kept(), 0u);
+    keeper.take(300);  // a batch of 300s: only three more fit in the bytes
+    EXPECT_EQ(keeper.kept(), 3u);
+    eng::KeptBuffers<std::string> names(100, 1 << 20, 8);
+    names.take(4);  // room a string has in itself: none made to keep
+    EXPECT_EQ(names.kept(), 0u);
+}
+
+TEST(KeptBuffers, MakingRoomKeepsWhatTheBufferHeld) {
+    eng::KeptBuffers<std::vector<std::string>> keeper(8, 1 << 20, 1);
+    std::vector<std::string> bigger;
+    bigger.reserve(16);
+    const void* biggerRoom = bigger.data();
+    keeper.give_back(bigger);
+    std::vector<std::string> v = {"first", "second", "a third long enough for the heap"};
+    keeper.make_room(v, 10);
+    EXPECT_EQ(v.data(), biggerRoom);
+    EXPECT_EQ(v, (std::vector<std::string>{"first", "second", "a third long enough for the heap"}));
+    EXPECT_EQ(keeper.kept(), 1u);  // the old room, for the next one
+    keeper.make_room(v, 2);        // room enough: nothing changes
+    EXPECT_EQ(v.data(), biggerRoom);
+}
+
+// Names, component lists and curve keys made in the room freed ones left read only what they
+// were given.
+TEST(ObjectMemory, ObjectsMadeInFreedListsAndNamesReadAsNew) {
+    eng::World world;
+    const std::string longName = "Stage_Pieces_Tank_Bottom_Trail";
+    const void* oldName = nullptr;
+    {
+        eng::GameObject* o = world.create_object(longName + "_old_and_longer");
+        for (int i = 0; i < 6; ++i)
+            o->add_component<Stateful>();
+        oldName = o->name().data();
+        world.destroy(o);
+        world.frame(1.0f / 60.0f);
+    }
+    eng::GameObject* o = world.create_object(longName);
+    EXPECT_EQ(o->name(), longName);
+    EXPECT_EQ(o->name().data(), oldName);
+    EXPECT_TRUE(o->components().empty());
+    o->reserve_components(3);
+    auto* a = o->add_component<Stateful>();
+    auto* b = o->add_component<Other>();
+    auto* c = o->add_component<Stateful>();
+    ASSERT_EQ(o->components().size(), 3u);
+    EXPECT_EQ(o->components()[0].get(), a);
+    EXPECT_EQ(o->components()[1].get(), b);
+    EXPECT_EQ(o->components()[2].get(), c);
+    EXPECT_EQ(world.create_object("Short")->name(), "Short");
+
+    {
+        eng::Curve old({{0, 1, 0, 0}, {1, 2, 0, 0}, {2, 3, 0, 0}, {3, 4, 0, 0}});
+        eng::Curve moved;
+        moved = std::move(old);
+    }
+    std::vector<eng::Keyframe> keys = eng::kept_keys().take(2);
+    EXPECT_TRUE(keys.empty());
+    keys.push_back({0.0f, 5.0f, 0.0f, 0.0f});
+    keys.push_back({1.0f, 9.0f, 0.0f, 0.0f});
+    const eng::Curve fresh(std::move(keys));
+    EXPECT_EQ(fresh.keys().size(), 2u);
+    EXPECT_FLOAT_EQ(fresh.evaluate(1.0f), 9.0f);
 }
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -26,6 +26,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/core/block_pool.h"
 #include "engine/core/game_object.h"
 #include "engine/physics/physics.h"
 
@@ -108,6 +109,12 @@ private:
 };
 
 struct ColliderRecord : ProxyInfo {
+    // Made in kept memory, like objects: a destroyed record's block serves the next one.
+    static void* operator new(size_t bytes) { return object_memory().take(bytes); }
+    static void operator delete(void* block, size_t bytes) {
+        object_memory().give_back(block, bytes);
+    }
+
     Collider* owner = nullptr;
     // Order of making within this world, never reused: new contacts are told in this order,
     // so a stage plays the same whatever the process made and freed before it.
@@ -141,6 +148,12 @@ struct ColliderRecord : ProxyInfo {
 };
 
 struct BodyRecord : ProxyInfo {
+    // Made in kept memory, like objects: a destroyed record's block serves the next one.
+    static void* operator new(size_t bytes) { return object_memory().take(bytes); }
+    static void operator delete(void* block, size_t bytes) {
+        object_memory().give_back(block, bytes);
+    }
+
     // A body whose only solid collider is a sphere at its own origin (most craft pieces) is
     // answered by sphere queries from these, read next to the record's head, without walking
     // to the collider or turning its pose by an identity offset.
