@@ -60,6 +60,13 @@ bool Debris_Manager_CS::Is_Out_Of_Area(const eng::GameObject* object) {
 
 void Debris_Manager_CS::awake() {
     Instance = this;
+    // Room for the largest crowd the limit allows, so launches and break-ups at the limit do
+    // not grow the lists.
+    const auto most =
+        static_cast<size_t>(*std::max_element(General_Settings_CS::Debris_Limit_Array.begin(),
+                                              General_Settings_CS::Debris_Limit_Array.end()));
+    satelliteList.reserve(most);
+    debrisList.reserve(most);
 }
 
 void Debris_Manager_CS::start() {

@@ -3,8 +3,9 @@
 // pressed every frame (refused while the count is above the limit, as in play). Each
 // iteration is one engine frame of 1/60 s; the median frame time is reported as median_ms.
 // Heap allocations (operator new, which Bullet's pool draws its fresh blocks from) are counted
-// for each whole frame; over the 6,000 frames after a warm-up of one second the share of
-// frames that allocate nothing is printed as
+// for each whole frame; over the 6,000 frames after a warm-up of ten seconds (the crowd and
+// its pieces reach their largest numbers, and the first freed ones are there to be made again
+// from) the share of frames that allocate nothing is printed as
 //
 //   alloc_free_frames=PERCENT frames=N
 
@@ -95,6 +96,7 @@ struct Stage {
 };
 
 constexpr int kWarmupFrames = 60;
+constexpr int kStageWarmupFrames = 600;
 
 // Kept for the benches' shared start: Bullet's allocations reach the counter through the
 // engine's Bullet pool, whichever bench runs first.
@@ -124,15 +126,15 @@ void BM_StageFrameAtTheLimit(benchmark::State& state) {
     // BENCH_ALLOC_TRACE=N prints where the first N allocations after the warm-up come from.
     const char* traceCount = std::getenv("BENCH_ALLOC_TRACE");
     for (auto _ : state) {
-        if (frames == kWarmupFrames && traceCount)
+        if (frames == kStageWarmupFrames && traceCount)
             bench::trace_allocations(std::atoi(traceCount));
         const long before = bench::allocations();
         const auto start = std::chrono::steady_clock::now();
-        if (traceCount && frames >= kWarmupFrames)
+        if (traceCount && frames >= kStageWarmupFrames)
             std::fprintf(stderr, "frame %ld\n", frames);
         stage.controls->Launch_Button_Pressed();
         runner.step();
-        if (++frames > kWarmupFrames) {
+        if (++frames > kStageWarmupFrames) {
             allocationFree += bench::allocations() == before;
             allocationsAfterWarmup += bench::allocations() - before;
         }
@@ -147,7 +149,7 @@ void BM_StageFrameAtTheLimit(benchmark::State& state) {
                 explosions.push_back(ref);
         }
     }
-    const long counted = std::max(frames - kWarmupFrames, 0L);
+    const long counted = std::max(frames - kStageWarmupFrames, 0L);
     const double percent = counted ? 100.0 * allocationFree / counted : 0.0;
     std::printf("alloc_free_frames=%.1f frames=%ld\n", percent, counted);
     state.counters["alloc_free_frames_pct"] = percent;
@@ -213,7 +215,7 @@ void BM_SixPlanets(benchmark::State& state) {
 
 BENCHMARK(BM_StageFrameAtTheLimit)
     ->Arg(1000)
-    ->Iterations(kWarmupFrames + 6000)
+    ->Iterations(kStageWarmupFrames + 6000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

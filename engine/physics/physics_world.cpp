@@ -122,7 +122,12 @@ PhysicsWorld::Impl::Impl(World& w, const PhysicsSettings& s)
 void PhysicsWorld::Impl::reserve_bullet_arrays() {
     // The world's list of collision objects grows by doubling, a fresh block each time. (The
     // pair cache is left to grow by itself: its hash table is sized only as it grows.)
-    dynamics->getCollisionObjectArray().reserve(std::max(settings.reservedObjects, 16));
+    const int objects = std::max(settings.reservedObjects, 16);
+    dynamics->getCollisionObjectArray().reserve(objects);
+    // Our own lists of bodies in the world and of colliders waiting for a body grow with the
+    // same crowd.
+    inWorld.reserve(static_cast<size_t>(objects));
+    pending.reserve(static_cast<size_t>(objects) / 4);
 }
 
 PhysicsWorld::Impl::~Impl() {

@@ -47,8 +47,8 @@ public:
     void keep_input();
     bool keeping() const { return keeping_; }
     // Room for the kept frames is taken this many frames at a time (or half as many as are
-    // kept, once that is more), so that few frames reach the heap. A minute at 60 frames a
-    // second by default.
+    // kept, once that is more), so that few frames reach the heap. Five minutes at 60 frames
+    // a second by default.
     void set_frames_per_chunk(long frames) { framesPerChunk_ = frames > 0 ? frames : 1; }
 
     // Frames the stage has played since its load (as kept), and its scaled time after `frame`
@@ -113,7 +113,7 @@ private:
     long requested_ = -1;
     long replayDone_ = 0;
     long replayTotal_ = 0;
-    long framesPerChunk_ = 3600;
+    long framesPerChunk_ = 18000;
     std::vector<Frame> frames_;
     std::vector<InputScript::Event> events_;  // frame = the stage's frame number
 };
