@@ -3,62 +3,9 @@
 
 #include <LinearMath/btAlignedAllocator.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+// Every heap allocation of this program is counted: it links the benches' counting operator new.
+#include "bench/physics_alloc_counter.h"
 #include "tests/engine/physics_fixture.h"
-
-namespace {
-std::atomic<long> gAllocations{0};
-}  // namespace
-
-// Every heap allocation of this program is counted. (GCC takes the free() of a replaced
-// operator delete for a mismatch once the two are inlined into one caller.)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t size) {
-    return operator new(size);
-}
-void* operator new(size_t size, std::align_val_t align) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    const size_t a = static_cast<size_t>(align);
-    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t size, std::align_val_t align) {
-    return operator new(size, align);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -83,13 +30,13 @@ TEST_F(BulletMemory, BulletsFreedBlocksAreHandedOutAgain) {
     // Once a physics world exists, Bullet's memory comes through the pool: fresh memory from
     // operator new (a block, and the pool's own records the first time), then the same block
     // again for a request of its size.
-    long before = gAllocations.load();
+    long before = bench::allocations();
     void* first = btAlignedAlloc(2000, 16);
-    EXPECT_GE(gAllocations.load() - before, 1);
+    EXPECT_GE(bench::allocations() - before, 1);
     btAlignedFree(first);
-    before = gAllocations.load();
+    before = bench::allocations();
     void* again = btAlignedAlloc(1990, 16);
-    EXPECT_EQ(gAllocations.load() - before, 0);
+    EXPECT_EQ(bench::allocations() - before, 0);
     EXPECT_EQ(again, first);
     btAlignedFree(again);
 }
@@ -112,10 +59,10 @@ TEST_F(BulletMemory, PairsOfCompoundCraftFormingAgainTakeNothingFromTheHeap) {
         meet_and_part();  // the first meetings size every pool and list
     ASSERT_GT(physics.stats().syncUpdates, 0);
 
-    const long before = gAllocations.load();
+    const long before = bench::allocations();
     for (int i = 0; i < 20; ++i)
         meet_and_part();
-    EXPECT_EQ(gAllocations.load() - before, 0);
+    EXPECT_EQ(bench::allocations() - before, 0);
 }
 
 }  // namespace
