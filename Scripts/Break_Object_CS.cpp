@@ -8,7 +8,7 @@ void Break_Object_CS::start() {
 }
 
 void Break_Object_CS::on_trigger_enter(eng::Collider& other) {
-    if (!isLiving || other.isTrigger)
+    if (!isLiving || other.is_trigger())
         return;
     isLiving = false;
     start_routine(Broken());

@@ -20,16 +20,16 @@ float reach_of(const eng::Collider& c, const eng::Vec3& origin) {
     const eng::GameObject& o = c.game_object();
     const eng::Vec3 s = glm::abs(o.lossy_scale());
     const float largest = std::max({s.x, s.y, s.z});
-    const eng::Vec3 centre = o.transform_point(c.center);
+    const eng::Vec3 centre = o.transform_point(c.center());
     float extent = 0.0f;
     if (const auto* sphere = dynamic_cast<const eng::SphereCollider*>(&c)) {
-        extent = sphere->radius * largest;
+        extent = sphere->radius() * largest;
     } else if (const auto* box = dynamic_cast<const eng::BoxCollider*>(&c)) {
-        extent = 0.5f * glm::length(box->size * s);
+        extent = 0.5f * glm::length(box->size() * s);
     } else if (const auto* capsule = dynamic_cast<const eng::CapsuleCollider*>(&c)) {
-        extent = 0.5f * std::max(capsule->height, 2.0f * capsule->radius) * largest;
+        extent = 0.5f * std::max(capsule->height(), 2.0f * capsule->radius()) * largest;
     } else if (const auto* hull = dynamic_cast<const eng::ConvexCollider*>(&c)) {
-        for (const eng::Vec3& p : hull->points)
+        for (const eng::Vec3& p : hull->points())
             extent = std::max(extent, glm::length(o.transform_point(p) - centre));
     }
     return glm::length(centre - origin) + extent;
@@ -145,7 +145,7 @@ void Path_Prediction_CS::build_tracks() {
         if (const auto* sphere = centre.get_component<eng::SphereCollider>();
             sphere && sphere->is_active_and_enabled()) {
             const eng::Vec3 s = glm::abs(centre.lossy_scale());
-            t.surface = sphere->radius * std::max({s.x, s.y, s.z});
+            t.surface = sphere->radius() * std::max({s.x, s.y, s.z});
         }
     }
     tracks.resize(used);
@@ -214,7 +214,7 @@ const Predicted_Path& Path_Prediction_CS::Predict(const eng::RigidBody& body) {
         reach = std::max(reach, reach_of(*c, x));
         const uint32_t layerBit = 1u << static_cast<unsigned>(c->game_object().layer());
         if ((static_cast<uint32_t>(Layer_Settings_CS::Gravity_Layer_Mask) & layerBit) &&
-            (triggers || !c->isTrigger))
+            (triggers || !c->is_trigger()))
             pulls += 1.0f;
     }
 
@@ -224,7 +224,7 @@ const Predicted_Path& Path_Prediction_CS::Predict(const eng::RigidBody& body) {
     // The last step may overrun the horizon by less than a step; never by a whole one.
     const int steps =
         static_cast<int>(std::min(std::ceil(horizon / h - 1e-3f), static_cast<float>(kMaxSteps)));
-    const float damping = body.drag > 0.0f ? 1.0f / (1.0f + body.drag * h) : 1.0f;
+    const float damping = body.drag() > 0.0f ? 1.0f / (1.0f + body.drag() * h) : 1.0f;
 
     for (int step = 1; step <= steps; ++step) {
         eng::Vec3 a(0.0f);

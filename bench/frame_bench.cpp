@@ -60,7 +60,7 @@ struct Stage {
             eng::GameObject* planet = engine->world().create_object("Extra_Planet");
             planet->set_position(eng::Vec3(std::cos(a), 0.1f * (i % 2), std::sin(a)) * 240.0f);
             planet->set_layer(15);
-            planet->add_component<eng::SphereCollider>()->radius = 12.0f;
+            planet->add_component<eng::SphereCollider>()->set_radius(12.0f);
             auto* field = planet->add_component<Planet_Gravity_CS>();
             field->Planet_Transform = planet;
             overhead::GameSide::set_field(*field, "gravityAcceleration", 5.0);

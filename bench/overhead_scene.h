@@ -157,7 +157,7 @@ struct BareSide {
 
         bodies.reserve(game.bodies.size());
         for (const eng::RigidBody* rb : game.bodies) {
-            const float m = rb->mass;
+            const float m = rb->mass();
             btVector3 inertia;
             bodyShape.calculateLocalInertia(m, inertia);
             btRigidBody::btRigidBodyConstructionInfo info(m, nullptr, &bodyShape, inertia);
@@ -169,7 +169,7 @@ struct BareSide {
             const eng::Vec3 v = rb->velocity();
             b->setLinearVelocity(btVector3(v.x, v.y, v.z));
             b->setActivationState(DISABLE_DEACTIVATION);
-            b->setDamping(damping_for(rb->drag, kStep), damping_for(rb->angularDrag, kStep));
+            b->setDamping(damping_for(rb->drag(), kStep), damping_for(rb->angular_drag(), kStep));
             b->setCcdMotionThreshold(2.0f * kBodyRadius);
             b->setCcdSweptSphereRadius(0.8f * kBodyRadius);
             dynamics.addRigidBody(b.get(), btBroadphaseProxy::DefaultFilter,

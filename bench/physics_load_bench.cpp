@@ -40,7 +40,7 @@ void BM_PileLoad(benchmark::State& state) {
         for (int i = 0; i < count; ++i) {
             eng::GameObject* o = world.create_object("Body");
             o->add_component<eng::RigidBody>();
-            o->add_component<eng::SphereCollider>()->radius = 0.5f;
+            o->add_component<eng::SphereCollider>()->set_radius(0.5f);
         }
         const auto t1 = Clock::now();
         world.frame(kStep);

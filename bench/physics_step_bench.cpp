@@ -59,7 +59,7 @@ struct Scene {
             eng::GameObject* planet = world.create_object("Planet" + std::to_string(i));
             planet->set_position(centres[i]);
             planet->set_layer(15);
-            planet->add_component<eng::SphereCollider>()->radius = 20.0f;
+            planet->add_component<eng::SphereCollider>()->set_radius(20.0f);
             auto* field = planet->add_component<Planet_Gravity_CS>();
             field->Planet_Transform = planet;
             set_field(*field, "gravityAcceleration", 7.0);
@@ -85,7 +85,7 @@ struct Scene {
             o->set_position(p);
             o->set_layer(11);
             auto* rb = o->add_component<eng::RigidBody>();
-            o->add_component<eng::SphereCollider>()->radius = 0.5f;
+            o->add_component<eng::SphereCollider>()->set_radius(0.5f);
             rb->set_velocity(Vec3(unit(random), unit(random), unit(random)) * 10.0f);
             ++n;
         }

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -55,14 +56,27 @@ enum class ForceMode {
 // Base of every collider shape. Shapes follow the lossy scale of the collider's object:
 // a sphere's radius by the largest axis scale, a box per axis, a capsule's radius by the
 // larger of the two cross axes and its height by its own axis, hull points per axis.
+//
+// Fields are set through their setters, which tell the physics world: the scene sync before
+// the next step or query looks only at colliders and bodies whose fields were set since the
+// last one. Scene files set them under the names `describe` lists, before the component wakes.
 class Collider : public Component {
 public:
     enum class Kind { Sphere, Box, Capsule, Convex };
 
     ~Collider() override;
 
-    bool isTrigger = false;
-    Vec3 center{0.0f};  // offset in the collider object's local frame
+    bool is_trigger() const { return isTrigger_; }
+    void set_trigger(bool trigger) {
+        isTrigger_ = trigger;
+        fields_changed();
+    }
+    // Offset in the collider object's local frame.
+    const Vec3& center() const { return center_; }
+    void set_center(const Vec3& center) {
+        center_ = center;
+        fields_changed();
+    }
 
     Kind kind() const { return kind_; }
     // The body this collider belongs to (the nearest RigidBody on this object or above),
@@ -79,12 +93,16 @@ protected:
     // Scene fields shared by every shape, for the shapes' describe functions.
     template <class T, class D>
     static void describe_common(D& d) {
-        d.field("isTrigger", static_cast<bool T::*>(&Collider::isTrigger));
-        d.field("center", static_cast<Vec3 T::*>(&Collider::center));
+        d.field("isTrigger", static_cast<bool T::*>(&Collider::isTrigger_));
+        d.field("center", static_cast<Vec3 T::*>(&Collider::center_));
     }
+    // Tells the physics world that a field was set, for its next scene sync.
+    void fields_changed();
 
 private:
     friend class PhysicsWorld;
+    bool isTrigger_ = false;
+    Vec3 center_{0.0f};
     const Kind kind_;
     PhysicsWorld* physics_ = nullptr;
     physics_detail::ColliderRecord* record_ = nullptr;
@@ -93,54 +111,99 @@ private:
 class SphereCollider : public Collider {
 public:
     SphereCollider() : Collider(Kind::Sphere) {}
-    float radius = 0.5f;
+
+    float radius() const { return radius_; }
+    void set_radius(float radius) {
+        radius_ = radius;
+        fields_changed();
+    }
 
     template <class D>
     static void describe(D& d) {
         describe_common<SphereCollider>(d);
-        d.field("radius", &SphereCollider::radius);
+        d.field("radius", &SphereCollider::radius_);
     }
+
+private:
+    float radius_ = 0.5f;
 };
 
 class BoxCollider : public Collider {
 public:
     BoxCollider() : Collider(Kind::Box) {}
-    Vec3 size{1.0f};  // full edge lengths
+
+    // Full edge lengths.
+    const Vec3& size() const { return size_; }
+    void set_size(const Vec3& size) {
+        size_ = size;
+        fields_changed();
+    }
 
     template <class D>
     static void describe(D& d) {
         describe_common<BoxCollider>(d);
-        d.field("size", &BoxCollider::size);
+        d.field("size", &BoxCollider::size_);
     }
+
+private:
+    Vec3 size_{1.0f};
 };
 
 class CapsuleCollider : public Collider {
 public:
     CapsuleCollider() : Collider(Kind::Capsule) {}
-    float radius = 0.5f;
-    float height = 2.0f;  // end to end, along `direction`; never less than the diameter
-    int direction = 1;    // 0 = x, 1 = y, 2 = z
+
+    float radius() const { return radius_; }
+    void set_radius(float radius) {
+        radius_ = radius;
+        fields_changed();
+    }
+    // End to end, along `direction`; never less than the diameter.
+    float height() const { return height_; }
+    void set_height(float height) {
+        height_ = height;
+        fields_changed();
+    }
+    // 0 = x, 1 = y, 2 = z.
+    int direction() const { return direction_; }
+    void set_direction(int direction) {
+        direction_ = direction;
+        fields_changed();
+    }
 
     template <class D>
     static void describe(D& d) {
         describe_common<CapsuleCollider>(d);
-        d.field("radius", &CapsuleCollider::radius);
-        d.field("height", &CapsuleCollider::height);
-        d.field("direction", &CapsuleCollider::direction);
+        d.field("radius", &CapsuleCollider::radius_);
+        d.field("height", &CapsuleCollider::height_);
+        d.field("direction", &CapsuleCollider::direction_);
     }
+
+private:
+    float radius_ = 0.5f;
+    float height_ = 2.0f;
+    int direction_ = 1;
 };
 
 // A convex hull of points given in the collider object's local frame (at least one point).
 class ConvexCollider : public Collider {
 public:
     ConvexCollider() : Collider(Kind::Convex) {}
-    std::vector<Vec3> points;
+
+    const std::vector<Vec3>& points() const { return points_; }
+    void set_points(std::vector<Vec3> points) {
+        points_ = std::move(points);
+        fields_changed();
+    }
 
     template <class D>
     static void describe(D& d) {
         describe_common<ConvexCollider>(d);
-        d.field("points", &ConvexCollider::points);
+        d.field("points", &ConvexCollider::points_);
     }
+
+private:
+    std::vector<Vec3> points_;
 };
 
 // A simulated body. Its centre of mass is its object's origin. Bodies never fall asleep.
@@ -148,15 +211,35 @@ public:
 // when it moves more than its inner diameter (a sphere's diameter, a box's smallest edge) in
 // one step. A disabled RigidBody takes its
 // colliders out of the world with it; destroying it leaves them static (or to the next
-// body above).
+// body above). Its fields are set through setters, as a collider's are.
 class RigidBody : public Component {
 public:
     ~RigidBody() override;
 
-    float mass = 1.0f;          // must be > 0; a non-positive or non-finite mass counts as 1e-7
-    float drag = 0.0f;          // linear: each step v *= 1 / (1 + drag x step)
-    float angularDrag = 0.05f;  // angular, the same way
-    bool isKinematic = false;   // moved by game code only; pushes dynamic bodies
+    // Must be > 0; a non-positive or non-finite mass counts as 1e-7.
+    float mass() const { return mass_; }
+    void set_mass(float mass) {
+        mass_ = mass;
+        fields_changed();
+    }
+    // Linear: each step v *= 1 / (1 + drag x step).
+    float drag() const { return drag_; }
+    void set_drag(float drag) {
+        drag_ = drag;
+        fields_changed();
+    }
+    // Angular, the same way.
+    float angular_drag() const { return angularDrag_; }
+    void set_angular_drag(float drag) {
+        angularDrag_ = drag;
+        fields_changed();
+    }
+    // Moved by game code only; pushes dynamic bodies.
+    bool is_kinematic() const { return isKinematic_; }
+    void set_kinematic(bool kinematic) {
+        isKinematic_ = kinematic;
+        fields_changed();
+    }
 
     // Before the body is in the world (scene fields, or set before the object is active)
     // these read and write the velocities the body will start with.
@@ -192,16 +275,21 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        d.field("mass", &RigidBody::mass);
-        d.field("drag", &RigidBody::drag);
-        d.field("angularDrag", &RigidBody::angularDrag);
-        d.field("isKinematic", &RigidBody::isKinematic);
+        d.field("mass", &RigidBody::mass_);
+        d.field("drag", &RigidBody::drag_);
+        d.field("angularDrag", &RigidBody::angularDrag_);
+        d.field("isKinematic", &RigidBody::isKinematic_);
         d.field("velocity", &RigidBody::startVelocity_);
         d.field("angularVelocity", &RigidBody::startAngularVelocity_);
     }
 
 private:
     friend class PhysicsWorld;
+    void fields_changed();
+    float mass_ = 1.0f;
+    float drag_ = 0.0f;
+    float angularDrag_ = 0.05f;
+    bool isKinematic_ = false;
     PhysicsWorld* physics_ = nullptr;
     physics_detail::BodyRecord* record_ = nullptr;
     Vec3 startVelocity_{0.0f};
@@ -282,6 +370,10 @@ struct PhysicsStats {
     // above it changed transform, parent, layer or activation since the last sync; the others
     // cost it only a look at their fields. Steps alone, with no moves by game code, add none.
     long long syncPoseReads = 0;
+    // Colliders and bodies whose fields the scene sync compared with what the world has: those
+    // set through a setter since the last sync, or all of them after an object changed. Steps
+    // and queries alone, with no field set and no object changed, add none.
+    long long syncFieldReads = 0;
     int pairs = 0;                   // overlapping pairs of bounds kept now
     bool pairBudgetReached = false;  // a pair between bodies was refused for the budget
 };

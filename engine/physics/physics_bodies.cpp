@@ -109,7 +109,7 @@ void PhysicsWorld::Impl::rebuild(BodyRecord& b) {
         b.compound->removeChildShapeByIndex(b.compound->getNumChildShapes() - 1);
     for (ColliderRecord* c : b.colliders) {
         c->bodyId = b.bodyId;
-        c->dynamic = !rb.isKinematic;
+        c->dynamic = !rb.is_kinematic();
         const GameObject& co = c->owner->game_object();
         c->local = &co == &bo ? c->offset : inverse * collider_object_pose(*c) * c->offset;
         if (c->valid && !c->trigger)
@@ -173,18 +173,19 @@ void PhysicsWorld::Impl::rebuild(BodyRecord& b) {
 void PhysicsWorld::Impl::apply_mass(BodyRecord& b) {
     RigidBody& rb = *b.owner;
     btRigidBody& body = *b.body;
-    b.appliedMass = rb.mass;
-    b.appliedKinematic = rb.isKinematic;
-    b.dynamic = !rb.isKinematic;
-    if (rb.isKinematic) {
+    b.appliedMass = rb.mass();
+    b.appliedKinematic = rb.is_kinematic();
+    b.dynamic = !rb.is_kinematic();
+    if (rb.is_kinematic()) {
         body.setMassProps(0.0f, btVector3(0, 0, 0));
         body.setCollisionFlags((body.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
                                btCollisionObject::CF_KINEMATIC_OBJECT);
         body.setCcdMotionThreshold(0.0f);
     } else {
-        const float m = sanitized_mass(rb.mass);
-        if (!(std::isfinite(rb.mass) && rb.mass > 0.0f))
-            log("physics: body on '{}' has mass {}; using {}", rb.game_object().path(), rb.mass, m);
+        const float m = sanitized_mass(rb.mass());
+        if (!(std::isfinite(rb.mass()) && rb.mass() > 0.0f))
+            log("physics: body on '{}' has mass {}; using {}", rb.game_object().path(), rb.mass(),
+                m);
         btVector3 inertia(0.4f * m, 0.4f * m, 0.4f * m);
         if (b.direct) {
             b.children[0]->shape->calculateLocalInertia(m, inertia);
@@ -235,10 +236,10 @@ void PhysicsWorld::Impl::apply_mass(BodyRecord& b) {
 
 void PhysicsWorld::Impl::apply_damping(BodyRecord& b) {
     RigidBody& rb = *b.owner;
-    b.appliedDrag = rb.drag;
-    b.appliedAngularDrag = rb.angularDrag;
+    b.appliedDrag = rb.drag();
+    b.appliedAngularDrag = rb.angular_drag();
     b.appliedStep = step;
-    b.body->setDamping(damping_for(rb.drag, step), damping_for(rb.angularDrag, step));
+    b.body->setDamping(damping_for(rb.drag(), step), damping_for(rb.angular_drag(), step));
 }
 
 // Into and out of the Bullet world, with the body's trigger objects.

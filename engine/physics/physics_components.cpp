@@ -32,7 +32,7 @@ void PhysicsWorld::set_gravity(const Vec3& g) {
     m.dynamics->setGravity(bt(g));
     // Bullet copies the world's gravity into a body when it is added: reach every body.
     for (auto& b : m.bodies)
-        if (!b->owner->isKinematic)
+        if (!b->owner->is_kinematic())
             b->body->setGravity(bt(g));
 }
 
@@ -133,6 +133,7 @@ PhysicsStats PhysicsWorld::stats() const {
     s.bodyRemovals = m.bodyRemovals;
     s.syncUpdates = m.syncUpdates;
     s.syncPoseReads = m.syncPoseReads;
+    s.syncFieldReads = m.syncFieldReads;
     s.pairs = m.broadphase->getOverlappingPairCache()->getNumOverlappingPairs();
     s.pairBudgetReached = m.filter.budgetReached;
     return s;
@@ -149,6 +150,11 @@ RigidBody* Collider::attached_rigidbody() const {
     if (record_ && record_->enabled && !record_->pending)
         return record_->body ? record_->body->owner : nullptr;
     return nearest_body(*this);
+}
+
+void Collider::fields_changed() {
+    if (physics_ && record_)
+        physics_->impl().fields_set(*record_);
 }
 
 void Collider::awake() {
@@ -193,6 +199,8 @@ void Collider::on_destroy() {
         return;
     on_disable();
     auto& m = physics_->impl();
+    if (record_->fieldsSet)
+        std::erase(m.setColliders, record_);
     const size_t i = record_->index;
     std::swap(m.colliders[i], m.colliders.back());
     m.colliders[i]->index = i;
@@ -212,6 +220,11 @@ bool refuse(const RigidBody& rb, const char* what) {
 RigidBody::~RigidBody() {
     if (physics_ && record_)
         on_destroy();
+}
+
+void RigidBody::fields_changed() {
+    if (physics_ && record_)
+        physics_->impl().fields_set(*record_);
 }
 
 void RigidBody::awake() {
@@ -276,6 +289,8 @@ void RigidBody::on_destroy() {
     BodyRecord& b = *record_;
     m.remove_body(b);
     m.forget(b);
+    if (b.fieldsSet)
+        std::erase(m.setBodies, &b);
     // Its colliders find their new place (a body above, or static) at the next use of the
     // world, so colliders being destroyed along with the body never become static.
     for (ColliderRecord* c : b.colliders) {
@@ -333,7 +348,7 @@ Quat RigidBody::rotation() const {
 void RigidBody::add_force(const Vec3& force, ForceMode mode) {
     if (!is_finite(force) && refuse(*this, "force"))
         return;
-    if (!record_ || !record_->inWorld || isKinematic)
+    if (!record_ || !record_->inWorld || isKinematic_)
         return;
     physics_->impl().settle(*record_);  // the mass it has in the world
     btRigidBody& b = *record_->body;
@@ -358,7 +373,7 @@ void RigidBody::add_force(const Vec3& force, ForceMode mode) {
 void RigidBody::add_torque(const Vec3& torque, ForceMode mode) {
     if (!is_finite(torque) && refuse(*this, "torque"))
         return;
-    if (!record_ || !record_->inWorld || isKinematic)
+    if (!record_ || !record_->inWorld || isKinematic_)
         return;
     physics_->impl().settle(*record_);  // the inertia it has in the world
     btRigidBody& b = *record_->body;

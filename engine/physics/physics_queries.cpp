@@ -181,8 +181,10 @@ int PhysicsWorld::Impl::pull_bodies(const Vec3& centre, float radius, uint32_t m
                 rb.add_force(a, ForceMode::Acceleration);  // refused, with its log line
             continue;
         }
+        // The flag the body has in the world is the component's own unless it was set since.
+        const bool kinematic = b.fieldsSet ? rb.is_kinematic() : b.appliedKinematic;
         const float inverseMass = b.body->getInvMass();
-        if (rb.isKinematic || !(inverseMass > 0.0f))
+        if (kinematic || !(inverseMass > 0.0f))
             continue;
         const btVector3 f = bt(a) / inverseMass;
         for (int k = 0; k < n; ++k)

@@ -10,32 +10,32 @@ namespace eng {
 ShapeParams PhysicsWorld::Impl::params_of(const Collider& c, const Vec3& scale) {
     ShapeParams p;
     p.scale = scale;
-    p.trigger = c.isTrigger;
+    p.trigger = c.is_trigger();
     switch (c.kind()) {
         case Collider::Kind::Sphere:
-            p.v[0] = static_cast<const SphereCollider&>(c).radius;
+            p.v[0] = static_cast<const SphereCollider&>(c).radius();
             break;
         case Collider::Kind::Box: {
-            const Vec3& s = static_cast<const BoxCollider&>(c).size;
+            const Vec3& s = static_cast<const BoxCollider&>(c).size();
             p.v[0] = s.x, p.v[1] = s.y, p.v[2] = s.z;
             break;
         }
         case Collider::Kind::Capsule: {
             const auto& k = static_cast<const CapsuleCollider&>(c);
-            p.v[0] = k.radius, p.v[1] = k.height, p.v[2] = static_cast<float>(k.direction);
+            p.v[0] = k.radius(), p.v[1] = k.height(), p.v[2] = static_cast<float>(k.direction());
             break;
         }
         case Collider::Kind::Convex:
-            p.v[0] = static_cast<float>(static_cast<const ConvexCollider&>(c).points.size());
+            p.v[0] = static_cast<float>(static_cast<const ConvexCollider&>(c).points().size());
             break;
     }
-    p.v[7] = c.center.x, p.v[8] = c.center.y, p.v[9] = c.center.z;
+    p.v[7] = c.center().x, p.v[8] = c.center().y, p.v[9] = c.center().z;
     return p;
 }
 
 bool PhysicsWorld::Impl::same_points(const ColliderRecord& r) {
     return r.owner->kind() != Collider::Kind::Convex ||
-           static_cast<const ConvexCollider*>(r.owner)->points == r.points;
+           static_cast<const ConvexCollider*>(r.owner)->points() == r.points;
 }
 
 // Whether the collider's fields and scale are still those its shape was built from. A sphere,
@@ -52,15 +52,15 @@ void PhysicsWorld::Impl::build_shape(ColliderRecord& r) {
     Collider& c = *r.owner;
     const Vec3 scale = c.game_object().lossy_scale();
     r.params = params_of(c, scale);
-    r.trigger = c.isTrigger;
+    r.trigger = c.is_trigger();
     r.shape.reset();
     r.valid = false;
     const Vec3 s = glm::abs(scale);
-    bool ok = is_finite(scale) && is_finite(c.center);
-    const Vec3 centre = c.center * scale;
+    bool ok = is_finite(scale) && is_finite(c.center());
+    const Vec3 centre = c.center() * scale;
     switch (c.kind()) {
         case Collider::Kind::Sphere: {
-            const float radius = static_cast<SphereCollider&>(c).radius;
+            const float radius = static_cast<SphereCollider&>(c).radius();
             ok = ok && finite(radius);
             if (!ok)
                 break;
@@ -71,7 +71,7 @@ void PhysicsWorld::Impl::build_shape(ColliderRecord& r) {
             break;
         }
         case Collider::Kind::Box: {
-            const Vec3 size = static_cast<BoxCollider&>(c).size;
+            const Vec3 size = static_cast<BoxCollider&>(c).size();
             ok = ok && is_finite(size);
             if (!ok)
                 break;
@@ -88,13 +88,13 @@ void PhysicsWorld::Impl::build_shape(ColliderRecord& r) {
         }
         case Collider::Kind::Capsule: {
             const auto& k = static_cast<CapsuleCollider&>(c);
-            ok = ok && finite(k.radius) && finite(k.height);
+            ok = ok && finite(k.radius()) && finite(k.height());
             if (!ok)
                 break;
-            r.axis = std::clamp(k.direction, 0, 2);
+            r.axis = std::clamp(k.direction(), 0, 2);
             const float cross = std::max(s[(r.axis + 1) % 3], s[(r.axis + 2) % 3]);
-            r.radius = std::max(std::abs(k.radius) * cross, 1e-4f);
-            r.halfSegment = std::max(0.0f, std::abs(k.height) * s[r.axis] * 0.5f - r.radius);
+            r.radius = std::max(std::abs(k.radius()) * cross, 1e-4f);
+            r.halfSegment = std::max(0.0f, std::abs(k.height()) * s[r.axis] * 0.5f - r.radius);
             const float length = 2.0f * r.halfSegment;
             if (r.axis == 0)
                 r.shape = std::make_unique<btCapsuleShapeX>(r.radius, length);
@@ -107,7 +107,7 @@ void PhysicsWorld::Impl::build_shape(ColliderRecord& r) {
             break;
         }
         case Collider::Kind::Convex: {
-            const auto& points = static_cast<ConvexCollider&>(c).points;
+            const auto& points = static_cast<ConvexCollider&>(c).points();
             r.points = points;
             ok = ok && !points.empty() &&
                  std::all_of(points.begin(), points.end(),

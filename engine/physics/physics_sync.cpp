@@ -11,7 +11,7 @@ namespace eng {
 void PhysicsWorld::Impl::teleport(BodyRecord& b, const btTransform& t) {
     btRigidBody& body = *b.body;
     body.setWorldTransform(t);
-    if (!b.owner->isKinematic) {
+    if (!b.owner->is_kinematic()) {
         body.setInterpolationWorldTransform(t);
         body.setInterpolationLinearVelocity(body.getLinearVelocity());
         body.setInterpolationAngularVelocity(body.getAngularVelocity());
@@ -44,116 +44,144 @@ void PhysicsWorld::Impl::sync_statics() {
     staticsSyncedAt = world.change_clock();
 }
 
-// Fields, scales, layers and places under a body that game code changed since last step.
-void PhysicsWorld::Impl::sync_colliders(bool objectsChanged) {
-    for (size_t i = 0; i < colliders.size(); ++i) {
-        ColliderRecord& r = *colliders[i];
-        if (!r.enabled)
-            continue;
-        const Collider& c = *r.owner;
-        // With no object changed since the last sync, layers, scales and places are as the
-        // last sync left them, and the collider's own fields are all there is to compare.
-        if (!objectsChanged &&
-            (c.kind() == Collider::Kind::Sphere ? same_sphere(r) : same_shape(r, r.params.scale)))
-            continue;
-        const GameObject& co = c.game_object();
-        const int layer = co.layer();
-        if (layer != r.queryLayer) {
-            r.queryLayer = layer;
-            if (r.body && r.body->sphere == &r)
-                r.body->sphereLayer = layer;
-        }
-        // Fields are compared every time (game code writes them directly); the scale, the
-        // place under a body and the nearest body are read again only after a change to the
-        // object or one above it. A body appearing above claims its colliders itself.
-        const bool moved = co.changed_since(syncedAt);
-        syncPoseReads += moved;
-        if (!same_shape(r, moved ? co.lossy_scale() : r.params.scale)) {
-            ++syncUpdates;
-            release_shape(r);
-            build_shape(r);
-            if (r.body) {
-                mark_dirty(*r.body);
-            } else if (!r.pending) {
-                make_static(r);
-            }
-            continue;
-        }
+// A collider's fields, scale, layer and place under a body, as game code changed them since
+// the last sync.
+void PhysicsWorld::Impl::sync_collider(ColliderRecord& r, bool objectsChanged) {
+    if (!r.enabled)
+        return;
+    ++syncFieldReads;
+    const Collider& c = *r.owner;
+    // With no object changed since the last sync, layers, scales and places are as the
+    // last sync left them, and the collider's own fields are all there is to compare.
+    if (!objectsChanged &&
+        (c.kind() == Collider::Kind::Sphere ? same_sphere(r) : same_shape(r, r.params.scale)))
+        return;
+    const GameObject& co = c.game_object();
+    const int layer = co.layer();
+    if (layer != r.queryLayer) {
+        r.queryLayer = layer;
+        if (r.body && r.body->sphere == &r)
+            r.body->sphereLayer = layer;
+    }
+    // The scale, the place under a body and the nearest body are read again only after a
+    // change to the object or one above it. A body appearing above claims its colliders
+    // itself.
+    const bool moved = co.changed_since(syncedAt);
+    syncPoseReads += moved;
+    if (!same_shape(r, moved ? co.lossy_scale() : r.params.scale)) {
+        ++syncUpdates;
+        release_shape(r);
+        build_shape(r);
         if (r.body) {
-            if (r.onBodyObject) {
-                if (r.object && r.layer != co.layer()) {
-                    ++syncUpdates;
-                    mark_dirty(*r.body);
-                }
-                continue;
-            }
-            if (!moved) {
-                if (r.object && r.layer != co.layer()) {
-                    ++syncUpdates;
-                    mark_dirty(*r.body);
-                }
-                continue;
-            }
-            if (nearest_body(c) != r.body->owner) {
-                ++syncUpdates;
-                resolve(r);
-                continue;
-            }
-            const GameObject& bo = r.body->owner->game_object();
-            const btTransform local =
-                pose(bo.position(), bo.rotation()).inverse() * collider_object_pose(r) * r.offset;
-            if (!near_transform(local, r.local) || (r.object && r.layer != co.layer())) {
+            mark_dirty(*r.body);
+        } else if (!r.pending) {
+            make_static(r);
+        }
+        return;
+    }
+    if (r.body) {
+        if (r.onBodyObject || !moved) {
+            if (r.object && r.layer != co.layer()) {
                 ++syncUpdates;
                 mark_dirty(*r.body);
             }
-        } else if (!r.pending) {
-            if (moved && nearest_body(c)) {
-                ++syncUpdates;
-                resolve(r);
-            } else if (r.inWorld && r.layer != co.layer()) {
-                ++syncUpdates;
-                make_static(r);  // again, so the broadphase filters its pairs anew
-            }
+            return;
+        }
+        if (nearest_body(c) != r.body->owner) {
+            ++syncUpdates;
+            resolve(r);
+            return;
+        }
+        const GameObject& bo = r.body->owner->game_object();
+        const btTransform local =
+            pose(bo.position(), bo.rotation()).inverse() * collider_object_pose(r) * r.offset;
+        if (!near_transform(local, r.local) || (r.object && r.layer != co.layer())) {
+            ++syncUpdates;
+            mark_dirty(*r.body);
+        }
+    } else if (!r.pending) {
+        if (moved && nearest_body(c)) {
+            ++syncUpdates;
+            resolve(r);
+        } else if (r.inWorld && r.layer != co.layer()) {
+            ++syncUpdates;
+            make_static(r);  // again, so the broadphase filters its pairs anew
         }
     }
 }
 
-void PhysicsWorld::Impl::sync_bodies(bool objectsChanged) {
-    for (size_t i = 0; i < inWorld.size(); ++i) {
-        BodyRecord& b = *inWorld[i];
-        RigidBody& rb = *b.owner;
-        // The object is read only when some object changed since the last sync (its layer as
-        // the last sync applied it otherwise).
-        if (b.dirty || rb.isKinematic != b.appliedKinematic ||
-            (objectsChanged && b.object->layer() != b.layer)) {
-            ++syncUpdates;
-            rebuild(b);  // leaves and rejoins Bullet; keeps its slot in inWorld
-        } else if (!same(rb.mass, b.appliedMass)) {
-            ++syncUpdates;
-            apply_mass(b);
-        } else if (!same(rb.drag, b.appliedDrag) || !same(rb.angularDrag, b.appliedAngularDrag) ||
-                   step != b.appliedStep) {
-            ++syncUpdates;
-            apply_damping(b);
-        }
-        if (!objectsChanged || !b.object->changed_since(syncedAt))
-            continue;
-        GameObject& o = *b.object;
-        ++syncPoseReads;
-        const Vec3 p = o.position();
-        const Quat q = o.rotation();
-        if (!same(p, b.lastPos) || !same(q, b.lastRot)) {
-            ++syncUpdates;
-            if (is_finite(p) && is_finite(q)) {
-                teleport(b, pose(p, q));
-                b.lastPos = p, b.lastRot = q;
-            } else {
-                log("physics: '{}' was given a non-finite pose; the body stays where it was",
-                    o.path());
-                write_back(b);
-            }
+// Colliders are visited in the order they were woken, whichever were set first, so the
+// Bullet world changes in the same order as it would with every collider compared.
+void PhysicsWorld::Impl::sync_colliders(bool objectsChanged) {
+    if (objectsChanged) {
+        for (size_t i = 0; i < colliders.size(); ++i)
+            sync_collider(*colliders[i], true);
+    } else {
+        std::sort(
+            setColliders.begin(), setColliders.end(),
+            [](const ColliderRecord* a, const ColliderRecord* b) { return a->index < b->index; });
+        for (ColliderRecord* r : setColliders)
+            sync_collider(*r, false);
+    }
+    for (ColliderRecord* r : setColliders)
+        r->fieldsSet = false;
+    setColliders.clear();
+}
+
+// A body's own fields, layer and pose, as game code changed them since the last sync.
+void PhysicsWorld::Impl::sync_body(BodyRecord& b, bool objectsChanged) {
+    ++syncFieldReads;
+    RigidBody& rb = *b.owner;
+    // The object is read only when some object changed since the last sync (its layer as
+    // the last sync applied it otherwise).
+    if (b.dirty || rb.is_kinematic() != b.appliedKinematic ||
+        (objectsChanged && b.object->layer() != b.layer)) {
+        ++syncUpdates;
+        rebuild(b);  // leaves and rejoins Bullet; keeps its slot in inWorld
+    } else if (!same(rb.mass(), b.appliedMass)) {
+        ++syncUpdates;
+        apply_mass(b);
+    } else if (!same(rb.drag(), b.appliedDrag) || !same(rb.angular_drag(), b.appliedAngularDrag) ||
+               step != b.appliedStep) {
+        ++syncUpdates;
+        apply_damping(b);
+    }
+    if (!objectsChanged || !b.object->changed_since(syncedAt))
+        return;
+    GameObject& o = *b.object;
+    ++syncPoseReads;
+    const Vec3 p = o.position();
+    const Quat q = o.rotation();
+    if (!same(p, b.lastPos) || !same(q, b.lastRot)) {
+        ++syncUpdates;
+        if (is_finite(p) && is_finite(q)) {
+            teleport(b, pose(p, q));
+            b.lastPos = p, b.lastRot = q;
+        } else {
+            log("physics: '{}' was given a non-finite pose; the body stays where it was", o.path());
+            write_back(b);
         }
     }
+}
+
+// Every body is visited when an object changed or the fixed step did (each body's damping
+// depends on it); otherwise only those whose fields were set, in their order in the world.
+void PhysicsWorld::Impl::sync_bodies(bool objectsChanged) {
+    if (objectsChanged || step != syncedStep) {
+        for (size_t i = 0; i < inWorld.size(); ++i)
+            sync_body(*inWorld[i], objectsChanged);
+        syncedStep = step;
+    } else {
+        std::sort(setBodies.begin(), setBodies.end(), [](const BodyRecord* a, const BodyRecord* b) {
+            return a->worldIndex < b->worldIndex;
+        });
+        for (BodyRecord* b : setBodies)
+            if (b->inWorld)
+                sync_body(*b, false);
+    }
+    for (BodyRecord* b : setBodies)
+        b->fieldsSet = false;
+    setBodies.clear();
 }
 
 // Everything game code changed in the scene since the last look: collider fields,

@@ -157,7 +157,7 @@ TEST_F(PhysicsContacts, LayerMatrixKeepsLayersApart) {
 TEST_F(PhysicsContacts, TriggerReportsABodyEnteringToBothSidesAndDoesNotStopIt) {
     eng::GameObject* zone = object("Zone", {0, 0, 5});
     eng::BoxCollider* z = box(zone, {4, 4, 2});
-    z->isTrigger = true;
+    z->set_trigger(true);
     Recorder* rz = recorder(zone);
     eng::RigidBody* rb = ball("Ball", {0, 0, 0}, 0.5f, {0, 0, 10});
     Recorder* r = recorder(&rb->game_object());
@@ -176,10 +176,10 @@ TEST_F(PhysicsContacts, TriggerReportsABodyEnteringToBothSidesAndDoesNotStopIt) 
     // Two triggers never report each other; a trigger on a body meets static colliders.
     eng::GameObject* probe = object("Probe", {20, 0, 0});
     body(probe, 1.0f, {0, 0, 10});
-    sphere(probe, 0.5f)->isTrigger = true;
+    sphere(probe, 0.5f)->set_trigger(true);
     Recorder* rp = recorder(probe);
     eng::GameObject* other = object("OtherZone", {20, 0, 3});
-    box(other, {2, 2, 1})->isTrigger = true;
+    box(other, {2, 2, 1})->set_trigger(true);
     box(object("Post", {20, 0, 6}), {2, 2, 1});
     step(50);
     ASSERT_EQ(rp->events.size(), 1u);
@@ -299,7 +299,7 @@ TEST_F(PhysicsContacts, PairsMeetingInOneStepAreToldInTheOrderTheyWereMade) {
                 o->set_position({1.5f * side, 0, 10.0f * static_cast<float>(k)});
                 auto* rb = o->add_component<eng::RigidBody>();
                 rb->set_velocity({-5.0f * side, 0, 0});
-                o->add_component<eng::SphereCollider>()->radius = 0.5f;
+                o->add_component<eng::SphereCollider>()->set_radius(0.5f);
                 o->add_component<Recorder>()->log = &told;
             }
         }

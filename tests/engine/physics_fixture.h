@@ -75,18 +75,18 @@ struct PhysicsFixture : ::testing::Test {
     }
     eng::SphereCollider* sphere(eng::GameObject* o, float radius) {
         auto* c = o->add_component<eng::SphereCollider>();
-        c->radius = radius;
+        c->set_radius(radius);
         return c;
     }
     eng::BoxCollider* box(eng::GameObject* o, eng::Vec3 size) {
         auto* c = o->add_component<eng::BoxCollider>();
-        c->size = size;
+        c->set_size(size);
         return c;
     }
     eng::RigidBody* body(eng::GameObject* o, float mass = 1.0f,
                          eng::Vec3 velocity = eng::Vec3(0.0f)) {
         auto* rb = o->add_component<eng::RigidBody>();
-        rb->mass = mass;
+        rb->set_mass(mass);
         rb->set_velocity(velocity);
         return rb;
     }

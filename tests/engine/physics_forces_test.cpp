@@ -99,7 +99,7 @@ TEST_F(PhysicsForces, GlobalGravityReachesBodiesMadeBeforeAndAfterTheChange) {
     step();
     EXPECT_NEAR(parked->velocity().y, -0.1f, 1e-5f);
     // A mass changed later is still pulled by the same acceleration.
-    before->mass = 7.0f;
+    before->set_mass(7.0f);
     step();
     EXPECT_NEAR(before->velocity().y, -0.3f, 1e-5f);
     physics.set_gravity(Vec3(0.0f));
@@ -188,14 +188,14 @@ TEST_F(PhysicsForces, ShapesThatOverflowOnceScaledAreLeftOutWithOneLogLine) {
         {"capsule", true, 10.0f,
          [&](eng::GameObject* o) {
              auto* c = o->add_component<eng::CapsuleCollider>();
-             c->height = 3e38f;
+             c->set_height(3e38f);
          }},
         {"hull", false, 10.0f,
          [&](eng::GameObject* o) {
-             o->add_component<eng::ConvexCollider>()->points = {Vec3(0.0f), Vec3(3e38f, 1, 1)};
+             o->add_component<eng::ConvexCollider>()->set_points({Vec3(0.0f), Vec3(3e38f, 1, 1)});
          }},
         {"centre", true, 10.0f,
-         [&](eng::GameObject* o) { sphere(o, 0.5f)->center = Vec3(0, 3e38f, 0); }},
+         [&](eng::GameObject* o) { sphere(o, 0.5f)->set_center(Vec3(0, 3e38f, 0)); }},
     };
     for (const Case& c : cases) {
         std::vector<std::string> lines;
@@ -254,12 +254,12 @@ TEST_F(PhysicsForces, BodyThrownOutOfTheSimulationsRangeIsPutBackAndStopped) {
 
 TEST_F(PhysicsForces, DragSlowsPerSecondWhateverTheStep) {
     eng::RigidBody* rb = ball("Draggy", {0, 0, 0}, 0.5f, {10, 0, 0});
-    rb->drag = 1.0f;
+    rb->set_drag(1.0f);
     step();
     EXPECT_NEAR(rb->velocity().x, 10.0f / 1.02f, 1e-4f);
     // Over one second at half the step the loss is close to the same: about 1 / e.
     eng::RigidBody* fine = ball("Fine", {0, 50, 0}, 0.5f, {10, 0, 0});
-    fine->drag = 1.0f;
+    fine->set_drag(1.0f);
     world.time().set_fixed_step(0.01f);
     for (int i = 0; i < 100; ++i)
         world.frame(0.01f);
@@ -283,7 +283,7 @@ TEST_F(PhysicsForces, MoveRotationTurnsTheBodyAtTheStepAndKeepsItsVelocity) {
 
 TEST_F(PhysicsForces, KinematicBodyIgnoresForcesAndPushesDynamicOnes) {
     eng::RigidBody* pusher = ball("Pusher", {0, 0, 0}, 0.5f);
-    pusher->isKinematic = true;
+    pusher->set_kinematic(true);
     eng::RigidBody* pushed = ball("Pushed", {1.2f, 0, 0}, 0.5f);
     step();
     pusher->add_force({1000, 0, 0});
@@ -294,7 +294,7 @@ TEST_F(PhysicsForces, KinematicBodyIgnoresForcesAndPushesDynamicOnes) {
     EXPECT_NEAR(pusher->position().x, 1.0f, 1e-5f);
     EXPECT_GT(pushed->position().x, 1.9f) << "pushed ahead of the kinematic body";
     // Switching to dynamic at run time takes forces again.
-    pusher->isKinematic = false;
+    pusher->set_kinematic(false);
     step();
     pusher->set_velocity(Vec3(0.0f));
     pusher->add_force({0, 0, 10}, ForceMode::VelocityChange);

@@ -29,7 +29,7 @@ struct Pile {
         return o;
     }
     void sphere(eng::GameObject* o, float radius) {
-        o->add_component<eng::SphereCollider>()->radius = radius;
+        o->add_component<eng::SphereCollider>()->set_radius(radius);
     }
     eng::RigidBody* ball(Vec3 at) {
         eng::GameObject* o = object("Ball", at);
@@ -125,7 +125,7 @@ TEST(PhysicsPairBudget, APileBeyondItIsReportedOnceAndKeepsStepping) {
         eng::World& world = p.world;
         // A planet under the pile: bodies meet it whatever the budget.
         eng::GameObject* planet = world.create_object("Planet");
-        planet->add_component<eng::SphereCollider>()->radius = 2.0f;
+        planet->add_component<eng::SphereCollider>()->set_radius(2.0f);
         auto* heard = planet->add_component<Recorder>();
 
         constexpr int kBodies = 40;  // 780 pairs among themselves

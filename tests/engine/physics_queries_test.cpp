@@ -68,9 +68,9 @@ TEST_F(PhysicsQueries, SphereAgainstCapsuleAlongItsAxis) {
     // Radius 0.5, 4 end to end along x: cap centres at x = +-1.5, at y = 10.
     eng::GameObject* o = object("Pill", {0, 10, 0});
     auto* c = o->add_component<eng::CapsuleCollider>();
-    c->radius = 0.5f;
-    c->height = 4.0f;
-    c->direction = 0;
+    c->set_radius(0.5f);
+    c->set_height(4.0f);
+    c->set_direction(0);
     expect_cases(c, {
                         {"beyond the end cap: 1.5 from the cap centre", {3, 10, 0}, 1.0f, true},
                         {"beyond the end cap, radius 0.99", {3, 10, 0}, 0.99f, false},
@@ -88,10 +88,12 @@ TEST_F(PhysicsQueries, SphereAgainstConvexHull) {
     // at most 0.02.
     eng::GameObject* o = object("Rock", {0, -10, 0});
     auto* h = o->add_component<eng::ConvexCollider>();
+    std::vector<Vec3> corners;
     for (float x : {-1.0f, 1.0f})
         for (float y : {-1.0f, 1.0f})
             for (float z : {-1.0f, 1.0f})
-                h->points.push_back({x, y, z});
+                corners.push_back({x, y, z});
+    h->set_points(corners);
     expect_cases(h, {
                         {"face z = 1 at distance 2", {0, -10, 3}, 2.0f, true},
                         {"face z = 1, radius 1.95", {0, -10, 3}, 1.95f, false},
@@ -133,7 +135,7 @@ TEST_F(PhysicsQueries, LayerMaskTriggersAndEnableFlagsFilterAtOnce) {
     eng::SphereCollider* sa = sphere(a, 1.0f);
     eng::GameObject* t = object("Zone", {0, 0, 0}, 4);
     eng::SphereCollider* st = sphere(t, 1.0f);
-    st->isTrigger = true;
+    st->set_trigger(true);
 
     EXPECT_EQ(overlap({0, 0, 0}, 1.0f).size(), 2u);
     EXPECT_EQ(overlap({0, 0, 0}, 1.0f, ~(1u << 3)), std::vector<eng::Collider*>{st});
@@ -157,16 +159,16 @@ TEST_F(PhysicsQueries, FieldAndScaleChangesReachTheNextQueryAfterAStep) {
     eng::GameObject* o = object("Ball", {10, 0, 0});
     eng::SphereCollider* s = sphere(o, 1.0f);
     EXPECT_TRUE(overlap({0, 0, 0}, 8.5f).empty());
-    s->radius = 2.0f;
+    s->set_radius(2.0f);
     step();
     EXPECT_EQ(overlap({0, 0, 0}, 8.5f).size(), 1u);
     o->set_local_scale({0.5f, 0.5f, 0.5f});  // radius 1 again
     step();
     EXPECT_TRUE(overlap({0, 0, 0}, 8.5f).empty());
-    s->radius = std::nanf("");
+    s->set_radius(std::nanf(""));
     step();
     EXPECT_TRUE(overlap({10, 0, 0}, 1.0f).empty()) << "a broken shape leaves the world";
-    s->radius = 1.0f;
+    s->set_radius(1.0f);
     step();
     EXPECT_EQ(overlap({10, 0, 0}, 1.0f).size(), 1u);
 }
@@ -285,7 +287,7 @@ TEST_F(PhysicsQueries, HitsWithBodiesListTheSameCollidersEachWithItsBody) {
     sphere(craft, 0.5f);
     eng::GameObject* zone = object("Zone", {0, -3, 0});
     body(zone);
-    sphere(zone, 0.5f)->isTrigger = true;
+    sphere(zone, 0.5f)->set_trigger(true);
     step();
 
     const std::vector<eng::Collider*> colliders = overlap({0, 0, 0}, 10.0f);
@@ -329,7 +331,7 @@ struct PullScene {
             o->add_component<eng::SphereCollider>();
             return o;
         };
-        make("Planet", {0, 0, 0})->add_component<eng::SphereCollider>()->radius = 2.0f;
+        make("Planet", {0, 0, 0})->add_component<eng::SphereCollider>()->set_radius(2.0f);
         ball("Inside", {4, 1, 0}, 0);
         ball("Outside", {40, 0, 0});
         ball("JustTouching", {10.5f, 0, 0});  // its sphere reaches the field's edge exactly
@@ -353,12 +355,13 @@ struct PullScene {
         make("AwayB", {0, 31, 0}, 0, away)->add_component<eng::BoxCollider>();
         // A body whose trigger counts as a collider of its own.
         eng::GameObject* probe = ball("Probe", {-6, 0, 0});
-        make("Sensor", {-6, 0, 1}, 0, probe)->add_component<eng::SphereCollider>()->isTrigger =
-            true;
+        make("Sensor", {-6, 0, 1}, 0, probe)
+            ->add_component<eng::SphereCollider>()
+            ->set_trigger(true);
         eng::GameObject* still = ball("Kinematic", {0, 0, 6});
-        still->get_component<eng::RigidBody>()->isKinematic = true;
+        still->get_component<eng::RigidBody>()->set_kinematic(true);
         eng::GameObject* heavy = ball("Heavy", {-3, -3, 0});
-        heavy->get_component<eng::RigidBody>()->mass = 7.5f;
+        heavy->get_component<eng::RigidBody>()->set_mass(7.5f);
         carrier = make("Carrier", {1, 2, 3});
         carrier->set_local_scale(Vec3(1.5f));
         eng::GameObject* rider = make("Rider", {2, 3, 3}, 0, carrier);

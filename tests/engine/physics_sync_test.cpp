@@ -1,10 +1,11 @@
 // What game code changes on a body's collider between steps (its fields, its object's scale,
-// layer and place, its enabled flag, the body it sits under) reaches the next query and the
-// next step, whatever shortcut the physics world keeps for bodies of one sphere or for objects
-// it saw unchanged.
+// layer and place, its enabled flag, the body it sits under) and on the body itself reaches the
+// next query and the next step, whatever shortcut the physics world keeps for bodies of one
+// sphere, for objects it saw unchanged, or for fields no setter touched since its last look.
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "tests/engine/physics_fixture.h"
 
@@ -13,41 +14,88 @@ namespace {
 using namespace physics_test;
 using eng::Vec3;
 
+// Runs a test's action in its fixed update once, after a query has brought the physics world
+// up to date for this step: what the action sets must still reach the step that follows.
+class InStep : public eng::Component {
+public:
+    std::function<void()> action;
+    void fixed_update() override {
+        if (!action)
+            return;
+        std::vector<eng::Collider*> out;
+        world().service<eng::PhysicsWorld>()->overlap_sphere(Vec3(0.0f), 100.0f, ~0u, out);
+        std::exchange(action, nullptr)();
+    }
+};
+
 // A ball body at the origin (layer 1, a sphere of radius 0.5 on the ball's own object or on a
 // child object "Part") and a static probe sphere of radius 1 at x = 2 (layer 2): their
-// surfaces are 0.5 apart.
+// surfaces are 0.5 apart. The ball's collider may be of another kind instead, reaching as far:
+// a unit box, a capsule of radius 0.5 along y, or a unit cube hull.
 struct Stage {
     eng::World world;
     eng::PhysicsWorld physics{world};
     eng::GameObject* ball = nullptr;
     eng::GameObject* part = nullptr;
-    eng::GameObject* other = nullptr;  // a second body far above, at y = 50
-    eng::SphereCollider* collider = nullptr;
+    eng::GameObject* other = nullptr;         // a second body far above, at y = 50
+    eng::RigidBody* body = nullptr;           // the ball's
+    eng::SphereCollider* collider = nullptr;  // the ball's sphere, when it has one
+    eng::Collider* shape = nullptr;           // the ball's collider, of whichever kind
     Recorder* probe = nullptr;
+    InStep* inStep = nullptr;
 
-    explicit Stage(bool onChild) {
+    explicit Stage(bool onChild, eng::Collider::Kind kind = eng::Collider::Kind::Sphere) {
         world.time().set_fixed_step(kStep);
         physics.set_gravity(Vec3(0.0f));
         ball = world.create_object("Ball");
         ball->set_layer(1);
-        ball->add_component<eng::RigidBody>();
+        body = ball->add_component<eng::RigidBody>();
         part = ball;
         if (onChild) {
             part = world.create_object("Part", ball);
             part->set_layer(1);
         }
-        collider = part->add_component<eng::SphereCollider>();
-        collider->radius = 0.5f;
+        switch (kind) {
+            case eng::Collider::Kind::Sphere:
+                shape = collider = part->add_component<eng::SphereCollider>();
+                collider->set_radius(0.5f);
+                break;
+            case eng::Collider::Kind::Box:
+                shape = part->add_component<eng::BoxCollider>();
+                break;
+            case eng::Collider::Kind::Capsule:
+                shape = part->add_component<eng::CapsuleCollider>();
+                break;
+            case eng::Collider::Kind::Convex: {
+                // Made with its points, not as an empty hull the world would refuse.
+                part->set_active(false);
+                auto* hull = part->add_component<eng::ConvexCollider>();
+                hull->set_points(cube(0.5f));
+                part->set_active(true);
+                shape = hull;
+                break;
+            }
+        }
+        inStep = world.create_object("Hook")->add_component<InStep>();
         other = world.create_object("Other");
         other->set_position({0, 50, 0});
         other->add_component<eng::RigidBody>()->set_velocity({10, 0, 0});
-        other->add_component<eng::SphereCollider>()->radius = 0.5f;
+        other->add_component<eng::SphereCollider>()->set_radius(0.5f);
         eng::GameObject* p = world.create_object("Probe");
         p->set_position({2, 0, 0});
         p->set_layer(2);
-        p->add_component<eng::SphereCollider>()->radius = 1.0f;
+        p->add_component<eng::SphereCollider>()->set_radius(1.0f);
         probe = p->add_component<Recorder>();
         world.frame(kStep);
+    }
+
+    static std::vector<Vec3> cube(float half, float stretchX = 1.0f) {
+        std::vector<Vec3> corners;
+        for (float x : {-half, half * stretchX})
+            for (float y : {-half, half})
+                for (float z : {-half, half})
+                    corners.push_back({x, y, z});
+        return corners;
     }
 
     // The ball's collider, found by a sphere of radius 0.9 around the probe's centre
@@ -55,9 +103,13 @@ struct Stage {
     bool reaches_probe(uint32_t mask = 1u << 1) {
         std::vector<eng::Collider*> out;
         physics.overlap_sphere({2, 0, 0}, 0.9f, mask, out);
-        return contains(out, collider);
+        return contains(out, shape);
     }
     bool probe_touched() const { return !probe->events.empty(); }
+    template <class T>
+    T& ball_shape() {
+        return static_cast<T&>(*shape);
+    }
 };
 
 struct ChangeCase {
@@ -69,14 +121,14 @@ struct ChangeCase {
 
 TEST(PhysicsSync, ChangesToABodysColliderReachTheNextQueryAndStep) {
     const std::vector<ChangeCase> cases = {
-        {"radius", [](Stage& s) { s.collider->radius = 1.2f; },
+        {"radius", [](Stage& s) { s.collider->set_radius(1.2f); },
          [](Stage& s) {
              EXPECT_TRUE(s.reaches_probe());
              EXPECT_TRUE(s.probe_touched());
          }},
         {"centre off the body's origin",
          [](Stage& s) {
-             s.collider->center = {0.8f, 0, 0};
+             s.collider->set_center({0.8f, 0, 0});
          },
          [](Stage& s) {
              EXPECT_TRUE(s.reaches_probe());
@@ -102,7 +154,7 @@ TEST(PhysicsSync, ChangesToABodysColliderReachTheNextQueryAndStep) {
          }},
         {"made a trigger",
          [](Stage& s) {
-             s.collider->isTrigger = true;
+             s.collider->set_trigger(true);
              s.physics.queriesHitTriggers = false;
          },
          [](Stage& s) {
@@ -113,7 +165,7 @@ TEST(PhysicsSync, ChangesToABodysColliderReachTheNextQueryAndStep) {
         {"radius, after this frame's query",
          [](Stage& s) {
              EXPECT_FALSE(s.reaches_probe());  // the world is brought up to date here
-             s.collider->radius = 1.2f;
+             s.collider->set_radius(1.2f);
          },
          [](Stage& s) {
              EXPECT_TRUE(s.reaches_probe());
@@ -140,7 +192,7 @@ TEST(PhysicsSync, ChangesToABodysColliderReachTheNextQueryAndStep) {
          [](Stage& s) {
              s.collider->set_enabled(false);
              s.world.frame(kStep);
-             s.collider->radius = 1.2f;
+             s.collider->set_radius(1.2f);
              s.collider->set_enabled(true);
          },
          [](Stage& s) {
@@ -183,6 +235,139 @@ TEST(PhysicsSync, ChangesToABodysColliderReachTheNextQueryAndStep) {
     }
 }
 
+// A field set between two frames, or inside a step after a query already brought the world up to
+// date, reaches the next query and the step: for the fields of every collider kind and of the
+// body. The ball is at rest at the origin, 0.5 from the probe, unless a case says otherwise.
+TEST(PhysicsSync, EveryFieldSetThroughItsSetterReachesTheQueryAndTheStep) {
+    using Kind = eng::Collider::Kind;
+    struct FieldCase {
+        const char* what;
+        Kind kind;
+        std::function<void(Stage&)> set;
+        std::function<void(Stage&)> expect;        // after the step
+        std::function<void(Stage&)> prepare = {};  // set, and a frame run, before the case
+    };
+    auto reaches = [](Stage& s) {
+        EXPECT_TRUE(s.reaches_probe());
+        EXPECT_TRUE(s.probe_touched());
+    };
+    const std::vector<FieldCase> cases = {
+        {"sphere radius", Kind::Sphere, [](Stage& s) { s.collider->set_radius(1.2f); }, reaches},
+        {"sphere centre", Kind::Sphere,
+         [](Stage& s) {
+             s.collider->set_center({0.8f, 0, 0});
+         },
+         reaches},
+        {"box size", Kind::Box,
+         [](Stage& s) {
+             s.ball_shape<eng::BoxCollider>().set_size({2.4f, 1, 1});
+         },
+         reaches},
+        {"box centre", Kind::Box,
+         [](Stage& s) {
+             s.ball_shape<eng::BoxCollider>().set_center({0.8f, 0, 0});
+         },
+         reaches},
+        {"capsule radius", Kind::Capsule,
+         [](Stage& s) {
+             s.ball_shape<eng::CapsuleCollider>().set_radius(1.2f);
+             s.ball_shape<eng::CapsuleCollider>().set_height(2.4f);
+         },
+         reaches},
+        {"capsule direction", Kind::Capsule,
+         [](Stage& s) {
+             s.ball_shape<eng::CapsuleCollider>().set_height(2.4f);
+             s.ball_shape<eng::CapsuleCollider>().set_direction(0);
+         },
+         reaches},
+        {"capsule height", Kind::Capsule,
+         [](Stage& s) { s.ball_shape<eng::CapsuleCollider>().set_height(2.4f); }, reaches,
+         [](Stage& s) {
+             s.ball_shape<eng::CapsuleCollider>().set_height(0.8f);
+             s.ball_shape<eng::CapsuleCollider>().set_direction(0);
+         }},
+        {"hull points", Kind::Convex,
+         [](Stage& s) { s.ball_shape<eng::ConvexCollider>().set_points(Stage::cube(0.5f, 2.4f)); },
+         reaches},
+        {"made a trigger", Kind::Box,
+         [](Stage& s) {
+             s.shape->set_trigger(true);
+             s.physics.queriesHitTriggers = false;
+         },
+         [](Stage& s) {
+             std::vector<eng::Collider*> out;
+             s.physics.overlap_sphere({0, 0, 0}, 0.1f, ~0u, out);
+             EXPECT_FALSE(contains(out, s.shape));
+         }},
+        {"mass", Kind::Sphere,
+         [](Stage& s) {
+             s.body->set_mass(4.0f);
+             s.body->add_force({8, 0, 0});
+         },
+         [](Stage& s) { EXPECT_NEAR(s.body->velocity().x, 8.0f / 4.0f * kStep, 1e-6f); }},
+        {"drag", Kind::Sphere,
+         [](Stage& s) {
+             s.body->set_velocity({0, 0, 1});
+             s.body->set_drag(1.0f);
+         },
+         [](Stage& s) { EXPECT_NEAR(s.body->velocity().z, 1.0f / (1.0f + kStep), 1e-5f); }},
+        {"angular drag", Kind::Sphere,
+         [](Stage& s) {
+             s.body->set_angular_velocity({0, 2, 0});
+             s.body->set_angular_drag(1.0f);
+         },
+         [](Stage& s) { EXPECT_NEAR(s.body->angular_velocity().y, 2.0f / (1.0f + kStep), 1e-5f); }},
+        {"made kinematic, then pulled", Kind::Sphere,
+         [](Stage& s) {
+             s.body->set_velocity({5, 0, 0});
+             s.body->set_kinematic(true);
+             const eng::PhysicsWorld::Pull pull = [](const void*, const Vec3&) {
+                 return Vec3(100, 0, 0);
+             };
+             s.physics.pull_bodies({0, 0, 0}, 10.0f, ~0u, pull, nullptr);
+         },
+         [](Stage& s) { EXPECT_EQ(s.ball->position(), Vec3(0.0f)) << "moved by game code only"; }},
+        {"set, then its collider destroyed", Kind::Box,
+         [](Stage& s) {
+             s.ball_shape<eng::BoxCollider>().set_size({2.4f, 1, 1});
+             s.world.destroy(s.shape);
+         },
+         [](Stage& s) {
+             EXPECT_FALSE(s.probe_touched());
+             std::vector<eng::Collider*> out;
+             s.physics.overlap_sphere({2, 0, 0}, 0.9f, 1u << 1, out);
+             EXPECT_TRUE(out.empty());
+         }},
+        {"set, then its body destroyed", Kind::Sphere,
+         [](Stage& s) {
+             s.body->set_mass(4.0f);
+             s.world.destroy(s.body);
+         },
+         [](Stage& s) { EXPECT_EQ(s.shape->attached_rigidbody(), nullptr); }},
+    };
+    for (const bool inStep : {false, true}) {
+        for (const FieldCase& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (inStep ? ", inside the step" : ", between frames"));
+            Stage s(false, c.kind);
+            if (c.prepare) {
+                c.prepare(s);
+                s.world.frame(kStep);
+            }
+            ASSERT_FALSE(s.reaches_probe());
+            ASSERT_FALSE(s.probe_touched());
+            const long long compared = s.physics.stats().syncFieldReads;
+            if (inStep)
+                s.inStep->action = [&] { c.set(s); };
+            else
+                c.set(s);
+            s.world.frame(kStep);
+            c.expect(s);
+            EXPECT_LE(s.physics.stats().syncFieldReads - compared, 4)
+                << "the sync compared more than what was set, at most twice";
+        }
+    }
+}
+
 TEST(PhysicsSync, ALayerChangeOnTheBodyReachesTheStepsPairFilter) {
     Stage s(false);
     std::array<uint32_t, 32> matrix;
@@ -190,7 +375,7 @@ TEST(PhysicsSync, ALayerChangeOnTheBodyReachesTheStepsPairFilter) {
     matrix[1] &= ~(1u << 2);  // layer 1 passes through the probe's layer
     matrix[2] &= ~(1u << 1);
     s.physics.set_collision_matrix(matrix);
-    s.collider->radius = 1.2f;  // overlapping the probe
+    s.collider->set_radius(1.2f);  // overlapping the probe
     s.world.frame(kStep);
     EXPECT_FALSE(s.probe_touched());
     s.ball->set_layer(3);
@@ -209,9 +394,9 @@ TEST_F(PhysicsFixture, AnUnchangedSceneCostsNoSyncWork) {
     eng::GameObject* wing = object("Wing", {11, 5, 0}, 0, craft);
     wing->set_rotation(eng::euler_to_rotation({0, 30, 10}));
     box(wing, {1, 0.2f, 0.5f});
-    sphere(craft, 0.5f)->isTrigger = true;
+    sphere(craft, 0.5f)->set_trigger(true);
     eng::GameObject* lift = object("Lift", {-10, 5, 0});
-    body(lift)->isKinematic = true;
+    body(lift)->set_kinematic(true);
     box(lift, {1, 1, 1});
     eng::GameObject* holder = object("Holder", {0, 20, 0});
     holder->set_rotation(eng::euler_to_rotation({10, 20, 30}));
@@ -223,6 +408,7 @@ TEST_F(PhysicsFixture, AnUnchangedSceneCostsNoSyncWork) {
     step();
     const long long settled = physics.stats().syncUpdates;
     const long long read = physics.stats().syncPoseReads;
+    const long long compared = physics.stats().syncFieldReads;
     for (int i = 0; i < 200; ++i) {
         step();
         overlap({0, 5, 0}, 30.0f);
@@ -231,6 +417,12 @@ TEST_F(PhysicsFixture, AnUnchangedSceneCostsNoSyncWork) {
     }
     EXPECT_EQ(physics.stats().syncUpdates, settled) << "bodies moved by the steps alone";
     EXPECT_EQ(physics.stats().syncPoseReads, read) << "poses read again with nothing changed";
+    EXPECT_EQ(physics.stats().syncFieldReads, compared) << "fields compared with none set";
+
+    lift->get_component<eng::RigidBody>()->set_kinematic(true);  // set, to what it was
+    step();
+    EXPECT_EQ(physics.stats().syncFieldReads, compared + 1) << "only the body set is compared";
+    EXPECT_EQ(physics.stats().syncUpdates, settled) << "and it has what it had";
 
     planet->set_position({0, -31, 0});
     step();

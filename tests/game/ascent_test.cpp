@@ -42,7 +42,7 @@ public:
 TEST_F(Ascent, ATwoSecondBoostPushes101StepsAndSeparatesOnThe102nd) {
     launch(2.0f, 0.0f, 2.0f);  // no turning: the thrust keeps one direction
     const Vec3 up = body->game_object().up();
-    const float push = booster->Boost_Force / body->mass * stage::kStep;
+    const float push = booster->Boost_Force / body->mass() * stage::kStep;
     int pushes = 0;
     float speedBefore = 0.0f;
     for (int s = 1; s <= 101; ++s) {

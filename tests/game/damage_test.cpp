@@ -168,7 +168,7 @@ TEST_F(Damage, ABreakUpLeavesPiecesOnlyBelowTheLimit) {
         General_Settings_CS::Current_Option_Data->Spawn_Debris = c.spawnDebris;
         eng::GameObject* wall = world.create_object("Wall");  // no identity: no log line
         wall->set_position(Vec3(0, 100, 5));
-        wall->add_component<eng::BoxCollider>()->size = Vec3(20, 20, 1);
+        wall->add_component<eng::BoxCollider>()->set_size(Vec3(20, 20, 1));
         fill_registry(c.others);
         craft(Vec3(0, 100, 0), Vec3(0, 0, 20));
         run_until_no_craft();
@@ -209,7 +209,7 @@ TEST_F(Damage, AnEmptiedPieceTemplateIsRemovedWhateverItCarries) {
                             "childDebrisPrefab", "\"Bare_Pieces\"");
             eng::GameObject* wall = world.create_object("Wall");
             wall->set_position(Vec3(0, 100, 5));
-            wall->add_component<eng::BoxCollider>()->size = Vec3(20, 20, 1);
+            wall->add_component<eng::BoxCollider>()->set_size(Vec3(20, 20, 1));
             run_until_no_craft();
             world.destroy(wall);  // the pieces bounce back off it; let them fly free
         } else {
@@ -234,14 +234,14 @@ TEST_F(Damage, ABreakableObjectShattersAfterItsDelay) {
     const eng::Ref<eng::GameObject> rock = world.create_object("Ice_Rock");
     rock->set_position(Vec3(0, 100, 0));
     rock->set_local_scale(Vec3(6.0f));
-    rock->add_component<eng::SphereCollider>()->isTrigger = true;  // radius 3 at this scale
+    rock->add_component<eng::SphereCollider>()->set_trigger(true);  // radius 3 at this scale
     test::set_field(*rock->add_component<Break_Object_CS>(), "brokenPrefab", "\"Broken_Rock\"");
     auto visitor = [&](bool trigger) {
         eng::GameObject* o = world.create_object("Visitor");
         o->set_position(Vec3(0, 103.3f, 0));
         o->add_component<eng::RigidBody>()->set_velocity(Vec3(0, -10, 0));
-        o->add_component<eng::SphereCollider>()->radius = 0.2f;
-        o->get_component<eng::SphereCollider>()->isTrigger = trigger;
+        o->add_component<eng::SphereCollider>()->set_radius(0.2f);
+        o->get_component<eng::SphereCollider>()->set_trigger(trigger);
         return o->add_component<TouchFrame>();
     };
     visitor(true);

@@ -31,7 +31,7 @@ struct GravityTest : ::testing::Test {
         o->set_position(at);
         o->set_layer(15);
         if (solid)
-            o->add_component<eng::SphereCollider>()->radius = 20.0f;
+            o->add_component<eng::SphereCollider>()->set_radius(20.0f);
         auto* p = o->add_component<Planet_Gravity_CS>();
         p->Planet_Transform = o;
         p->Name = name;
@@ -46,8 +46,8 @@ struct GravityTest : ::testing::Test {
         o->set_position(at);
         o->set_layer(11);
         auto* rb = o->add_component<eng::RigidBody>();
-        rb->mass = mass;
-        o->add_component<eng::SphereCollider>()->radius = 0.5f;
+        rb->set_mass(mass);
+        o->add_component<eng::SphereCollider>()->set_radius(0.5f);
         rb->set_velocity(velocity);
         return rb;
     }
@@ -142,10 +142,10 @@ TEST_F(GravityTest, PullIsPerColliderAndReachesABodyByItsCollider) {
     // Two colliders, both inside: pulled twice.
     eng::RigidBody* twin = body({0, 100, 0});
     eng::GameObject* extra = world.create_object("Extra", &twin->game_object());
-    extra->add_component<eng::SphereCollider>()->radius = 0.5f;
+    extra->add_component<eng::SphereCollider>()->set_radius(0.5f);
     // Centre outside the field, a big collider reaching in: pulled with the curve's far value.
     eng::RigidBody* reaching = body({0, 0, -305});
-    reaching->game_object().get_component<eng::SphereCollider>()->radius = 10.0f;
+    reaching->game_object().get_component<eng::SphereCollider>()->set_radius(10.0f);
     step();  // the physics world takes up the new shapes in this step
     twin->set_velocity(eng::Vec3(0.0f));
     reaching->set_velocity(eng::Vec3(0.0f));

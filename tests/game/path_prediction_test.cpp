@@ -149,7 +149,7 @@ struct MovingPlanet : ::testing::Test {
         eng::GameObject* o = world.create_object("Rock", parent);
         o->set_local_position(at);
         o->set_layer(15);
-        o->add_component<eng::SphereCollider>()->radius = 10.0f;
+        o->add_component<eng::SphereCollider>()->set_radius(10.0f);
         auto* p = o->add_component<Planet_Gravity_CS>();
         p->Planet_Transform = o;
         p->Name = "Rock";
@@ -164,7 +164,7 @@ struct MovingPlanet : ::testing::Test {
         o->set_position(at);
         o->set_layer(11);
         auto* rb = o->add_component<eng::RigidBody>();
-        o->add_component<eng::SphereCollider>()->radius = 0.5f;
+        o->add_component<eng::SphereCollider>()->set_radius(0.5f);
         rb->set_velocity(velocity);
         return o->add_component<Landing_Recorder>();
     }

@@ -106,7 +106,7 @@ TEST_F(Scenery, TheLensFlareFadesBehindAPlanetAtFourARealSecond) {
     eng::GameObject* planet = world.create_object("Planet");
     planet->set_layer(15);
     planet->set_position(Vec3(0, 200, 0));
-    planet->add_component<eng::SphereCollider>()->radius = 20.0f;
+    planet->add_component<eng::SphereCollider>()->set_radius(20.0f);
     headless.frames(1, 0.05f);
     EXPECT_FLOAT_EQ(flare->intensity, 0.8f) << "a clear view keeps the authored intensity";
 

@@ -53,7 +53,7 @@ public:
 
         eng::GameObject* p = world.create_object("Rock");
         p->set_layer(15);
-        p->add_component<eng::SphereCollider>()->radius = 20.0f;
+        p->add_component<eng::SphereCollider>()->set_radius(20.0f);
         planet = p->add_component<Planet_Gravity_CS>();
         planet->Planet_Transform = p;
         planet->Name = "Rock";

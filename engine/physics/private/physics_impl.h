@@ -121,9 +121,10 @@ struct ColliderRecord : ProxyInfo {
     uint64_t serial = 0;
     size_t index = 0;  // in Impl::colliders
     bool enabled = false;
-    bool valid = false;    // the fields give a usable shape
-    bool pending = false;  // waiting in Impl::pending for a body to bind to
-    int queryLayer = 0;    // the collider's object's layer, as of the last scene sync
+    bool fieldsSet = false;  // a setter ran since the last scene sync: listed in setColliders
+    bool valid = false;      // the fields give a usable shape
+    bool pending = false;    // waiting in Impl::pending for a body to bind to
+    int queryLayer = 0;      // the collider's object's layer, as of the last scene sync
     BodyRecord* body = nullptr;
     bool onBodyObject = false;  // on the object of `body` itself, as of binding to it
     ShapeParams params;
@@ -165,6 +166,7 @@ struct BodyRecord : ProxyInfo {
     bool inBullet = false;             // added to the Bullet world (off while its shape is rebuilt)
     bool dirty = false;                // colliders changed: rebuild the shape before the next step
     bool appliedKinematic = false;
+    bool fieldsSet = false;  // a setter ran since the last scene sync: listed in setBodies
     bool hasMovePosition = false, hasMoveRotation = false;
     RigidBody* owner = nullptr;
     GameObject* object = nullptr;  // the owner's object
@@ -366,7 +368,7 @@ struct PhysicsWorld::Impl {
     // does not read it. Static colliders keep their own, as queries bring them over alone.
     uint64_t syncedAt = 0, staticsSyncedAt = 0;
     long long bodyBuilds = 0, bodyRemovals = 0, syncUpdates = 0;  // for stats()
-    long long syncPoseReads = 0;
+    long long syncPoseReads = 0, syncFieldReads = 0;
 
     BodyPool bodyPool;  // before the records, which give their bodies back to it
     std::vector<std::unique_ptr<ColliderRecord>> colliders;  // every awoken collider
@@ -376,6 +378,11 @@ struct PhysicsWorld::Impl {
     std::vector<ColliderRecord*> pending;                    // colliders waiting to bind
     std::vector<ColliderRecord*> pendingScratch;
     std::vector<BodyRecord*> dirty;  // bodies to rebuild before the world is next used
+    // Colliders and bodies whose fields game code set since the last scene sync: with no
+    // object changed either, the only ones the sync looks at.
+    std::vector<ColliderRecord*> setColliders;
+    std::vector<BodyRecord*> setBodies;
+    float syncedStep = 0.0f;  // the fixed step every body's damping was last compared for
 
     // Reused buffers: nothing here allocates once they are large enough.
     std::vector<const btCollisionObject*> candidates;
@@ -400,8 +407,9 @@ struct PhysicsWorld::Impl {
     static bool same_sphere(const ColliderRecord& r) {
         const auto& c = static_cast<const SphereCollider&>(*r.owner);
         const ShapeParams& p = r.params;
-        return same(c.radius, p.v[0]) && same(c.center.x, p.v[7]) && same(c.center.y, p.v[8]) &&
-               same(c.center.z, p.v[9]) && c.isTrigger == p.trigger;
+        const Vec3& centre = c.center();
+        return same(c.radius(), p.v[0]) && same(centre.x, p.v[7]) && same(centre.y, p.v[8]) &&
+               same(centre.z, p.v[9]) && c.is_trigger() == p.trigger;
     }
     void build_shape(ColliderRecord& r);
 
@@ -439,7 +447,21 @@ struct PhysicsWorld::Impl {
 
     // ---- per-step synchronisation (physics_sync.cpp) ---------------------------------------
 
+    void fields_set(ColliderRecord& r) {
+        if (!r.fieldsSet) {
+            r.fieldsSet = true;
+            setColliders.push_back(&r);
+        }
+    }
+    void fields_set(BodyRecord& b) {
+        if (!b.fieldsSet) {
+            b.fieldsSet = true;
+            setBodies.push_back(&b);
+        }
+    }
     void teleport(BodyRecord& b, const btTransform& t);
+    void sync_collider(ColliderRecord& r, bool objectsChanged);
+    void sync_body(BodyRecord& b, bool objectsChanged);
     void sync_statics();
     void sync_colliders(bool objectsChanged);
     void sync_bodies(bool objectsChanged);
