@@ -291,6 +291,8 @@ void RigidBody::on_destroy() {
     m.forget(b);
     if (b.fieldsSet)
         std::erase(m.setBodies, &b);
+    if (b.hasMovePosition || b.hasMoveRotation)
+        std::erase(m.moves, &b);
     // Its colliders find their new place (a body above, or static) at the next use of the
     // world, so colliders being destroyed along with the body never become static.
     for (ColliderRecord* c : b.colliders) {
@@ -431,6 +433,7 @@ void RigidBody::move_rotation(const Quat& rotation) {
     const Quat q = glm::normalize(rotation);
     if (!record_ || !is_finite(q))
         return;
+    physics_->impl().ask_move(*record_);
     record_->hasMoveRotation = true;
     record_->moveRotation = q;
 }
@@ -440,6 +443,7 @@ void RigidBody::move_position(const Vec3& position) {
         return;
     if (!record_)
         return;
+    physics_->impl().ask_move(*record_);
     record_->hasMovePosition = true;
     record_->movePosition = position;
 }

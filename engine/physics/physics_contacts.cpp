@@ -84,7 +84,7 @@ PhysicsWorld::Impl::NewContact PhysicsWorld::Impl::describe(const Touch& t) {
         if (r.body) {
             n.body[s] = r.body->owner;
             n.bodyObject[s] = &r.body->owner->game_object();
-            n.velocity[s] = to_vec(r.body->preStepVelocity);
+            n.velocity[s] = to_vec(BodyPool::pre_step_velocity(*r.body->body));
         }
     }
     n.point = to_vec((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);

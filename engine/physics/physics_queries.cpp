@@ -176,7 +176,7 @@ int PhysicsWorld::Impl::pull_bodies(const Vec3& centre, float radius, uint32_t m
         pulls += n;
         RigidBody& rb = *b.owner;
         const Vec3 a = pull(context, (moved ? rb.position() : b.lastPos) - centre);
-        if (!is_finite(a)) {
+        if (!finite(a)) {
             for (int k = 0; k < n; ++k)
                 rb.add_force(a, ForceMode::Acceleration);  // refused, with its log line
             continue;

@@ -208,11 +208,17 @@ void PhysicsWorld::Impl::ensure_synced() {
     }
 }
 
-// Moves asked for through the body, and the velocities contacts will report.
+// Moves asked for through the body, in the bodies' order in the world, and the velocities
+// contacts will report. A body out of the world keeps its move for when it is back.
 void PhysicsWorld::Impl::before_step() {
-    for (size_t i = 0; i < inWorld.size(); ++i) {
-        BodyRecord& b = *inWorld[i];
-        if (b.hasMovePosition || b.hasMoveRotation) {
+    if (!moves.empty()) {
+        std::sort(moves.begin(), moves.end(), [](const BodyRecord* a, const BodyRecord* b) {
+            return a->worldIndex < b->worldIndex;
+        });
+        for (BodyRecord* m : moves) {
+            BodyRecord& b = *m;
+            if (!b.inWorld)
+                continue;
             btTransform t = body_pose(b);
             if (b.hasMovePosition)
                 t.setOrigin(bt(b.movePosition));
@@ -220,8 +226,10 @@ void PhysicsWorld::Impl::before_step() {
                 t.setRotation(bt(b.moveRotation));
             teleport(b, t);
         }
-        b.preStepVelocity = b.body->getLinearVelocity();
     }
+    const btAlignedObjectArray<btRigidBody*>& bodies = dynamics->moving_bodies();
+    for (int i = 0; i < bodies.size(); ++i)
+        BodyPool::pre_step_velocity(*bodies[i]) = bodies[i]->getLinearVelocity();
 }
 
 void PhysicsWorld::Impl::write_back(BodyRecord& b) {
@@ -265,6 +273,8 @@ void PhysicsWorld::Impl::after_step() {
         if (b.hasTriggers)
             place_triggers(b);
     }
+    std::erase_if(moves,
+                  [](const BodyRecord* b) { return !b->hasMovePosition && !b->hasMoveRotation; });
 }
 
 }  // namespace eng

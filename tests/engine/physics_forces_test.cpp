@@ -281,6 +281,27 @@ TEST_F(PhysicsForces, MoveRotationTurnsTheBodyAtTheStepAndKeepsItsVelocity) {
     EXPECT_NEAR(rb->position().x, 5.0f, 1e-5f);
 }
 
+TEST_F(PhysicsForces, AMoveAskedForOutOfTheWorldWaitsForTheBodyToReturn) {
+    eng::RigidBody* away = ball("Away", {0, 0, 0}, 0.5f);
+    eng::RigidBody* gone = ball("Gone", {0, 10, 0}, 0.5f);
+    eng::RigidBody* here = ball("Here", {0, 20, 0}, 0.5f);
+    step();
+    away->set_enabled(false);
+    away->move_position({5, 0, 0});
+    gone->move_position({5, 10, 0});
+    world.destroy(gone);
+    here->move_position({5, 20, 0});
+    step();
+    EXPECT_NEAR(here->position().x, 5.0f, 1e-5f);
+    EXPECT_NEAR(away->position().x, 0.0f, 1e-5f) << "out of the world, not moved";
+    away->set_enabled(true);
+    step();
+    EXPECT_NEAR(away->position().x, 5.0f, 1e-5f) << "moved at its first step back";
+    here->game_object().set_position({0, 20, 0});
+    step();
+    EXPECT_NEAR(here->position().x, 0.0f, 1e-5f) << "a move is made once";
+}
+
 TEST_F(PhysicsForces, KinematicBodyIgnoresForcesAndPushesDynamicOnes) {
     eng::RigidBody* pusher = ball("Pusher", {0, 0, 0}, 0.5f);
     pusher->set_kinematic(true);

@@ -61,6 +61,8 @@ struct BodyRecord;
 // integration and solver walk every body each step, and bodies scattered among the scene's
 // other objects cost them noticeably more. A freed place is taken by the next body made; in an
 // AddressSanitizer build it is poisoned until then, so a use of a freed body is still reported.
+// Each place also keeps the body's velocity from before the step, which contacts report: it is
+// taken from Bullet's own list of bodies, next to what Bullet reads anyway.
 class BodyPool {
 public:
     struct Release {
@@ -77,11 +79,15 @@ public:
         void* place = take();
         return Ptr(new (place) btRigidBody(info), Release{this});
     }
+    static btVector3& pre_step_velocity(btRigidBody& b) {
+        return reinterpret_cast<Slot&>(b).preStepVelocity;
+    }
 
 private:
     static constexpr size_t kBlock = 256;
     struct alignas(16) Slot {
         unsigned char bytes[sizeof(btRigidBody)];
+        btVector3 preStepVelocity{0, 0, 0};
     };
 
     void* take() {
@@ -186,7 +192,6 @@ struct BodyRecord : ProxyInfo {
     bool queued = false;                     // listed in Impl::dirty, to be rebuilt by settle()
     Vec3 movePosition{0.0f};
     Quat moveRotation = identity_rotation();
-    btVector3 preStepVelocity{0, 0, 0};
 };
 
 inline btVector3 bt(const Vec3& v) {
@@ -207,6 +212,10 @@ inline btTransform pose(const Vec3& p, const Quat& q) {
 
 inline bool finite(float f) {
     return std::isfinite(f);
+}
+// In line, for the loops over every body.
+inline bool finite(const Vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 inline bool finite(const btTransform& t) {
     const btVector3& o = t.getOrigin();
@@ -279,6 +288,10 @@ struct LayerFilter : btOverlapFilterCallback {
 class DynamicsWorld : public btDiscreteDynamicsWorld {
 public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    // Every body in the world that is not static, kinematic ones included.
+    const btAlignedObjectArray<btRigidBody*>& moving_bodies() const {
+        return m_nonStaticRigidBodies;
+    }
 
 protected:
     void createPredictiveContacts(btScalar timeStep) override;
@@ -378,6 +391,7 @@ struct PhysicsWorld::Impl {
     std::vector<ColliderRecord*> pending;                    // colliders waiting to bind
     std::vector<ColliderRecord*> pendingScratch;
     std::vector<BodyRecord*> dirty;  // bodies to rebuild before the world is next used
+    std::vector<BodyRecord*> moves;  // bodies asked to move at the next step (move_position...)
     // Colliders and bodies whose fields game code set since the last scene sync: with no
     // object changed either, the only ones the sync looks at.
     std::vector<ColliderRecord*> setColliders;
@@ -458,6 +472,10 @@ struct PhysicsWorld::Impl {
             b.fieldsSet = true;
             setBodies.push_back(&b);
         }
+    }
+    void ask_move(BodyRecord& b) {
+        if (!b.hasMovePosition && !b.hasMoveRotation)
+            moves.push_back(&b);
     }
     void teleport(BodyRecord& b, const btTransform& t);
     void sync_collider(ColliderRecord& r, bool objectsChanged);
