@@ -85,6 +85,50 @@ void BM_Overhead(benchmark::State& state) {
     }
 }
 
+// The bare side alone, for profiling Bullet's own step (perf record --benchmark_filter=Bare),
+// with what its step works through: overlapping pairs of bounds, contact manifolds and those
+// with points, and bodies moving fast enough for a continuous-collision sweep. Prints
+//
+//   bare bodies=N ms=MEDIAN pairs=P manifolds=M touching=T swept=S
+void BM_Bare(benchmark::State& state) {
+    stay_on_one_core();
+    const int count = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        overhead::GameSide game(count);
+        overhead::BareSide bare(game);
+        std::vector<double> stepMs;
+        stepMs.reserve(kSteps);
+        double pairs = 0, manifolds = 0, touching = 0, swept = 0;
+        for (int i = 0; i < kSteps; ++i) {
+            const auto t0 = Clock::now();
+            bare.step();
+            const auto t1 = Clock::now();
+            if (i < kUntimed)
+                continue;
+            stepMs.push_back(ms(t0, t1));
+            pairs += bare.broadphase.getOverlappingPairCache()->getNumOverlappingPairs();
+            const int n = bare.dispatcher.getNumManifolds();
+            manifolds += n;
+            for (int m = 0; m < n; ++m)
+                touching += bare.dispatcher.getManifoldByIndexInternal(m)->getNumContacts() > 0;
+            for (const auto& b : bare.bodies) {
+                const float threshold = b->getCcdSquareMotionThreshold();
+                swept += threshold > 0.0f &&
+                         b->getLinearVelocity().length2() * overhead::kStep * overhead::kStep >
+                             threshold;
+            }
+        }
+        const double steps = kSteps - kUntimed;
+        std::printf("bare bodies=%d ms=%.3f pairs=%.1f manifolds=%.1f touching=%.1f swept=%.1f\n",
+                    count, percentile(stepMs, 0.5), pairs / steps, manifolds / steps,
+                    touching / steps, swept / steps);
+        std::fflush(stdout);
+        state.counters["ms"] = percentile(stepMs, 0.5);
+    }
+}
+
+BENCHMARK(BM_Bare)->Arg(1000)->Arg(2000)->Arg(4000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_Overhead)
     ->Arg(1000)
     ->Arg(2000)
