@@ -127,7 +127,8 @@ void BM_Bare(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_Bare)->Arg(1000)->Arg(2000)->Arg(4000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bare)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Iterations(1)->Unit(
+    benchmark::kMillisecond);
 
 BENCHMARK(BM_Overhead)
     ->Arg(1000)
