@@ -371,8 +371,8 @@ struct PhysicsStats {
     // cost it only a look at their fields. Steps alone, with no moves by game code, add none.
     long long syncPoseReads = 0;
     // Colliders and bodies whose fields the scene sync compared with what the world has: those
-    // set through a setter since the last sync, or all of them after an object changed. Steps
-    // and queries alone, with no field set and no object changed, add none.
+    // set through a setter since the last sync (the others have what they were built from).
+    // Steps, queries and moved objects alone add none.
     long long syncFieldReads = 0;
     int pairs = 0;                   // overlapping pairs of bounds kept now
     bool pairBudgetReached = false;  // a pair between bodies was refused for the budget

@@ -164,6 +164,7 @@ void Collider::awake() {
     auto& m = physics_->impl();
     auto r = std::make_unique<ColliderRecord>();
     r->owner = this;
+    r->gameObject = &game_object();
     r->serial = m.nextColliderSerial++;
     r->index = m.colliders.size();
     record_ = r.get();

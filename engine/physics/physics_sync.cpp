@@ -45,18 +45,19 @@ void PhysicsWorld::Impl::sync_statics() {
 }
 
 // A collider's fields, scale, layer and place under a body, as game code changed them since
-// the last sync.
+// the last sync. Fields no setter touched since are those the shape was built from, so only
+// the colliders set are compared field by field; the others are read for their object alone.
 void PhysicsWorld::Impl::sync_collider(ColliderRecord& r, bool objectsChanged) {
     if (!r.enabled)
         return;
-    ++syncFieldReads;
-    const Collider& c = *r.owner;
+    syncFieldReads += r.fieldsSet;
     // With no object changed since the last sync, layers, scales and places are as the
     // last sync left them, and the collider's own fields are all there is to compare.
     if (!objectsChanged &&
-        (c.kind() == Collider::Kind::Sphere ? same_sphere(r) : same_shape(r, r.params.scale)))
+        (r.owner->kind() == Collider::Kind::Sphere ? same_sphere(r)
+                                                   : same_shape(r, r.params.scale)))
         return;
-    const GameObject& co = c.game_object();
+    const GameObject& co = *r.gameObject;
     const int layer = co.layer();
     if (layer != r.queryLayer) {
         r.queryLayer = layer;
@@ -68,7 +69,8 @@ void PhysicsWorld::Impl::sync_collider(ColliderRecord& r, bool objectsChanged) {
     // itself.
     const bool moved = co.changed_since(syncedAt);
     syncPoseReads += moved;
-    if (!same_shape(r, moved ? co.lossy_scale() : r.params.scale)) {
+    const Vec3 scale = moved ? co.lossy_scale() : r.params.scale;
+    if (r.fieldsSet ? !same_shape(r, scale) : !same(scale, r.params.scale)) {
         ++syncUpdates;
         release_shape(r);
         build_shape(r);
@@ -79,6 +81,7 @@ void PhysicsWorld::Impl::sync_collider(ColliderRecord& r, bool objectsChanged) {
         }
         return;
     }
+    const Collider& c = *r.owner;
     if (r.body) {
         if (r.onBodyObject || !moved) {
             if (r.object && r.layer != co.layer()) {
@@ -110,8 +113,8 @@ void PhysicsWorld::Impl::sync_collider(ColliderRecord& r, bool objectsChanged) {
     }
 }
 
-// Colliders are visited in the order they were woken, whichever were set first, so the
-// Bullet world changes in the same order as it would with every collider compared.
+// The colliders set are visited in their order in the world's list, whichever was set first,
+// so the Bullet world changes in the order a walk of every collider would change it.
 void PhysicsWorld::Impl::sync_colliders(bool objectsChanged) {
     if (objectsChanged) {
         for (size_t i = 0; i < colliders.size(); ++i)
@@ -129,19 +132,22 @@ void PhysicsWorld::Impl::sync_colliders(bool objectsChanged) {
 }
 
 // A body's own fields, layer and pose, as game code changed them since the last sync.
+// The component is read only when a setter ran since the last sync (the fields are those
+// applied otherwise), the object only when some object changed (its layer as the last sync
+// applied it otherwise).
 void PhysicsWorld::Impl::sync_body(BodyRecord& b, bool objectsChanged) {
-    ++syncFieldReads;
-    RigidBody& rb = *b.owner;
-    // The object is read only when some object changed since the last sync (its layer as
-    // the last sync applied it otherwise).
-    if (b.dirty || rb.is_kinematic() != b.appliedKinematic ||
+    syncFieldReads += b.fieldsSet;
+    const RigidBody& rb = *b.owner;
+    const bool set = b.fieldsSet;
+    if (b.dirty || (set && rb.is_kinematic() != b.appliedKinematic) ||
         (objectsChanged && b.object->layer() != b.layer)) {
         ++syncUpdates;
         rebuild(b);  // leaves and rejoins Bullet; keeps its slot in inWorld
-    } else if (!same(rb.mass(), b.appliedMass)) {
+    } else if (set && !same(rb.mass(), b.appliedMass)) {
         ++syncUpdates;
         apply_mass(b);
-    } else if (!same(rb.drag(), b.appliedDrag) || !same(rb.angular_drag(), b.appliedAngularDrag) ||
+    } else if ((set && (!same(rb.drag(), b.appliedDrag) ||
+                        !same(rb.angular_drag(), b.appliedAngularDrag))) ||
                step != b.appliedStep) {
         ++syncUpdates;
         apply_damping(b);

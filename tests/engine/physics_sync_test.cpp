@@ -345,9 +345,15 @@ TEST(PhysicsSync, EveryFieldSetThroughItsSetterReachesTheQueryAndTheStep) {
          },
          [](Stage& s) { EXPECT_EQ(s.shape->attached_rigidbody(), nullptr); }},
     };
-    for (const bool inStep : {false, true}) {
+    enum class When { BetweenFrames, InsideTheStep, WithAnObjectMoved };
+    const std::pair<When, const char*> timings[] = {
+        {When::BetweenFrames, ", between frames"},
+        {When::InsideTheStep, ", inside the step after a query"},
+        {When::WithAnObjectMoved, ", with an unrelated object moved too"},
+    };
+    for (const auto& [when, label] : timings) {
         for (const FieldCase& c : cases) {
-            SCOPED_TRACE(std::string(c.what) + (inStep ? ", inside the step" : ", between frames"));
+            SCOPED_TRACE(std::string(c.what) + label);
             Stage s(false, c.kind);
             if (c.prepare) {
                 c.prepare(s);
@@ -356,10 +362,13 @@ TEST(PhysicsSync, EveryFieldSetThroughItsSetterReachesTheQueryAndTheStep) {
             ASSERT_FALSE(s.reaches_probe());
             ASSERT_FALSE(s.probe_touched());
             const long long compared = s.physics.stats().syncFieldReads;
-            if (inStep)
+            if (when == When::InsideTheStep) {
                 s.inStep->action = [&] { c.set(s); };
-            else
+            } else {
                 c.set(s);
+                if (when == When::WithAnObjectMoved)
+                    s.inStep->game_object().set_position({0, -50, 0});
+            }
             s.world.frame(kStep);
             c.expect(s);
             EXPECT_LE(s.physics.stats().syncFieldReads - compared, 4)

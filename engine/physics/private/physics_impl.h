@@ -122,6 +122,7 @@ struct ColliderRecord : ProxyInfo {
     }
 
     Collider* owner = nullptr;
+    const GameObject* gameObject = nullptr;  // the owner's object
     // Order of making within this world, never reused: new contacts are told in this order,
     // so a stage plays the same whatever the process made and freed before it.
     uint64_t serial = 0;
