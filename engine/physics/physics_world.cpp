@@ -124,10 +124,13 @@ void PhysicsWorld::Impl::reserve_bullet_arrays() {
     // pair cache is left to grow by itself: its hash table is sized only as it grows.)
     const int objects = std::max(settings.reservedObjects, 16);
     dynamics->getCollisionObjectArray().reserve(objects);
-    // Our own lists of bodies in the world and of colliders waiting for a body grow with the
-    // same crowd.
+    // Our own lists of bodies in the world, of colliders waiting for a body, of bodies asked to
+    // move (spinning debris, every step) and of what game code set grow with the same crowd.
     inWorld.reserve(static_cast<size_t>(objects));
     pending.reserve(static_cast<size_t>(objects) / 4);
+    moves.reserve(static_cast<size_t>(objects) / 4);
+    setColliders.reserve(static_cast<size_t>(objects) / 16);
+    setBodies.reserve(static_cast<size_t>(objects) / 16);
 }
 
 PhysicsWorld::Impl::~Impl() {
