@@ -5,9 +5,12 @@
 #include <cmath>
 #include <string>
 
+#include "Scripts/Debris_Manager_CS.h"
 #include "Scripts/Game_Controller_CS.h"
 #include "Scripts/General_Settings_CS.h"
+#include "Scripts/Light_Control_CS.h"
 #include "Scripts/Planet_Manager_CS.h"
+#include "engine/core/stage_memory.h"
 #include "engine/core/world.h"
 #include "engine/runtime/stage_history.h"
 
@@ -81,9 +84,43 @@ void restore_statics(const Stage_Statics& s) {
     Planet_Manager_CS::Closest_Planet_Surface_Dist = s.Closest_Planet_Surface_Dist;
 }
 
+// The statics as they lie in memory, part of every snapshot of the stage: a snapshot puts
+// the whole stage back as it was, handles to its objects included.
+template <class T>
+void keep_with_stage(T& value) {
+    eng::stage_memory::keep_with_stage(&value, sizeof value);
+}
+
+void keep_statics_with_stage() {
+    using G = General_Settings_CS;
+    keep_with_stage(G::Current_Option_Data);
+    keep_with_stage(G::Use_Japanese);
+    keep_with_stage(G::Current_Selected_Scene_Index);
+    keep_with_stage(G::IsCameraButtonPressing);
+    keep_with_stage(G::IsSwitchPlanetPlusButtonPressing);
+    keep_with_stage(G::IsSwitchPlanetMinusButtonPressing);
+    keep_with_stage(G::Show_Predicted_Path);
+    keep_with_stage(G::launchKeyCode);
+    keep_with_stage(G::cameraKeyCode);
+    keep_with_stage(G::switchDebrisMinusKeyCode);
+    keep_with_stage(G::switchDebrisPlusKeyCode);
+    keep_with_stage(G::switchPlanetMinusKeyCode);
+    keep_with_stage(G::switchPlanetPlusKeyCode);
+    keep_with_stage(Game_Controller_CS::Instance);
+    keep_with_stage(Game_Controller_CS::Is_Paused);
+    keep_with_stage(Debris_Manager_CS::Instance);
+    keep_with_stage(Light_Control_CS::Instance);
+    keep_with_stage(Planet_Manager_CS::Selected_Planet_Script);
+    keep_with_stage(Planet_Manager_CS::Closest_Planet_Name);
+    keep_with_stage(Planet_Manager_CS::Closest_Planet_Position);
+    keep_with_stage(Planet_Manager_CS::Closest_Planet_Surface_Dist);
+}
+
 }  // namespace
 
 void Rewind_Control_CS::Register_Stage_Statics() {
+    static const bool kept = (keep_statics_with_stage(), true);
+    (void)kept;
     eng::set_game_state_hooks({[] { return std::any(save_statics()); },
                                [](const std::any& saved) {
                                    if (const auto* s = std::any_cast<Stage_Statics>(&saved))

@@ -3,9 +3,10 @@
 // pressed every frame (refused while the count is above the limit, as in play). Each
 // iteration is one engine frame of 1/60 s; the median frame time is reported as median_ms.
 // Heap allocations (operator new, which Bullet's pool draws its fresh blocks from) are counted
-// for each whole frame; over the 6,000 frames after a warm-up of ten seconds (the crowd and
-// its pieces reach their largest numbers, and the first freed ones are there to be made again
-// from) the share of frames that allocate nothing is printed as
+// for each whole frame; over the 6,000 frames after a warm-up of forty seconds (the crowd and
+// its pieces reach their largest numbers, the first freed ones are there to be made again
+// from, and the stage's six snapshots for rewinding have taken their room) the share of
+// frames that allocate nothing is printed as
 //
 //   alloc_free_frames=PERCENT frames=N
 
@@ -27,6 +28,7 @@
 #include "Scripts/General_Settings_CS.h"
 #include "Scripts/Planet_Gravity_CS.h"
 #include "engine/core/random.h"
+#include "engine/core/stage_memory.h"
 #include "engine/io/content.h"
 #include "engine/runtime/engine.h"
 #include "engine/runtime/runner.h"
@@ -49,6 +51,8 @@ struct Stage {
     // own are set on a ring of radius 240 around it, each with a field of reach 120.
     explicit Stage(int craft, float boosting = 0.0f, int planets = 1) {
         engine = bench::load_stage("blue_marble", 4);  // a limit of 1,000
+        // The crowd is made as the stage makes its own craft: in the stage's memory.
+        eng::stage_memory::Scope stage;
         std::string error;
         engine->frame(1.0f / 60.0f);
         registry = Debris_Manager_CS::Instance.get();
@@ -96,7 +100,7 @@ struct Stage {
 };
 
 constexpr int kWarmupFrames = 60;
-constexpr int kStageWarmupFrames = 600;
+constexpr int kStageWarmupFrames = 2400;
 
 // Kept for the benches' shared start: Bullet's allocations reach the counter through the
 // engine's Bullet pool, whichever bench runs first.
@@ -132,7 +136,11 @@ void BM_StageFrameAtTheLimit(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         if (traceCount && frames >= kStageWarmupFrames)
             std::fprintf(stderr, "frame %ld\n", frames);
-        stage.controls->Launch_Button_Pressed();
+        {
+            // As the button's press reaches the stage inside a frame: in the stage's memory.
+            eng::stage_memory::Scope inStage;
+            stage.controls->Launch_Button_Pressed();
+        }
         runner.step();
         if (++frames > kStageWarmupFrames) {
             allocationFree += bench::allocations() == before;

@@ -1,5 +1,6 @@
 #include "bench/physics_alloc_counter.h"
 
+#include "engine/core/stage_memory.h"
 #include "engine/physics/bullet_memory.h"
 
 #include <execinfo.h>
@@ -31,6 +32,7 @@ void trace() {
     tInTrace = false;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
 void* counted(size_t size, size_t align) {
     gAllocations.fetch_add(1, std::memory_order_relaxed);
     trace();
@@ -38,11 +40,16 @@ void* counted(size_t size, size_t align) {
         return std::malloc(size ? size : 1);
     return std::aligned_alloc(align, (size + align - 1) / align * align);
 }
+#endif
 }  // namespace
 
 namespace bench {
 long allocations() {
+#if defined(__SANITIZE_ADDRESS__)
     return gAllocations.load(std::memory_order_relaxed);
+#else
+    return eng::stage_memory::allocations();
+#endif
 }
 void count_bullet_allocations() {
     // The engine's Bullet pool takes its fresh blocks from operator new, counted above.
@@ -56,8 +63,15 @@ void trace_allocations(int count) {
         tInTrace = false;
     }
     gTraceLeft.store(count, std::memory_order_relaxed);
+#if !defined(__SANITIZE_ADDRESS__)
+    eng::stage_memory::set_allocation_observer(count > 0 ? trace : nullptr);
+#endif
 }
 }  // namespace bench
+
+// The engine replaces operator new itself (the stage's memory, which counts every call);
+// a sanitizer build has the sanitizer's, and this counts in front of it.
+#if defined(__SANITIZE_ADDRESS__)
 
 void* operator new(size_t size) {
     if (void* p = counted(size, 1))
@@ -99,3 +113,4 @@ void operator delete(void* p, size_t, std::align_val_t) noexcept {
 void operator delete[](void* p, size_t, std::align_val_t) noexcept {
     std::free(p);
 }
+#endif

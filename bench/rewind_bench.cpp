@@ -1,11 +1,16 @@
 // Rewinding Blue Marble ten seconds after five minutes of play at the body limit (1,000): the
 // launch key pressed every other frame fills the sky and keeps it full, craft break up as they
-// go; then the stage is played again from its start to ten seconds before (no drawing, no
-// sound) and the wall time of that frame, replay included, is reported once as
+// go; then the stage is put back as its newest snapshot at or before ten seconds ago holds it,
+// and played again from there (no drawing, no sound). The play runs a snapshot interval less
+// one frame past the five minutes, so that ten seconds back lies just before a snapshot: the
+// most frames a rewind plays again. The wall time of that frame, replay included, is reported
+// once, with what the snapshots cost:
 //
 //   rewind frames_replayed=N bodies=B seconds=S
+//   snapshots kept=K mb_each=M take_ms=T
 //
-// The replay costs what the frames it plays again cost: it grows with the length of play.
+// Without snapshots (a sanitizer build) the stage is played from its start, which costs what
+// the whole stage has cost so far.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +22,7 @@
 
 #include "Scripts/Game_Components.h"
 #include "Scripts/General_Settings_CS.h"
+#include "engine/core/stage_memory.h"
 #include "engine/input/script.h"
 #include "engine/runtime/engine.h"
 #include "engine/runtime/runner.h"
@@ -27,13 +33,15 @@ namespace {
 
 constexpr long kPlayFrames = 5 * 60 * 60;  // five minutes at 60 frames a second
 constexpr double kRewindSeconds = 10.0;
+constexpr long kSnapshotEvery = 300;  // the history's default
 
 void BM_RewindTenSecondsAfterFiveMinutesAtTheLimit(benchmark::State& state) {
     const std::unique_ptr<eng::Engine> stage = bench::load_stage("blue_marble", 4);  // 1,000
     eng::Engine& engine = *stage;
     std::string error;
     std::string text;
-    for (long frame = 0; frame < kPlayFrames; frame += 2)
+    const long played = kPlayFrames + kSnapshotEvery - 1;
+    for (long frame = 0; frame < played; frame += 2)
         text += std::to_string(frame) + " key mouse1\n";
     eng::InputScript script;
     if (!script.parse(text, "launches", error)) {
@@ -42,9 +50,22 @@ void BM_RewindTenSecondsAfterFiveMinutesAtTheLimit(benchmark::State& state) {
     }
     eng::FrameRunner runner(engine);
     runner.set_script(&script);
-    for (long frame = 0; frame < kPlayFrames; ++frame)
-        runner.step();
     eng::StageHistory& history = engine.stage_history();
+    history.set_snapshots(kSnapshotEvery, 6);
+    for (long frame = 0; frame < played; ++frame)
+        runner.step();
+    {
+        // Timed into room a snapshot already had, as the history reuses its oldest's.
+        eng::stage_memory::Snapshot probe;
+        eng::stage_memory::take(probe);
+        const auto start = std::chrono::steady_clock::now();
+        eng::stage_memory::take(probe);
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        std::printf("snapshots kept=%zu mb_each=%.1f take_ms=%.1f\n", history.snapshots(),
+                    static_cast<double>(probe.region.size()) / (1 << 20), ms);
+    }
     const int bodies = engine.physics().body_count();
     for (auto _ : state) {
         const double now = static_cast<double>(engine.world().time().time());
@@ -55,8 +76,10 @@ void BM_RewindTenSecondsAfterFiveMinutesAtTheLimit(benchmark::State& state) {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
-        std::printf("rewind frames_replayed=%ld bodies=%d seconds=%.2f\n", target, bodies, seconds);
-        state.counters["frames_replayed"] = static_cast<double>(target);
+        const long replayed = target - history.replay_started_at();
+        std::printf("rewind frames_replayed=%ld bodies=%d seconds=%.2f\n", replayed, bodies,
+                    seconds);
+        state.counters["frames_replayed"] = static_cast<double>(replayed);
         state.counters["bodies"] = bodies;
     }
 }

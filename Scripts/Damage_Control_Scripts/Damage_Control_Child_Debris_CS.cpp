@@ -2,6 +2,7 @@
 
 #include "Scripts/Debris_ID_CS.h"
 #include "Scripts/Debris_Manager_CS.h"
+#include "engine/core/stage_memory.h"
 #include "engine/core/world.h"
 
 void Damage_Control_Child_Debris_CS::Receive_Forece(eng::Vec3 velocity, eng::Vec3 impulsPivot,
@@ -18,6 +19,10 @@ void Damage_Control_Child_Debris_CS::Release_Pieces(eng::GameObject& pieces, eng
     // The list is kept for the next break-up, and taken out while in use, so a break-up set
     // off from inside this one gets a list of its own.
     static thread_local std::vector<Damage_Control_Child_Debris_CS*> kept;
+    // Its room is the stage's (kept with its snapshots).
+    static const bool keptWithStage =
+        (eng::stage_memory::keep_with_stage(&kept, sizeof kept), true);
+    (void)keptWithStage;
     std::vector<Damage_Control_Child_Debris_CS*> fragments = std::move(kept);
     fragments.clear();
     pieces.get_components_in_children(fragments);

@@ -13,6 +13,7 @@
 #include "engine/audio/audio_registry.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/stage_memory.h"
 #include "engine/io/content.h"
 
 namespace eng {
@@ -104,6 +105,7 @@ public:
     Mix_Chunk* chunk(const AudioClip& clip) {
         if (clip.samples_)
             return clip.samples_->chunk;
+        stage_memory::Outside outside;  // decoded once for the device, whatever stage asks
         if (clip.failed_ || !open_)
             return nullptr;
         Mix_Chunk* c = Mix_LoadWAV(clip.path.c_str());
@@ -238,6 +240,7 @@ bool AudioClip::ready() const {
 
 const AudioClip* load_audio_clip(ContentLibrary& content, const std::string& relative,
                                  std::string& error) {
+    stage_memory::Outside outside;  // the content library's clips outlive the stage
     ClipCache& cache = content.assets<ClipCache>();
     if (auto it = cache.clips.find(relative); it != cache.clips.end())
         return it->second.get();
@@ -303,7 +306,10 @@ bool Mixer::channel_playing(int channel) {
 }
 
 const std::vector<std::string>& Mixer::group_names() {
-    static const std::vector<std::string> names = {"BGM", "Sound"};
+    static const std::vector<std::string> names = [] {
+        stage_memory::Outside outside;  // made once for the process, whichever stage asks first
+        return std::vector<std::string>{"BGM", "Sound"};
+    }();
     return names;
 }
 
@@ -423,6 +429,17 @@ bool Mixer::is_playing(const AudioSource& source) const {
             return true;
     }
     return false;
+}
+
+void Mixer::stop_all() {
+    AudioDevice& d = device();
+    for (int c = 0; c < static_cast<int>(d.channels().size()); ++c) {
+        ChannelInfo& info = d.channels()[c];
+        if (info.mixer != this)
+            continue;
+        Mix_HaltChannel(c);
+        info = ChannelInfo{};
+    }
 }
 
 void Mixer::begin_frame() {

@@ -93,6 +93,8 @@ public:
              bool mainClip);
     // Stops the channels of a source: all, or only its main clip (not its one-shots).
     void stop(const AudioSource& source, bool oneShotsToo);
+    // Stops everything this mixer plays (a stage put back as it was some seconds ago).
+    void stop_all();
     bool is_playing(const AudioSource& source) const;  // its main clip
 
     // Re-applies every channel's volume; stops channels whose source is gone or inactive.

@@ -1,6 +1,9 @@
 #include "engine/core/handle.h"
 
+#include <algorithm>
+
 #include "engine/core/block_pool.h"
+#include "engine/core/stage_memory.h"
 
 namespace eng::detail {
 
@@ -16,7 +19,9 @@ std::vector<HandleSlot>& HandleTable::slots() {
     return table;
 }
 
+// The table is the stage's: it grows in the stage's memory and its snapshots hold it.
 uint32_t HandleTable::acquire(Object* object) {
+    stage_memory::Scope stage;
     auto& table = slots();
     auto& free = free_slots();
     uint32_t slot;
@@ -38,6 +43,7 @@ void HandleTable::revoke(uint32_t slot) {
 }
 
 void HandleTable::release(uint32_t slot) {
+    stage_memory::Scope stage;
     HandleSlot& s = slots()[slot];
     if (s.object)
         revoke(slot);  // released without a destroy request first
@@ -49,6 +55,7 @@ HandleTable::Order HandleTable::order() {
 }
 
 bool HandleTable::restore_order(const Order& order) {
+    stage_memory::Scope stage;
     auto& table = slots();
     if (order.size == 0 || order.size > table.size())
         return false;
@@ -74,6 +81,23 @@ bool HandleTable::restore_order(const Order& order) {
     free.insert(free.end(), order.free.begin(), order.free.end());
     free_slots() = std::move(free);
     return true;
+}
+
+void HandleTable::keep_with_stage() {
+    auto& table = slots();
+    auto& free = free_slots();
+    static bool kept = false;
+    if (kept || !stage_memory::available())
+        return;
+    kept = true;
+    {
+        // Moved into the stage's memory now, whatever made them before.
+        stage_memory::Scope stage;
+        table.reserve(std::max<size_t>(4096, table.capacity() * 2));
+        free.reserve(std::max<size_t>(4096, free.capacity() * 2));
+    }
+    stage_memory::keep_with_stage(&table, sizeof table);
+    stage_memory::keep_with_stage(&free, sizeof free);
 }
 
 }  // namespace eng::detail

@@ -45,6 +45,8 @@ public:
     // False, changing nothing, unless every slot free in `order` (and every slot it did not
     // have yet) is free now.
     static bool restore_order(const Order& order);
+    // Makes the table part of every stage snapshot (stage_memory.h); once per process.
+    static void keep_with_stage();
 
 private:
     static std::vector<HandleSlot>& slots();

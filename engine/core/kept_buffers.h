@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/stage_memory.h"
+
 namespace eng {
 
 template <class Buffer>
@@ -89,6 +91,10 @@ private:
 
     // Keeps an empty buffer in its place by room; false when the keeper is full.
     bool keep(Buffer& buffer) {
+        // A keeper in the stage's memory keeps only buffers of it, and one outside only
+        // buffers from outside: a snapshot of the stage must hold all of the stage's.
+        if (stage_memory::owns(this) != stage_memory::owns(buffer.data()))
+            return false;
         if (spares_.size() == mostKept_ || bytes_ + bytes_of(buffer) > mostBytes_)
             return false;
         const auto it =
@@ -118,10 +124,14 @@ private:
 };
 
 // One keeper per buffer type for the whole process, never destroyed (buffers may come back
-// from objects freed after static destruction has begun).
+// from objects freed after static destruction has begun). It lives in the stage's memory when
+// there is one: what it keeps is the stage's.
 template <class Buffer>
 KeptBuffers<Buffer>& kept_buffers() {
-    static KeptBuffers<Buffer>* const keeper = new KeptBuffers<Buffer>();
+    static KeptBuffers<Buffer>* const keeper = [] {
+        stage_memory::Scope stage;
+        return new KeptBuffers<Buffer>();
+    }();
     return *keeper;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "engine/core/stage_memory.h"
+
 namespace eng {
 
 namespace {
@@ -12,6 +14,7 @@ LogSink& sink() {
 }  // namespace
 
 void log_line(std::string_view line) {
+    stage_memory::Outside outside;  // what a sink keeps outlives the stage
     if (sink()) {
         sink()(line);
         return;

@@ -2,11 +2,21 @@
 
 #include <cmath>
 
+#include "engine/core/stage_memory.h"
+
 namespace eng {
 
 std::mt19937_64& Random::engine() {
     static std::mt19937_64 generator(0x0b17ULL);
     return generator;
+}
+
+void Random::keep_with_stage() {
+    static const bool kept = [] {
+        stage_memory::keep_with_stage(&engine(), sizeof(std::mt19937_64));
+        return true;
+    }();
+    (void)kept;
 }
 
 void Random::seed(uint64_t seed) {

@@ -23,6 +23,8 @@ public:
     using State = std::mt19937_64;
     static State state() { return engine(); }
     static void set_state(const State& state) { engine() = state; }
+    // Makes the generator part of every stage snapshot (stage_memory.h); once per process.
+    static void keep_with_stage();
 
 private:
     static std::mt19937_64& engine();

@@ -19,6 +19,8 @@
 #include <memory_resource>
 #include <utility>
 
+#include "engine/core/stage_memory.h"
+
 namespace eng {
 
 namespace detail {
@@ -55,11 +57,17 @@ public:
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { std::terminate(); }
+        // A routine started in a stage lives in the stage's memory (its snapshots hold it).
         static void* operator new(std::size_t size) {
+            if (stage_memory::in_stage())
+                return stage_memory::take_block(size);
             return detail::routine_frames().allocate(size);
         }
         static void operator delete(void* frame, std::size_t size) {
-            detail::routine_frames().deallocate(frame, size);
+            if (stage_memory::owns(frame))
+                stage_memory::give_block(frame);
+            else
+                detail::routine_frames().deallocate(frame, size);
         }
     };
     using Handle = std::coroutine_handle<promise_type>;

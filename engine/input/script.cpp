@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "engine/core/log.h"
+#include "engine/core/stage_memory.h"
 #include "engine/core/time.h"
 #include "engine/input/tap_locator.h"
 
@@ -447,6 +448,14 @@ std::string InputScript::frame_time_line(long frame, float seconds) {
 // Finger ids used for taps: above every scripted finger, one per tap line.
 constexpr int kTapFingerBase = kMaxScriptFinger + 1;
 
+namespace {
+// The script's own lists outlive the stage it plays into.
+void push_outside(std::vector<int>& list, int value) {
+    stage_memory::Outside outside;
+    list.push_back(value);
+}
+}  // namespace
+
 void InputScript::apply(long frame, World& world) {
     InputState& input = world.input();
     InputJournal* journal = world.service<InputJournal>();
@@ -490,7 +499,7 @@ void InputScript::apply(long frame, World& world) {
                 break;
             case Event::Kind::Key:
                 input.press_key(e.key);
-                keysToRelease_.push_back(e.key);
+                push_outside(keysToRelease_, e.key);
                 break;
             case Event::Kind::Press:
                 input.press_key(e.key);
@@ -529,7 +538,7 @@ void InputScript::apply(long frame, World& world) {
                 }
                 const int finger = kTapFingerBase + static_cast<int>(next_);
                 input.touch_down(finger, centre);
-                tapFingersToRelease_.push_back(finger);
+                push_outside(tapFingersToRelease_, finger);
                 break;
             }
         }

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/stage_memory.h"
 #include "engine/core/world.h"
 
 namespace eng {
@@ -127,7 +128,11 @@ std::string key_name(int code);
 // the platform input and input scripts add to it.
 class InputJournal {
 public:
-    void add(InputScript::Event event) { events_.push_back(std::move(event)); }
+    // A copy of its own: the event may have been made in the stage's memory.
+    void add(const InputScript::Event& event) {
+        stage_memory::Outside outside;
+        events_.push_back(event);
+    }
     const std::vector<InputScript::Event>& events() const { return events_; }
     void clear() { events_.clear(); }
 

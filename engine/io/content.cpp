@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "engine/core/log.h"
+#include "engine/core/stage_memory.h"
 #include "engine/core/world.h"
 
 namespace eng {
@@ -116,6 +117,7 @@ bool parse_json(const std::string& text, const std::string& file, Json& out, std
 }
 
 void ContentLibrary::add_file(const std::string& relative, std::string text) {
+    stage_memory::Outside outside;  // the library outlives every stage
     memoryFiles_[relative] = std::move(text);
 }
 
@@ -347,6 +349,7 @@ ContentLibrary::ContentLibrary(std::string root, ComponentRegistry& registry)
     : root_(std::move(root)), registry_(registry) {}
 
 const Template* ContentLibrary::get_template(const std::string& name, std::string& error) {
+    stage_memory::Outside outside;  // the library outlives every stage
     if (auto it = templates_.find(name); it != templates_.end())
         return it->second.get();
     if (name.empty() || name.find("..") != std::string::npos || name.front() == '/') {
@@ -464,6 +467,7 @@ std::optional<SceneDesc> ContentLibrary::read_scene(const std::string& name, std
 }
 
 bool ContentLibrary::load_build_list(std::string& error) {
+    stage_memory::Outside outside;  // the library outlives every stage
     const std::string file = path("build.json");
     Json doc;
     if (!read_json_file(*this, "build.json", doc, error))
@@ -547,6 +551,9 @@ private:
 GameObject* instantiate(const Template& tmpl, World& world, const Vec3& position,
                         const Quat& rotation, GameObject* parent) {
     thread_local BuildScratch kept;
+    // Its room is the stage's (kept with its snapshots): the lists grow while it builds.
+    static const bool keptWithStage = (stage_memory::keep_with_stage(&kept, sizeof kept), true);
+    (void)keptWithStage;
     GameObject* root = nullptr;
     {
         // Given back before the new objects' created calls, which may instantiate again.

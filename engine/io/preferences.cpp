@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "engine/core/log.h"
+#include "engine/core/stage_memory.h"
 #include "engine/io/content.h"
 #include "engine/io/folders.h"
 
@@ -153,6 +154,7 @@ Preferences::Preferences(std::string folder) : folder_(std::move(folder)) {
 }
 
 bool Preferences::load() {
+    stage_memory::Outside outside;  // the store outlives the stage
     values_.clear();
     onDisk_.clear();
     refuseSaves_.clear();
@@ -184,7 +186,8 @@ std::string Preferences::get_string(const std::string& key, const std::string& f
 }
 
 void Preferences::set_string(const std::string& key, std::string value) {
-    values_[key] = std::move(value);
+    stage_memory::Outside outside;  // the store outlives the stage
+    values_[key].assign(value);     // a copy made here: the caller's may be the stage's
 }
 
 bool Preferences::has_key(const std::string& key) const {
@@ -192,10 +195,12 @@ bool Preferences::has_key(const std::string& key) const {
 }
 
 void Preferences::delete_key(const std::string& key) {
+    stage_memory::Outside outside;  // the store outlives the stage
     values_.erase(key);
 }
 
 bool Preferences::save(std::string& error) {
+    stage_memory::Outside outside;  // the store outlives the stage
     if (path_.empty() || values_ == onDisk_)
         return true;
     if (!refuseSaves_.empty()) {

@@ -3,6 +3,7 @@
 #include <LinearMath/btAlignedAllocator.h>
 
 #include "engine/core/block_pool.h"
+#include "engine/core/stage_memory.h"
 
 namespace eng::bullet_memory {
 
@@ -19,7 +20,10 @@ struct alignas(BlockPool::kAlignment) Header {
 BlockPool& pool() {
     // Blocks up to 1 MiB are kept: every shape, algorithm and manifold, and the pair, body and
     // solver arrays of a scene of several thousand bodies.
-    static BlockPool* const p = new BlockPool(size_t{1} << 20);
+    static BlockPool* const p = [] {
+        stage_memory::Outside outside;  // serves what is made outside a stage
+        return new BlockPool(size_t{1} << 20);
+    }();
     return *p;
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "engine/core/log.h"
+#include "engine/core/stage_memory.h"
 #include "engine/render/private/renderer_impl.h"
 #include "engine/render/window.h"
 
@@ -48,7 +49,8 @@ void Renderer::Impl::write_captures() {
 void Renderer::request_capture(std::string path) {
     if (path.empty())
         return;
-    impl_->captures.push_back(std::move(path));
+    stage_memory::Outside outside;  // a copy of its own: the path may be the stage's
+    impl_->captures.push_back(std::string(path));
 }
 
 bool Renderer::read_pixels(std::vector<unsigned char>& rgba, int& width, int& height) const {

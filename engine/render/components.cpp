@@ -6,6 +6,7 @@
 #include <glm/ext/matrix_transform.hpp>
 #include <vector>
 
+#include "engine/core/stage_memory.h"
 #include "engine/core/world.h"
 #include "engine/render/renderer.h"
 
@@ -78,6 +79,10 @@ bool found_first(const Camera& a, const Camera& b) {
     }
     // The two chains of ancestors, from the roots down, up to where they part.
     thread_local std::vector<const GameObject*> upA, upB;
+    // Their room is the stage's (kept with its snapshots).
+    static const bool keptWithStage = (stage_memory::keep_with_stage(&upA, sizeof upA),
+                                       stage_memory::keep_with_stage(&upB, sizeof upB), true);
+    (void)keptWithStage;
     upA.clear(), upB.clear();
     for (const GameObject* o = oa; o; o = o->parent())
         upA.push_back(o);

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "engine/core/log.h"
+#include "engine/core/stage_memory.h"
 #include "engine/render/private/renderer_impl.h"
 #include "engine/render/window.h"
 
@@ -68,9 +69,15 @@ Renderer::Renderer(World& world, Window& window, RendererConfig config)
     impl_->ok = impl_->init();
     if (!impl_->ok)
         log("render: the renderer could not start; the screen stays black");
+    // The world and the lists of what is drawn are the stage's: they grow in its memory, and
+    // the lists are part of its snapshots, so that they always name the components a
+    // snapshot put back.
+    stage_memory::Scope stage;
     world.provide<Renderer>(this);
     world.add_system(this);
     impl_->track_existing();
+    for (const auto& [list, bytes] : impl_->tracked_lists())
+        stage_memory::keep_with_stage(list, bytes);
 }
 
 Renderer::~Renderer() {
@@ -80,6 +87,8 @@ Renderer::~Renderer() {
     world.provide<Renderer>(nullptr);
     if (impl_->providesSettings)
         world.provide<RenderSettings>(nullptr);
+    for (const auto& [list, bytes] : impl_->tracked_lists())
+        stage_memory::forget(list);
     impl_->untrack_all();
     impl_->destroy_gl();
 }
@@ -89,6 +98,7 @@ bool Renderer::ok() const {
 }
 
 void Renderer::render() {
+    stage_memory::Outside outside;  // what the renderer makes outlives any stage
     Impl& m = *impl_;
     m.window.make_current();
     m.stats = {};
@@ -175,6 +185,7 @@ void Renderer::render() {
 }
 
 void Renderer::present() {
+    stage_memory::Outside outside;
     impl_->write_captures();
     impl_->window.swap();
 }

@@ -1,9 +1,11 @@
 #include "engine/runtime/engine.h"
 
+#include <atomic>
 #include <filesystem>
 
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/core/stage_memory.h"
 #include "engine/physics/physics_registry.h"
 #include "engine/runtime/layers.h"
 #ifdef ORBIT_HAVE_RENDER
@@ -37,30 +39,50 @@ void register_engine_components(ComponentRegistry& registry) {
 #endif
 }
 
+namespace {
+std::atomic<int> gLiveEngines{0};
+}  // namespace
+
+int Engine::live_engines() {
+    return gLiveEngines.load(std::memory_order_relaxed);
+}
+
 Engine::Engine(EngineConfig config)
     : config_(std::move(config)),
-      physics_(world_),
       content_(config_.contentRoot),
       preferences_(config_.preferencesFolder) {
+    gLiveEngines.fetch_add(1, std::memory_order_relaxed);
     Random::seed(config_.seed);
 #ifdef ORBIT_GENERATED_CONTENT_DIR
     // The sounds synthesised by this build, for a content folder that does not hold them.
     content_.set_generated_root(ORBIT_GENERATED_CONTENT_DIR);
 #endif
-    // The physics world joined the world's systems and services when it was made.
-    world_.provide<ContentLibrary>(&content_);
-    world_.provide<RenderSettings>(&renderSettings_);
-    world_.provide<Preferences>(&preferences_);
-    set_current_render_settings(&renderSettings_);
-    world_.provide<StageHistory>(&stage_);
-    world_.set_scene_loader([this](World&, const std::string& scene) {
-        std::string error;
-        if (!load_scene(scene, error))
-            log("{}", error);
-    });
+    if (stage_memory::reserve()) {
+        detail::HandleTable::keep_with_stage();
+        Random::keep_with_stage();
+    }
+    {
+        // What the stage's snapshots hold: the world with its physics and its UI.
+        stage_memory::Scope stage;
+        world_ = std::make_unique<World>();
+        physics_ = std::make_unique<PhysicsWorld>(*world_);
+        // The physics world joined the world's systems and services when it was made.
+        world_->provide<ContentLibrary>(&content_);
+        world_->provide<RenderSettings>(&renderSettings_);
+        world_->provide<Preferences>(&preferences_);
+        world_->provide<StageHistory>(&stage_);
+        world_->set_scene_loader([this](World&, const std::string& scene) {
+            std::string error;
+            if (!load_scene(scene, error))
+                log("{}", error);
+        });
 #ifdef ORBIT_HAVE_UI
-    ui_ = std::make_unique<UiSystem>(world_);
-    world_.add_system(ui_.get(), World::kRenderOverlay);
+        ui_ = std::make_unique<UiSystem>(*world_);
+        world_->add_system(ui_.get(), World::kRenderOverlay);
+#endif
+    }
+    set_current_render_settings(&renderSettings_);
+#ifdef ORBIT_HAVE_UI
     // Every UI text by its object's path; a path that repeats (two objects of one name under
     // one parent) gets "#2", "#3"... in hierarchy order, so no text hides another.
     dumpSections_["texts"] = [](World& world) {
@@ -77,8 +99,11 @@ Engine::Engine(EngineConfig config)
 #endif
 #ifdef ORBIT_HAVE_AUDIO
     mixer_ = std::make_unique<Mixer>(config_.headless);
-    world_.add_system(mixer_.get());
-    world_.provide<Mixer>(mixer_.get());
+    {
+        stage_memory::Scope stage;
+        world_->add_system(mixer_.get());
+        world_->provide<Mixer>(mixer_.get());
+    }
 #endif
     for (const auto& [key, member] : content_.registry().dump_members())
         dumpSections_[key] = member;
@@ -91,38 +116,63 @@ Engine::Engine(EngineConfig config)
     std::array<uint32_t, 32> matrix;
     std::error_code ec;
     if (std::filesystem::exists(layers, ec)) {
-        if (load_layer_matrix(layers, matrix, error))
-            physics_.set_collision_matrix(matrix);
-        else
+        if (load_layer_matrix(layers, matrix, error)) {
+            stage_memory::Scope stage;
+            physics_->set_collision_matrix(matrix);
+        } else {
             startupError_ += (startupError_.empty() ? "" : "\n") + error;
+        }
     }
     if (!startupError_.empty())
         log("{}", startupError_);
 }
 
 Engine::~Engine() {
+    gLiveEngines.fetch_sub(1, std::memory_order_relaxed);
+    stage_memory::Scope stage;
     if (current_render_settings() == &renderSettings_)
         set_current_render_settings(nullptr);
-    world_.clear();
+    world_->clear();
     if (ui_)
-        world_.remove_system(ui_.get());
+        world_->remove_system(ui_.get());
     if (mixer_)
-        world_.remove_system(mixer_.get());
+        world_->remove_system(mixer_.get());
+}
+
+void Engine::frame(float unscaledDelta) {
+    stage_memory::Scope stage;
+    world_->frame(unscaledDelta);
+}
+
+void Engine::application_pause(bool paused) {
+    stage_memory::Scope stage;
+    world_->application_pause(paused);
+}
+
+void Engine::application_quit() {
+    stage_memory::Scope stage;
+    world_->application_quit();
+}
+
+Json Engine::dump() {
+    stage_memory::Outside outside;
+    return make_dump(*world_, dumpSections_);
 }
 
 bool Engine::load_scene(const std::string& nameOrIndex, std::string& error) {
+    stage_memory::Scope stage;
     // A replay loads the stage again from the start it already holds.
     const bool replay = stage_.replaying();
     const std::string name = content_.scene_name(nameOrIndex);
     // A scene that cannot be read leaves the one in play as it is.
     if (name.empty() || !content_.read_scene(name, error))
-        return eng::load_scene(world_, content_, nameOrIndex, error);
+        return eng::load_scene(*world_, content_, nameOrIndex, error);
     if (!replay)
-        stage_.stage_loading(world_, name);
+        stage_.stage_loading(*world_, name);
     // The old scene goes first, so that the slots the new one's objects take are known.
-    world_.clear();
+    world_->clear();
     stage_.stage_cleared();
-    const bool ok = eng::load_scene(world_, content_, nameOrIndex, error);
+    const bool ok = eng::load_scene(*world_, content_, nameOrIndex, error);
     if (!replay)
         stage_.stage_loaded(ok);
     return ok;

@@ -35,8 +35,8 @@ public:
     explicit Engine(EngineConfig config);
     ~Engine();
 
-    World& world() { return world_; }
-    PhysicsWorld& physics() { return physics_; }
+    World& world() { return *world_; }
+    PhysicsWorld& physics() { return *physics_; }
     ContentLibrary& content() { return content_; }
     // The UI (events work headless; drawing starts when a window gives it a GL context) and
     // the sound mixer (SDL's dummy driver when headless or without a device). None in a build
@@ -58,26 +58,32 @@ public:
     // that names file, object and field. The stage history notes the new stage's start.
     bool load_scene(const std::string& nameOrIndex, std::string& error);
 
+    // Engines alive in this process. Snapshots of a stage are taken only while there is one:
+    // the stage's memory is the process's, and a snapshot would hold every engine's stage.
+    static int live_engines();
+
     // What it takes to play the stage in play again from its start (rewind); also the world's
     // StageHistory service.
     StageHistory& stage_history() { return stage_; }
 
     // One frame of the given real length.
-    void frame(float unscaledDelta) { world_.frame(unscaledDelta); }
+    void frame(float unscaledDelta);
 
     // Called when the application goes to the background (true) or comes back (false), and
     // once when it quits.
-    void application_pause(bool paused) { world_.application_pause(paused); }
-    void application_quit() { world_.application_quit(); }
+    void application_pause(bool paused);
+    void application_quit();
 
     // The state dump of this engine's world, with the members its modules and the game's
     // registry add.
-    Json dump() { return make_dump(world_, dumpSections_); }
+    Json dump();
 
 private:
     EngineConfig config_;
-    World world_;
-    PhysicsWorld physics_;
+    // The world, its physics and the UI live in the stage's memory (stage_memory.h), made and
+    // played inside its scope, so that a snapshot of that memory is the whole stage.
+    std::unique_ptr<World> world_;
+    std::unique_ptr<PhysicsWorld> physics_;
     ContentLibrary content_;
     RenderSettings renderSettings_;
     Preferences preferences_;

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "engine/core/log.h"
+#include "engine/core/stage_memory.h"
 #include "engine/input/recorder.h"
 #include "engine/input/script.h"
 
@@ -42,12 +43,16 @@ void FrameRunner::play_frame() {
     const bool journaling = recorder_ || history.keeping();
     world.provide<InputJournal>(journaling ? &journal_ : nullptr);
     journal_.clear();
-    if (input_)
-        input_(world);
-    else
-        world.input().begin_frame();
-    if (script_)
-        script_->apply(frame_, world);
+    {
+        // The input lands in the stage's state (and may call into the stage: a pause).
+        stage_memory::Scope stage;
+        if (input_)
+            input_(world);
+        else
+            world.input().begin_frame();
+        if (script_)
+            script_->apply(frame_, world);
+    }
     float seconds = clock_();
     if (script_ && script_->has_frame_times())
         seconds = script_->frame_time(frame_, seconds);
@@ -59,6 +64,7 @@ void FrameRunner::play_frame() {
         recorder_->frame(frame_, journal_.events(), seconds);
     }
     if (std::exchange(releaseAll_, false)) {
+        stage_memory::Scope stage;
         // The first frame after a replay: what the stage held then, the player does not hold
         // now. Kept with the stage (a later replay passes here too), never in a record: a
         // replay of the record rewinds by itself.
@@ -73,6 +79,7 @@ void FrameRunner::play_frame() {
     const long loads = history.loads();
     engine_.frame(seconds);
     history.add_frame(journal_.events(), seconds, static_cast<double>(world.time().time()), loads);
+    history.frame_done(Engine::live_engines() == 1);
     ++frame_;
     if (history.replay_requested())
         play_replay();

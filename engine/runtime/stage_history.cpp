@@ -7,6 +7,7 @@
 #include "engine/runtime/engine.h"
 #ifdef ORBIT_HAVE_AUDIO
 #include "engine/audio/audio.h"
+#include "engine/core/stage_memory.h"
 #endif
 
 namespace eng {
@@ -53,6 +54,7 @@ bool StageHistory::replay_to(long frame) {
 }
 
 void StageHistory::stage_loading(World& world, const std::string& scene) {
+    stage_memory::Outside outside;  // the history outlives the stage it keeps
     ++loads_;
     loading_.scene = scene;
     loading_.random = Random::state();
@@ -66,9 +68,11 @@ void StageHistory::stage_loading(World& world, const std::string& scene) {
     requested_ = -1;
     frames_.clear();
     events_.clear();
+    snapshots_.clear();
 }
 
 void StageHistory::stage_cleared() {
+    stage_memory::Outside outside;  // the history outlives the stage it keeps
     if (!replaying_) {
         loading_.slots = detail::HandleTable::order();
     } else if (!detail::HandleTable::restore_order(start_.slots)) {
@@ -78,6 +82,7 @@ void StageHistory::stage_cleared() {
 }
 
 void StageHistory::stage_loaded(bool ok) {
+    stage_memory::Outside outside;  // the history outlives the stage it keeps
     haveStart_ = ok;
     if (ok)
         start_ = std::move(loading_);
@@ -86,6 +91,7 @@ void StageHistory::stage_loaded(bool ok) {
 
 void StageHistory::add_frame(const std::vector<InputScript::Event>& events, float seconds,
                              double timeAfter, long loadsBefore) {
+    stage_memory::Outside outside;  // the history outlives the stage it keeps
     if (loadsBefore != loads_ || replaying_)
         return;  // the frame ended one stage and loaded another: it belongs to neither
     if (!keeping_) {
@@ -105,11 +111,54 @@ void StageHistory::add_frame(const std::vector<InputScript::Event>& events, floa
     }
 }
 
+void StageHistory::set_snapshots(long everyFrames, size_t kept) {
+    snapshotEvery_ = std::max(0L, everyFrames);
+    snapshotsKept_ = std::max<size_t>(1, kept);
+    stage_memory::Outside outside;
+    while (snapshots_.size() > snapshotsKept_)
+        snapshots_.erase(snapshots_.begin());
+}
+
+void StageHistory::frame_done(bool alone) {
+    if (!alone || replaying_ || !keeping_ || !completeFromStart_ || snapshotEvery_ <= 0 ||
+        !stage_memory::available())
+        return;
+    const long frame = frames();
+    if (frame == 0 || frame % snapshotEvery_ != 0 ||
+        (!snapshots_.empty() && snapshots_.back().frame >= frame))
+        return;
+    stage_memory::Outside outside;
+    Snapshot s;
+    if (snapshots_.size() >= snapshotsKept_) {
+        // The newest few stay, one every interval (a rewind of ten seconds, also in slow
+        // motion, starts near where it lands); of the older ones, the one whose going leaves
+        // the shortest stretch without a snapshot goes, so that they thin out with age and a
+        // rewind far back still starts near where it lands. Its room is reused.
+        const size_t dense = std::min(kDenseSnapshots, snapshotsKept_ - 1);
+        size_t gone = 0;
+        long shortest = -1;
+        for (size_t i = 0; i + dense < snapshots_.size(); ++i) {
+            const long before = i > 0 ? snapshots_[i - 1].frame : 0;
+            const long stretch = snapshots_[i + 1].frame - before;
+            if (shortest < 0 || stretch < shortest)
+                gone = i, shortest = stretch;
+        }
+        s = std::move(snapshots_[gone]);
+        snapshots_.erase(snapshots_.begin() + static_cast<long>(gone));
+    }
+    s.frame = frame;
+    stage_memory::take(s.memory);
+    snapshots_.push_back(std::move(s));
+}
+
 bool StageHistory::play_requested(Engine& engine, const std::function<void(long, long)>& progress,
                                   std::string& error) {
     const long target = std::exchange(requested_, -1);
     if (target < 0 || !haveStart_)
         return true;
+    if (replay_from_snapshot(engine, target, progress))
+        return true;
+    replayFrom_ = 0;
     World& world = engine.world();
     const size_t keptEvents = static_cast<size_t>(target) < frames_.size()
                                   ? frames_[static_cast<size_t>(target)].firstEvent
@@ -122,11 +171,19 @@ bool StageHistory::play_requested(Engine& engine, const std::function<void(long,
     replaying_ = true;
     replayDone_ = 0;
     replayTotal_ = target;
-    Random::set_state(start_.random);
-    world.time() = start_.time;
-    world.input() = start_.input;
-    if (const GameStateHooks& hooks = game_state_hooks(); hooks.restore && start_.game.has_value())
-        hooks.restore(start_.game);
+    stage_memory::Outside outside;
+    {
+        stage_memory::Scope stage;  // the world's and the game's state are the stage's
+        Random::set_state(start_.random);
+        world.time() = start_.time;
+        world.input() = start_.input;
+        if (const GameStateHooks& hooks = game_state_hooks();
+            hooks.restore && start_.game.has_value())
+            hooks.restore(start_.game);
+    }
+    // Snapshots after the frame asked for are of a future that will not be.
+    while (!snapshots_.empty() && snapshots_.back().frame > target)
+        snapshots_.pop_back();
     // Nothing of the replay is the player's input of now.
     InputJournal* journal = world.service<InputJournal>();
     world.provide<InputJournal>(nullptr);
@@ -141,8 +198,11 @@ bool StageHistory::play_requested(Engine& engine, const std::function<void(long,
         if (progress)
             progress(0, target);
         for (long frame = 0; frame < target; ++frame) {
-            world.input().begin_frame();
-            script.apply(frame, world);
+            {
+                stage_memory::Scope stage;
+                world.input().begin_frame();
+                script.apply(frame, world);
+            }
             engine.frame(frames_[static_cast<size_t>(frame)].seconds);
             replayDone_ = frame + 1;
             if (progress)
@@ -159,6 +219,73 @@ bool StageHistory::play_requested(Engine& engine, const std::function<void(long,
     world.provide<InputJournal>(journal);
     replaying_ = false;
     return ok;
+}
+
+// The newest snapshot at or before `target` put back, and the frames from it to `target`
+// played again. False, changing nothing, when there is none.
+bool StageHistory::replay_from_snapshot(Engine& engine, long target,
+                                        const std::function<void(long, long)>& progress) {
+    while (!snapshots_.empty() && snapshots_.back().frame > target)
+        snapshots_.pop_back();
+    if (Engine::live_engines() != 1) {
+        // Another engine's stage has come into the process's stage memory since: putting a
+        // snapshot back would take that one back too.
+        snapshots_.clear();
+        return false;
+    }
+    if (snapshots_.empty())
+        return false;
+    stage_memory::Outside outside;
+    const Snapshot& from = snapshots_.back();
+    World& world = engine.world();
+    const size_t keptEvents = static_cast<size_t>(target) < frames_.size()
+                                  ? frames_[static_cast<size_t>(target)].firstEvent
+                                  : events_.size();
+    // The events from the stage's start, as a replay from there would have them (a tap's
+    // finger is numbered by its place in the list); those before the snapshot are passed over.
+    InputScript script;
+    script.assign(std::vector<InputScript::Event>(events_.begin(),
+                                                  events_.begin() + static_cast<long>(keptEvents)));
+    replaying_ = true;
+    replayDone_ = 0;
+    replayTotal_ = target - from.frame;
+    replayFrom_ = from.frame;
+#ifdef ORBIT_HAVE_AUDIO
+    // What plays now belongs to a moment that will not have been.
+    if (Mixer* mixer = engine.mixer())
+        mixer->stop_all();
+#endif
+    stage_memory::restore(from.memory);
+    InputJournal* journal = world.service<InputJournal>();
+    world.provide<InputJournal>(nullptr);
+#ifdef ORBIT_HAVE_AUDIO
+    Mixer* mixer = engine.mixer();
+    const float volume = mixer ? mixer->master_volume() : 1.0f;
+    if (mixer)
+        mixer->set_master_volume(0.0f);
+#endif
+    if (progress)
+        progress(0, replayTotal_);
+    for (long frame = from.frame; frame < target; ++frame) {
+        {
+            stage_memory::Scope stage;
+            world.input().begin_frame();
+            script.apply(frame, world);
+        }
+        engine.frame(frames_[static_cast<size_t>(frame)].seconds);
+        replayDone_ = frame + 1 - from.frame;
+        if (progress)
+            progress(replayDone_, replayTotal_);
+    }
+    frames_.resize(static_cast<size_t>(target));
+    events_.resize(keptEvents);
+#ifdef ORBIT_HAVE_AUDIO
+    if (mixer && mixer->master_volume() == 0.0f)
+        mixer->set_master_volume(volume);
+#endif
+    world.provide<InputJournal>(journal);
+    replaying_ = false;
+    return true;
 }
 
 }  // namespace eng

@@ -24,6 +24,7 @@
 #include "engine/core/handle.h"
 #include "engine/core/input_state.h"
 #include "engine/core/random.h"
+#include "engine/core/stage_memory.h"
 #include "engine/core/time.h"
 #include "engine/input/script.h"
 
@@ -50,6 +51,17 @@ public:
     // kept, once that is more), so that few frames reach the heap. Five minutes at 60 frames
     // a second by default.
     void set_frames_per_chunk(long frames) { framesPerChunk_ = frames > 0 ? frames : 1; }
+
+    // Snapshots: every `everyFrames` frames of a kept stage the whole stage is copied aside
+    // (stage_memory.h), at most `kept` of them held, so that a replay starts from the newest
+    // one at or before its frame instead of the stage's start. The newest four are one an
+    // interval apart; older ones thin out (the one whose going leaves the shortest stretch
+    // without a snapshot goes). 0 frames takes none. By default one every 5 s at 60 frames a
+    // second, six held (about 32 MiB each at the body limit, 4 ms to take).
+    void set_snapshots(long everyFrames, size_t kept);
+    size_t snapshots() const { return snapshots_.size(); }
+    // The frame the replay asked for last started from (0: the stage's start).
+    long replay_started_at() const { return replayFrom_; }
 
     // Frames the stage has played since its load (as kept), and its scaled time after `frame`
     // of them (the time at its load for 0).
@@ -82,6 +94,9 @@ public:
     // `loadsBefore` is loads() as the frame began.
     void add_frame(const std::vector<InputScript::Event>& events, float seconds, double timeAfter,
                    long loadsBefore);
+    // The frame just added is over: a snapshot is taken when one is due (and `alone`: its
+    // engine is the only one in the process).
+    void frame_done(bool alone);
     long loads() const { return loads_; }
     // Plays the asked-for replay on the engine; `progress(done, total)` is called now and then
     // while it plays. False with a message when the stage would not load again.
@@ -103,7 +118,20 @@ private:
         double timeAfter = 0.0;
         size_t firstEvent = 0;  // into events_
     };
+    struct Snapshot {
+        long frame = 0;  // frames played when it was taken
+        stage_memory::Snapshot memory;
+        std::any game;  // the game's statics, by value
+    };
+    bool replay_from_snapshot(Engine& engine, long target,
+                              const std::function<void(long, long)>& progress);
+
     Start start_;
+    std::vector<Snapshot> snapshots_;  // oldest first
+    long snapshotEvery_ = 300;
+    size_t snapshotsKept_ = 6;
+    static constexpr size_t kDenseSnapshots = 4;
+    long replayFrom_ = 0;
     Start loading_;
     bool haveStart_ = false;
     bool keeping_ = false;

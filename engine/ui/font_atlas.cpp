@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "engine/core/log.h"
+#include "engine/core/stage_memory.h"
 
 namespace eng {
 
@@ -35,6 +36,7 @@ const char* FontAtlas::file_of(Font font) {
 }
 
 bool FontAtlas::request(std::string_view utf8) {
+    stage_memory::Outside outside;  // the glyphs outlive any stage
     const char* p = utf8.data();
     const char* end = p + utf8.size();
     bool added = false;
@@ -68,6 +70,7 @@ ImFontAtlas* FontAtlas::atlas() {
 }
 
 bool FontAtlas::build() {
+    stage_memory::Outside outside;
     ImFontAtlas* a = atlas();
     a->Clear();
     for (auto& row : fonts_)

@@ -9,6 +9,7 @@
 
 #include "backends/imgui_impl_opengl3.h"
 #include "engine/core/log.h"
+#include "engine/core/stage_memory.h"
 #include "engine/ui/private/ui_drawing.h"
 #include "engine/ui/ui_system.h"
 
@@ -115,6 +116,7 @@ UiDrawing::~UiDrawing() {
 }
 
 unsigned UiDrawing::texture_of(const Sprite& s) {
+    stage_memory::Outside outside;  // the drawing's textures outlive any stage
     SpriteTexture& entry = textures[&s];
     if (entry.path == s.path && (entry.texture || entry.failed))
         return entry.texture;
@@ -161,8 +163,10 @@ bool UiSystem::init_graphics(const char* glslVersion, bool drawOnRender) {
     drawOnRender_ = drawOnRender;
     if (graphicsReady_)
         return true;
-    if (!drawing_)
+    if (!drawing_) {
+        stage_memory::Outside outside;  // GL and glyphs: kept whatever a stage does
         drawing_ = std::make_unique<UiDrawing>();
+    }
     ImGui::SetCurrentContext(drawing_->context);
     if (!ImGui_ImplOpenGL3_Init(glslVersion)) {
         log("UI: the OpenGL backend of Dear ImGui did not start ({})", glslVersion);
@@ -191,6 +195,9 @@ void UiSystem::render() {
 void UiSystem::draw() {
     if (!graphicsReady_)
         return;
+    // The UI system is the stage's (its lists grow in the stage's memory); the drawer called
+    // from the renderer's overlays is not.
+    stage_memory::Scope stage;
     collect(items_);
     itemsDirty_ = false;
     UiDrawing& d = *drawing_;

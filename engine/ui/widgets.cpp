@@ -9,6 +9,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/stage_memory.h"
 #include "engine/core/world.h"
 #include "engine/io/content.h"
 #include "engine/ui/ui_registry.h"
@@ -469,6 +470,7 @@ struct SpriteCache {
 }  // namespace
 
 const Sprite* load_sprite(ContentLibrary& content, const std::string& name, std::string& error) {
+    stage_memory::Outside outside;  // the content library's sprites outlive the stage
     SpriteCache& cache = content.assets<SpriteCache>();
     if (auto it = cache.byName.find(name); it != cache.byName.end())
         return it->second.get();

@@ -179,6 +179,17 @@ struct Renderer::Impl {
     detail::RenderList<LensFlare> flares;
     detail::RenderList<PostVolume> volumes;
     detail::RenderList<LineRenderer> lines;
+    // The lists above, as the stage's snapshots keep them (see Renderer's constructor).
+    std::array<std::pair<void*, size_t>, 8> tracked_lists() {
+        return {{{&cameras, sizeof cameras},
+                 {&meshes, sizeof meshes},
+                 {&lights, sizeof lights},
+                 {&trails, sizeof trails},
+                 {&particles, sizeof particles},
+                 {&flares, sizeof flares},
+                 {&volumes, sizeof volumes},
+                 {&lines, sizeof lines}}};
+    }
 
     // Programs and their uniforms.
     GLuint meshProgram = 0, skyProgram = 0, spriteProgram = 0, planetProgram = 0, airProgram = 0;
