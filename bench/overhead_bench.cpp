@@ -6,6 +6,13 @@
 //
 //   overhead bodies=N game_ms=MEDIAN bare_ms=MEDIAN ratio=R game_p99_ms=P
 //
+// Stepping two worlds alternately holds both in the core's caches, which from about 2,000
+// bodies no longer fit together (Bullet alone keeps about 1.2 KB a body that it reads every
+// step), so how the step grows with the crowd is measured with each world alone in memory:
+//
+//   scaling game_1000_ms=A game_2000_ms=B game_ratio=B/A bare_1000_ms=C bare_2000_ms=D
+//   bare_ratio=D/C
+//
 //   build/bench/bench_overhead [--benchmark_filter=/1000]
 
 #include <benchmark/benchmark.h>
@@ -126,6 +133,57 @@ void BM_Bare(benchmark::State& state) {
         state.counters["ms"] = percentile(stepMs, 0.5);
     }
 }
+
+// The median step of the game's world alone (no bare twin made), or of the bare world with the
+// game's left unstepped, at `count` bodies.
+double alone_median(int count, bool gameSide) {
+    std::vector<double> stepMs;
+    stepMs.reserve(kSteps);
+    if (gameSide) {
+        overhead::GameSide game(count);
+        for (int i = 0; i < kSteps; ++i) {
+            const auto t0 = Clock::now();
+            game.step();
+            if (i >= kUntimed)
+                stepMs.push_back(ms(t0, Clock::now()));
+        }
+    } else {
+        overhead::GameSide game(count);
+        overhead::BareSide bare(game);
+        for (int i = 0; i < kSteps; ++i) {
+            const auto t0 = Clock::now();
+            bare.step();
+            if (i >= kUntimed)
+                stepMs.push_back(ms(t0, Clock::now()));
+        }
+    }
+    return percentile(stepMs, 0.5);
+}
+
+void BM_Scaling(benchmark::State& state) {
+    stay_on_one_core();
+    for (auto _ : state) {
+        // Three rounds of the four, each figure the middle of its three.
+        std::vector<double> g1s, g2s, b1s, b2s;
+        for (int round = 0; round < 3; ++round) {
+            g1s.push_back(alone_median(1000, true));
+            g2s.push_back(alone_median(2000, true));
+            b1s.push_back(alone_median(1000, false));
+            b2s.push_back(alone_median(2000, false));
+        }
+        const double g1 = percentile(g1s, 0.5), g2 = percentile(g2s, 0.5);
+        const double b1 = percentile(b1s, 0.5), b2 = percentile(b2s, 0.5);
+        std::printf(
+            "scaling game_1000_ms=%.3f game_2000_ms=%.3f game_ratio=%.3f bare_1000_ms=%.3f "
+            "bare_2000_ms=%.3f bare_ratio=%.3f\n",
+            g1, g2, g2 / g1, b1, b2, b2 / b1);
+        std::fflush(stdout);
+        state.counters["game_ratio"] = g2 / g1;
+        state.counters["bare_ratio"] = b2 / b1;
+    }
+}
+
+BENCHMARK(BM_Scaling)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_Bare)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Iterations(1)->Unit(
     benchmark::kMillisecond);

@@ -33,7 +33,7 @@ namespace {
 
 constexpr long kPlayFrames = 5 * 60 * 60;  // five minutes at 60 frames a second
 constexpr double kRewindSeconds = 10.0;
-constexpr long kSnapshotEvery = 300;  // the history's default
+constexpr long kSnapshotEvery = 240;  // the history's default
 
 void BM_RewindTenSecondsAfterFiveMinutesAtTheLimit(benchmark::State& state) {
     const std::unique_ptr<eng::Engine> stage = bench::load_stage("blue_marble", 4);  // 1,000

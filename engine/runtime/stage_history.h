@@ -56,8 +56,9 @@ public:
     // (stage_memory.h), at most `kept` of them held, so that a replay starts from the newest
     // one at or before its frame instead of the stage's start. The newest four are one an
     // interval apart; older ones thin out (the one whose going leaves the shortest stretch
-    // without a snapshot goes). 0 frames takes none. By default one every 5 s at 60 frames a
-    // second, six held (about 32 MiB each at the body limit, 4 ms to take).
+    // without a snapshot goes). 0 frames takes none. By default one every 4 s at 60 frames a
+    // second (a rewind then plays at most 239 frames again), six held (about 35 MiB each at
+    // the body limit, 5 ms to take).
     void set_snapshots(long everyFrames, size_t kept);
     size_t snapshots() const { return snapshots_.size(); }
     // The frame the replay asked for last started from (0: the stage's start).
@@ -128,7 +129,7 @@ private:
 
     Start start_;
     std::vector<Snapshot> snapshots_;  // oldest first
-    long snapshotEvery_ = 300;
+    long snapshotEvery_ = 240;
     size_t snapshotsKept_ = 6;
     static constexpr size_t kDenseSnapshots = 4;
     long replayFrom_ = 0;

@@ -1,7 +1,8 @@
-// Rewind: the stage is played again from its start up to ten seconds of simulation time ago,
-// and the state it reaches is the state a run stopped at that frame has: the same objects and
-// the same texts. Also while the game is paused (the key, the HUD being hidden behind the
-// menu), twice in a row, and before ten seconds have passed (back to the start).
+// Rewind: the stage is put back as its newest snapshot before ten seconds of simulation time ago
+// holds it (or played again from its start) and played up to that moment, and the state it
+// reaches is the state a run stopped at that frame has: the same objects and the same texts. Also
+// while the game is paused (the key, the HUD being hidden behind the menu), twice in a row, and
+// before ten seconds have passed (back to the start).
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "engine/core/stage_memory.h"
 #include "engine/input/script.h"
 #include "engine/runtime/stage_history.h"
 #include "tests/support/headless_engine.h"
@@ -97,6 +99,40 @@ TEST(Rewind, PlayGoesOnFromTheRewoundState) {
         play(script_with("1500 tap Rewind_Button\n2100 tap Rewind_Button\n"), 2102);
     const eng::Json once = play(script_with("1500 tap Rewind_Button\n"), 1502);
     expect_same_state(once, twice, "a rewind after ten seconds of play after a rewind");
+}
+
+TEST(Rewind, StartsFromTheNewestSnapshotAtOrBeforeItsFrame) {
+    if (!eng::stage_memory::reserve())
+        GTEST_SKIP() << "no stage memory in this build: a rewind plays the stage from its start";
+    const std::string text = script_with("");
+    auto parsed = [&] {
+        eng::InputScript script;
+        std::string error;
+        EXPECT_TRUE(script.parse(text, "launches", error)) << error;
+        return script;
+    };
+    eng::Json rewound, stopped;
+    {
+        test::HeadlessEngine headless(kSeed);
+        headless.load("blue_marble");
+        eng::InputScript script = parsed();
+        headless.play(script, 1000);
+        eng::StageHistory& history = headless.engine().stage_history();
+        EXPECT_EQ(history.snapshots(), 4u) << "one every 240 frames";
+        ASSERT_TRUE(history.replay_to(700));
+        headless.frames(1);  // the replay is played at the end of this frame
+        EXPECT_EQ(history.replay_started_at(), 480);
+        EXPECT_EQ(history.snapshots(), 2u) << "those after the frame are of a future gone";
+        rewound = headless.engine().dump();
+    }
+    {
+        test::HeadlessEngine headless(kSeed);
+        headless.load("blue_marble");
+        eng::InputScript script = parsed();
+        headless.play(script, 700);
+        stopped = headless.engine().dump();
+    }
+    expect_same_state(stopped, rewound, "rewound from a snapshot");
 }
 
 TEST(Rewind, AStageThatKeepsNoInputCannotBeRewound) {
