@@ -1,8 +1,8 @@
 // Rewinding Blue Marble ten seconds after five minutes of play at the body limit (1,000): the
 // launch key pressed every other frame fills the sky and keeps it full, craft break up as they
 // go; then the stage is put back as its newest snapshot at or before ten seconds ago holds it,
-// and played again from there (no drawing, no sound). The play runs a snapshot interval less
-// one frame past the five minutes, so that ten seconds back lies just before a snapshot: the
+// and played again from there (no drawing, no sound). The play runs on past the five minutes
+// (less than a snapshot interval) until ten seconds back lies just before a snapshot: the
 // most frames a rewind plays again. The wall time of that frame, replay included, is reported
 // once, with what the snapshots cost:
 //
@@ -40,7 +40,12 @@ void BM_RewindTenSecondsAfterFiveMinutesAtTheLimit(benchmark::State& state) {
     eng::Engine& engine = *stage;
     std::string error;
     std::string text;
-    const long played = kPlayFrames + kSnapshotEvery - 1;
+    // Ten seconds back from the end is then one frame before a snapshot.
+    const long rewound = static_cast<long>(kRewindSeconds * 60.0);
+    const long past =
+        ((kSnapshotEvery - 1) - (kPlayFrames - rewound) % kSnapshotEvery + kSnapshotEvery) %
+        kSnapshotEvery;
+    const long played = kPlayFrames + past;
     for (long frame = 0; frame < played; frame += 2)
         text += std::to_string(frame) + " key mouse1\n";
     eng::InputScript script;
