@@ -11,6 +11,8 @@ packages=(
   fonts-dejavu-core fonts-ipafont-gothic
   libgl1-mesa-dri libegl-mesa0 libegl1-mesa-dev
   xvfb xauth jq
+  mold  # links the many test programs in a fraction of the default linker's time
+  valgrind  # tools/perf_figure.sh counts instructions with it
   clang libclang-rt-14-dev  # tools/fuzz.sh: clang with libFuzzer
 )
 
