@@ -148,21 +148,19 @@ int run_presented(eng::Engine& engine, const std::string& scene, eng::InputScrip
     runner.set_script(&script);
     if (recorder.is_open())
         runner.set_recorder(&recorder);
-    // A stage played again from its start (a rewind) is not drawn frame by frame; ten times a
+    // A stage played forward again (a rewind) is not drawn frame by frame; ten times a
     // second the window shows the stage as it is then, under how far the rewind has come.
     runner.set_replay_hooks(
         [&](bool quiet) {
-            if (quiet) {
-                world.remove_system(&renderer);
-            } else {
-                world.add_system(&renderer);
+            renderer.set_drawn_by_world(!quiet);
+            if (!quiet) {
                 progress.hide();
                 frameStart = Clock::now();  // the replay's time is no frame's time
             }
         },
         [&](long done, long total) {
             progress.set(done, total);
-            renderer.render();
+            renderer.draw_frame();
             renderer.present();
         });
     runner.set_input_source([&](eng::World& w) { input.pump(w); });

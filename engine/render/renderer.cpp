@@ -98,6 +98,11 @@ bool Renderer::ok() const {
 }
 
 void Renderer::render() {
+    if (drawnByWorld_)
+        draw_frame();
+}
+
+void Renderer::draw_frame() {
     stage_memory::Outside outside;  // what the renderer makes outlives any stage
     Impl& m = *impl_;
     m.window.make_current();

@@ -72,7 +72,13 @@ public:
     // False when the GL could not set up the renderer (logged); it then draws black frames.
     bool ok() const;
 
+    // The world's frames draw through this, unless drawing by the world is off.
     void render() override;
+    // Draws the frame now, whether or not the world's frames do.
+    void draw_frame();
+    // Off: the world's frames draw nothing (a rewind playing frames again, which stays a
+    // member of the world's systems as the stage's snapshots hold them). On by default.
+    void set_drawn_by_world(bool on) { drawnByWorld_ = on; }
     // Writes the captures requested during this frame and swaps the window's buffers.
     void present();
 
@@ -108,6 +114,7 @@ public:
     Impl& impl() { return *impl_; }
 
 private:
+    bool drawnByWorld_ = true;
     std::unique_ptr<Impl> impl_;
 };
 
