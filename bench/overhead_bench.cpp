@@ -163,7 +163,10 @@ double alone_median(int count, bool gameSide) {
 void BM_Scaling(benchmark::State& state) {
     stay_on_one_core();
     for (auto _ : state) {
-        // Three rounds of the four, each figure the middle of its three.
+        // A round untimed (the process's first worlds meet cold caches and fresh pages), then
+        // three rounds of the four, each figure the middle of its three.
+        alone_median(1000, true);
+        alone_median(1000, false);
         std::vector<double> g1s, g2s, b1s, b2s;
         for (int round = 0; round < 3; ++round) {
             g1s.push_back(alone_median(1000, true));
