@@ -156,23 +156,38 @@ bool StageHistory::play_requested(Engine& engine, const std::function<void(long,
     const long target = std::exchange(requested_, -1);
     if (target < 0 || !haveStart_)
         return true;
-    if (replay_from_snapshot(engine, target, progress))
-        return true;
-    replayFrom_ = 0;
+    stage_memory::Outside outside;
     World& world = engine.world();
+    // Snapshots after the frame asked for are of a future that will not be.
+    while (!snapshots_.empty() && snapshots_.back().frame > target)
+        snapshots_.pop_back();
+    // Another engine's stage in the process's stage memory since: putting a snapshot back
+    // would take that one back too.
+    if (Engine::live_engines() != 1)
+        snapshots_.clear();
+    const Snapshot* from = snapshots_.empty() ? nullptr : &snapshots_.back();
+    const long first = from ? from->frame : 0;
     const size_t keptEvents = static_cast<size_t>(target) < frames_.size()
                                   ? frames_[static_cast<size_t>(target)].firstEvent
                                   : events_.size();
+    // The events from the stage's start, as a replay from there has them (a tap's finger is
+    // numbered by its place in the list); those before a snapshot are passed over.
     InputScript script;
     script.assign(std::vector<InputScript::Event>(events_.begin(),
                                                   events_.begin() + static_cast<long>(keptEvents)));
-
-    // The start state back, then the stage loaded again (keeping that start).
     replaying_ = true;
     replayDone_ = 0;
-    replayTotal_ = target;
-    stage_memory::Outside outside;
-    {
+    replayTotal_ = target - first;
+    replayFrom_ = first;
+    if (from) {
+#ifdef ORBIT_HAVE_AUDIO
+        // What plays now belongs to a moment that will not have been.
+        if (Mixer* mixer = engine.mixer())
+            mixer->stop_all();
+#endif
+        stage_memory::restore(from->memory);
+    } else {
+        // The start state back; the stage is loaded again below (keeping that start).
         stage_memory::Scope stage;  // the world's and the game's state are the stage's
         Random::set_state(start_.random);
         world.time() = start_.time;
@@ -181,9 +196,6 @@ bool StageHistory::play_requested(Engine& engine, const std::function<void(long,
             hooks.restore && start_.game.has_value())
             hooks.restore(start_.game);
     }
-    // Snapshots after the frame asked for are of a future that will not be.
-    while (!snapshots_.empty() && snapshots_.back().frame > target)
-        snapshots_.pop_back();
     // Nothing of the replay is the player's input of now.
     InputJournal* journal = world.service<InputJournal>();
     world.provide<InputJournal>(nullptr);
@@ -193,20 +205,20 @@ bool StageHistory::play_requested(Engine& engine, const std::function<void(long,
     if (mixer)
         mixer->set_master_volume(0.0f);
 #endif
-    const bool ok = engine.load_scene(start_.scene, error);
+    const bool ok = from || engine.load_scene(start_.scene, error);
     if (ok) {
         if (progress)
-            progress(0, target);
-        for (long frame = 0; frame < target; ++frame) {
+            progress(0, replayTotal_);
+        for (long frame = first; frame < target; ++frame) {
             {
                 stage_memory::Scope stage;
                 world.input().begin_frame();
                 script.apply(frame, world);
             }
             engine.frame(frames_[static_cast<size_t>(frame)].seconds);
-            replayDone_ = frame + 1;
+            replayDone_ = frame + 1 - first;
             if (progress)
-                progress(replayDone_, target);
+                progress(replayDone_, replayTotal_);
         }
         frames_.resize(static_cast<size_t>(target));
         events_.resize(keptEvents);
@@ -219,73 +231,6 @@ bool StageHistory::play_requested(Engine& engine, const std::function<void(long,
     world.provide<InputJournal>(journal);
     replaying_ = false;
     return ok;
-}
-
-// The newest snapshot at or before `target` put back, and the frames from it to `target`
-// played again. False, changing nothing, when there is none.
-bool StageHistory::replay_from_snapshot(Engine& engine, long target,
-                                        const std::function<void(long, long)>& progress) {
-    while (!snapshots_.empty() && snapshots_.back().frame > target)
-        snapshots_.pop_back();
-    if (Engine::live_engines() != 1) {
-        // Another engine's stage has come into the process's stage memory since: putting a
-        // snapshot back would take that one back too.
-        snapshots_.clear();
-        return false;
-    }
-    if (snapshots_.empty())
-        return false;
-    stage_memory::Outside outside;
-    const Snapshot& from = snapshots_.back();
-    World& world = engine.world();
-    const size_t keptEvents = static_cast<size_t>(target) < frames_.size()
-                                  ? frames_[static_cast<size_t>(target)].firstEvent
-                                  : events_.size();
-    // The events from the stage's start, as a replay from there would have them (a tap's
-    // finger is numbered by its place in the list); those before the snapshot are passed over.
-    InputScript script;
-    script.assign(std::vector<InputScript::Event>(events_.begin(),
-                                                  events_.begin() + static_cast<long>(keptEvents)));
-    replaying_ = true;
-    replayDone_ = 0;
-    replayTotal_ = target - from.frame;
-    replayFrom_ = from.frame;
-#ifdef ORBIT_HAVE_AUDIO
-    // What plays now belongs to a moment that will not have been.
-    if (Mixer* mixer = engine.mixer())
-        mixer->stop_all();
-#endif
-    stage_memory::restore(from.memory);
-    InputJournal* journal = world.service<InputJournal>();
-    world.provide<InputJournal>(nullptr);
-#ifdef ORBIT_HAVE_AUDIO
-    Mixer* mixer = engine.mixer();
-    const float volume = mixer ? mixer->master_volume() : 1.0f;
-    if (mixer)
-        mixer->set_master_volume(0.0f);
-#endif
-    if (progress)
-        progress(0, replayTotal_);
-    for (long frame = from.frame; frame < target; ++frame) {
-        {
-            stage_memory::Scope stage;
-            world.input().begin_frame();
-            script.apply(frame, world);
-        }
-        engine.frame(frames_[static_cast<size_t>(frame)].seconds);
-        replayDone_ = frame + 1 - from.frame;
-        if (progress)
-            progress(replayDone_, replayTotal_);
-    }
-    frames_.resize(static_cast<size_t>(target));
-    events_.resize(keptEvents);
-#ifdef ORBIT_HAVE_AUDIO
-    if (mixer && mixer->master_volume() == 0.0f)
-        mixer->set_master_volume(volume);
-#endif
-    world.provide<InputJournal>(journal);
-    replaying_ = false;
-    return true;
 }
 
 }  // namespace eng

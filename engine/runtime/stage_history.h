@@ -124,8 +124,6 @@ private:
         stage_memory::Snapshot memory;
         std::any game;  // the game's statics, by value
     };
-    bool replay_from_snapshot(Engine& engine, long target,
-                              const std::function<void(long, long)>& progress);
 
     Start start_;
     std::vector<Snapshot> snapshots_;  // oldest first
