@@ -218,13 +218,6 @@ bool owns(const void* p) {
     return gBase && b >= gBase && b < gBase + kReserved;
 }
 
-size_t used_bytes() {
-    if (!gBase)
-        return 0;
-    std::lock_guard lock(gMutex);
-    return heap().top;
-}
-
 void keep_with_stage(void* at, size_t bytes) {
     Outside outside;
     std::lock_guard lock(gMutex);

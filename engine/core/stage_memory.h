@@ -57,9 +57,6 @@ private:
 bool in_stage();
 bool owns(const void* p);
 
-// Bytes in the region handed out or kept free for reuse (its used part).
-size_t used_bytes();
-
 // `bytes` at `at` are copied with every snapshot and put back with it.
 void keep_with_stage(void* at, size_t bytes);
 // No longer: `at` is going away.
@@ -72,7 +69,6 @@ struct Snapshot {
         std::vector<std::byte> bytes;
     };
     std::vector<Kept> kept;
-    bool empty() const { return region.empty(); }
 };
 // Copies the region's used part and the kept bytes into `out` (reusing its room).
 void take(Snapshot& out);
