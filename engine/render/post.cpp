@@ -1,12 +1,23 @@
 // Post: the multisampled scene resolved into the scene target, bloom at quarter and eighth
 // resolution merged into one glow, the one pass that scales the scene (drawn at render scale)
 // up to the window, and the glow added over the parts of the window that have any.
+//
+// On a software rasteriser every pass costs a wait for the rasteriser's threads far more than
+// its few pixels do, so the glow there is the quarter level alone, blurred wider: six passes
+// instead of ten.
 
 #include <algorithm>
 
 #include "engine/render/private/renderer_impl.h"
 
 namespace eng {
+
+namespace {
+// The one level's share of the glow: the two levels' shares together, so it holds as much
+// light. Its wider blur (see kWideBlurFragment) puts that light about where the two put it: a
+// little more a few pixels out, a little less at the far level's outer reach.
+constexpr float kSoftwareGlowWeight = 1.6f;
+}  // namespace
 
 void Renderer::Impl::fullscreen_pass(const gl::Target* target, int width, int height) {
     glBindFramebuffer(GL_FRAMEBUFFER, target ? target->fbo : 0);
@@ -30,6 +41,8 @@ void Renderer::Impl::run_post(bool bloom, const PostVolume* volume, bool direct,
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glActiveTexture(GL_TEXTURE0);
+    const gl::Target* glow = nullptr;  // the glow added over the window
+    float glowWeight = 1.0f;
     if (bloom) {
         auto size = [](int v, int div) { return std::max(1, v / div); };
         const int w = direct ? windowWidth : scene.width;
@@ -37,10 +50,6 @@ void Renderer::Impl::run_post(bool bloom, const PostVolume* volume, bool direct,
         if (!quarterA.matches(size(w, 4), size(h, 4), 1)) {
             quarterA.create(size(w, 4), size(h, 4), false);
             quarterB.create(size(w, 4), size(h, 4), false);
-        }
-        if (!eighthA.matches(size(w, 8), size(h, 8), 1)) {
-            eighthA.create(size(w, 8), size(h, 8), false);
-            eighthB.create(size(w, 8), size(h, 8), false);
         }
         glUseProgram(downProgram);
         glUniform1i(downTexture, 0);
@@ -51,14 +60,14 @@ void Renderer::Impl::run_post(bool bloom, const PostVolume* volume, bool direct,
             glUniform1f(downThreshold, threshold);
             fullscreen_pass(&to, to.width, to.height);
         };
-        auto blur = [&](gl::Target& a, gl::Target& b) {
-            glUseProgram(blurProgram);
-            glUniform1i(blurTexture, 0);
+        auto blur = [&](gl::Target& a, gl::Target& b, int kind) {
+            glUseProgram(blurPrograms[kind]);
+            glUniform1i(blurTexture[kind], 0);
             glBindTexture(GL_TEXTURE_2D, a.color);
-            glUniform2f(blurStep, 1.0f / static_cast<float>(a.width), 0.0f);
+            glUniform2f(blurStep[kind], 1.0f / static_cast<float>(a.width), 0.0f);
             fullscreen_pass(&b, b.width, b.height);
             glBindTexture(GL_TEXTURE_2D, b.color);
-            glUniform2f(blurStep, 0.0f, 1.0f / static_cast<float>(a.height));
+            glUniform2f(blurStep[kind], 0.0f, 1.0f / static_cast<float>(a.height));
             fullscreen_pass(&a, a.width, a.height);
         };
         const float threshold = std::clamp(volume->bloomThreshold, 0.0f, 0.99f);
@@ -78,26 +87,37 @@ void Renderer::Impl::run_post(bool bloom, const PostVolume* volume, bool direct,
             // from a half-size level, for a sixteenth of the scene's pixels.
             down(scene, quarterA, threshold);
         }
-        blur(quarterA, quarterB);
-        glUseProgram(downProgram);
-        down(quarterA, eighthA, -1.0f);
-        blur(eighthA, eighthB);
-        // Both levels into one glow (quarterB is free again after the blur).
-        glUseProgram(glowProgram);
-        glUniform1i(glowNear, 0);
-        glUniform1i(glowFar, 1);
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, eighthA.color);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, quarterA.color);
-        fullscreen_pass(&quarterB, quarterB.width, quarterB.height);
+        blur(quarterA, quarterB, software ? 1 : 0);
+        if (software) {
+            glow = &quarterA;
+            glowWeight = kSoftwareGlowWeight;
+        } else {
+            if (!eighthA.matches(size(w, 8), size(h, 8), 1)) {
+                eighthA.create(size(w, 8), size(h, 8), false);
+                eighthB.create(size(w, 8), size(h, 8), false);
+            }
+            glUseProgram(downProgram);
+            down(quarterA, eighthA, -1.0f);
+            blur(eighthA, eighthB, 0);
+            // Both levels into one glow (quarterB is free again after the blur).
+            glUseProgram(glowProgram);
+            glUniform1i(glowNear, 0);
+            glUniform1i(glowFar, 1);
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, eighthA.color);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, quarterA.color);
+            fullscreen_pass(&quarterB, quarterB.width, quarterB.height);
+            glow = &quarterB;
+            glowWeight = 1.0f;
+        }
         // One texel per 8 x 8 block of the glow: which blocks have any.
-        const int tilesX = (quarterB.width + 7) / 8, tilesY = (quarterB.height + 7) / 8;
+        const int tilesX = (glow->width + 7) / 8, tilesY = (glow->height + 7) / 8;
         if (!glowTiles.matches(tilesX, tilesY, 1))
             glowTiles.create(tilesX, tilesY, false);
         glUseProgram(glowTileProgram);
         glUniform1i(glowTileSource, 0);
-        glBindTexture(GL_TEXTURE_2D, quarterB.color);
+        glBindTexture(GL_TEXTURE_2D, glow->color);
         fullscreen_pass(&glowTiles, tilesX, tilesY);
     }
     if (direct) {
@@ -118,13 +138,13 @@ void Renderer::Impl::run_post(bool bloom, const PostVolume* volume, bool direct,
         glUseProgram(glowQuadProgram);
         glUniform1i(glowQuadGlow, 0);
         glUniform1i(glowQuadTiles, 1);
-        glUniform1f(glowQuadBloom, std::max(volume->bloomIntensity, 0.0f));
-        glUniform2f(glowQuadTileUV, 8.0f / static_cast<float>(quarterB.width),
-                    8.0f / static_cast<float>(quarterB.height));
+        glUniform1f(glowQuadBloom, glowWeight * std::max(volume->bloomIntensity, 0.0f));
+        glUniform2f(glowQuadTileUV, 8.0f / static_cast<float>(glow->width),
+                    8.0f / static_cast<float>(glow->height));
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, glowTiles.color);
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, quarterB.color);
+        glBindTexture(GL_TEXTURE_2D, glow->color);
         glBindVertexArray(emptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 6 * glowTiles.width * glowTiles.height);
         stats.drawCalls++;

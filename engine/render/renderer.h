@@ -103,6 +103,12 @@ public:
     World& world() const;
     Window& window() const;
 
+    // Whether the passes take their cheaper forms for a rasteriser that draws on the CPU
+    // (coarser trails, a glow of one level): decided from the GL's name when the renderer is
+    // made (see is_software_renderer). A test may switch it to see either form.
+    bool software_forms() const;
+    void set_software_forms(bool on);
+
     // Waits until the GL has finished drawing everything asked so far (for timing).
     void finish() const;
 
@@ -119,8 +125,8 @@ private:
 };
 
 // Whether a GL_RENDERER string names a rasteriser that draws on the CPU (Mesa's llvmpipe and
-// softpipe, SwiftShader). The renderer then draws coarser trails and a cheaper glow, whatever
-// the settings say; the settings themselves keep their values.
+// softpipe, SwiftShader). The renderer then draws coarser trails and a glow of one level
+// instead of two, whatever the settings say; the settings themselves keep their values.
 bool is_software_renderer(const char* glRenderer);
 
 // Saves the next frame as a PNG when a renderer runs; a headless world has nothing to

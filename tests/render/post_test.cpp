@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <string>
 
 #include "tests/render/offscreen.h"
 
@@ -23,30 +24,63 @@ struct Glow {
     long halo() const { return view.brightness(178, 80, 190, 100); }
 };
 
+// Both forms of the glow: two levels, and the one level a software rasteriser draws.
+struct GlowForm {
+    bool software;
+    const char* name;
+};
+constexpr GlowForm kGlowForms[] = {{false, "two_levels"}, {true, "one_level"}};
+
 TEST(Bloom, OnAndOffChangeThePicture) {
+    for (const GlowForm& form : kGlowForms) {
+        SCOPED_TRACE(form.name);
+        Glow g;
+        ASSERT_TRUE(g.view.ready());
+        g.view.renderer().set_software_forms(form.software);
+        g.view.frame();
+        g.view.save(std::string("bloom_on_") + form.name);
+        EXPECT_TRUE(g.view.renderer().stats().bloom);
+        const long on = g.halo();
+        const std::vector<unsigned char> withBloom = g.view.pixels();
+
+        g.volume->bloomActive = false;
+        g.view.frame();
+        g.view.save("bloom_off");
+        EXPECT_FALSE(g.view.renderer().stats().bloom);
+        const long off = g.halo();
+        EXPECT_GT(on, off + 12 * 20 * 30) << "a glow around the bright body";
+        EXPECT_GT(g.view.count_differences(withBloom), 300);
+        EXPECT_GT(g.view.pixel(160, 90).sum(), 740) << "the body itself stays white";
+
+        // The pipeline's switch turns bloom off even with the volume's effect active.
+        g.volume->bloomActive = true;
+        g.view.renderer().settings().bloom = false;
+        g.view.frame();
+        EXPECT_FALSE(g.view.renderer().stats().bloom);
+        EXPECT_EQ(g.halo(), off);
+    }
+}
+
+// The one-level glow stands in for the two-level one: about as much light at each distance
+// from the body's edge, out to where the far level fades.
+TEST(Bloom, OneLevelSpreadsItsLightAsTwoLevelsDo) {
     Glow g;
     ASSERT_TRUE(g.view.ready());
-    g.view.frame();
-    g.view.save("bloom_on");
-    EXPECT_TRUE(g.view.renderer().stats().bloom);
-    const long on = g.halo();
-    const std::vector<unsigned char> withBloom = g.view.pixels();
-
-    g.volume->bloomActive = false;
-    g.view.frame();
-    g.view.save("bloom_off");
-    EXPECT_FALSE(g.view.renderer().stats().bloom);
-    const long off = g.halo();
-    EXPECT_GT(on, off + 12 * 20 * 30) << "a glow around the bright body";
-    EXPECT_GT(g.view.count_differences(withBloom), 300);
-    EXPECT_GT(g.view.pixel(160, 90).sum(), 740) << "the body itself stays white";
-
-    // The pipeline's switch turns bloom off even with the volume's effect active.
-    g.volume->bloomActive = true;
-    g.view.renderer().settings().bloom = false;
-    g.view.frame();
-    EXPECT_FALSE(g.view.renderer().stats().bloom);
-    EXPECT_EQ(g.halo(), off);
+    // The body's edge lies about 15 pixels right of its centre (160, 90).
+    auto ring = [&](int out) { return g.view.brightness(175 + out, 85, 178 + out, 95); };
+    const int distances[] = {2, 6, 10, 14};
+    long glow[2][std::size(distances)] = {};
+    for (int f = 0; f < 2; ++f) {
+        g.view.renderer().set_software_forms(kGlowForms[f].software);
+        g.view.frame();
+        for (size_t d = 0; d < std::size(distances); ++d)
+            glow[f][d] = ring(distances[d]);
+    }
+    for (size_t d = 0; d < std::size(distances); ++d) {
+        SCOPED_TRACE(::testing::Message() << distances[d] << " pixels out");
+        EXPECT_GT(glow[1][d], glow[0][d] / 2) << glow[0][d] << " " << glow[1][d];
+        EXPECT_LT(glow[1][d], glow[0][d] * 2) << glow[0][d] << " " << glow[1][d];
+    }
 }
 
 TEST(Bloom, StaysWithinTwoFullSizePostPasses) {
@@ -57,11 +91,14 @@ TEST(Bloom, StaysWithinTwoFullSizePostPasses) {
     struct Case {
         float scale, least, most;
     };
-    for (const Case& c : {Case{1.0f, 0.1f, 1.0f}, Case{0.5f, 1.0f, 2.0f}}) {
-        g.view.renderer().settings().renderScale = c.scale;
-        g.view.frame();
-        EXPECT_LE(g.view.renderer().stats().postPasses, c.most) << c.scale;
-        EXPECT_GE(g.view.renderer().stats().postPasses, c.least) << c.scale;
+    for (const GlowForm& form : kGlowForms) {
+        g.view.renderer().set_software_forms(form.software);
+        for (const Case& c : {Case{1.0f, 0.1f, 1.0f}, Case{0.5f, 1.0f, 2.0f}}) {
+            g.view.renderer().settings().renderScale = c.scale;
+            g.view.frame();
+            EXPECT_LE(g.view.renderer().stats().postPasses, c.most) << form.name << c.scale;
+            EXPECT_GE(g.view.renderer().stats().postPasses, c.least) << form.name << c.scale;
+        }
     }
 }
 
@@ -78,25 +115,31 @@ TEST(Bloom, AGlowFadesAlikeOnEverySideOfATileEdge) {
         float x, y;  // where the body stands on screen, in pixels from the bottom-left
     };
     const Case cases[] = {{128, 90}, {160, 96}, {97, 64}, {222, 127}, {64, 40}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "body at " << c.x << ", " << c.y);
-        // 15.6 pixels a unit at the body's distance (60 degrees over 180 pixels, 10 units away).
-        const float perUnit = 90.0f / (10.0f * std::tan(glm::radians(30.0f)));
-        m->game_object().set_position({(c.x - 160.0f) / perUnit, (c.y - 90.0f) / perUnit, 0});
-        view.frame();
-        const eng::Vec3 at = camera->world_to_screen_point(m->game_object().position());
-        const int x = static_cast<int>(std::lround(at.x)), y = static_cast<int>(std::lround(at.y));
-        auto glow = [&](int dx, int dy) {
-            return view.brightness(x + dx - 1, y + dy - 1, x + dx + 2, y + dy + 2);
-        };
-        for (int d : {16, 22, 28}) {
-            SCOPED_TRACE(d);
-            const long sides[4] = {glow(-d, 0), glow(d, 0), glow(0, -d), glow(0, d)};
-            const long least = *std::min_element(std::begin(sides), std::end(sides));
-            const long most = *std::max_element(std::begin(sides), std::end(sides));
-            EXPECT_GT(least, 9 * 6) << "glow on every side " << sides[0] << " " << sides[1] << " "
-                                    << sides[2] << " " << sides[3];
-            EXPECT_LE(most, least * 2 + 9 * 6) << "no side cut short";
+    for (const GlowForm& form : kGlowForms) {
+        SCOPED_TRACE(form.name);
+        view.renderer().set_software_forms(form.software);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << "body at " << c.x << ", " << c.y);
+            // 15.6 pixels a unit at the body's distance (60 degrees over 180 pixels, 10 units
+            // away).
+            const float perUnit = 90.0f / (10.0f * std::tan(glm::radians(30.0f)));
+            m->game_object().set_position({(c.x - 160.0f) / perUnit, (c.y - 90.0f) / perUnit, 0});
+            view.frame();
+            const eng::Vec3 at = camera->world_to_screen_point(m->game_object().position());
+            const int x = static_cast<int>(std::lround(at.x));
+            const int y = static_cast<int>(std::lround(at.y));
+            auto glow = [&](int dx, int dy) {
+                return view.brightness(x + dx - 1, y + dy - 1, x + dx + 2, y + dy + 2);
+            };
+            for (int d : {16, 22, 28}) {
+                SCOPED_TRACE(d);
+                const long sides[4] = {glow(-d, 0), glow(d, 0), glow(0, -d), glow(0, d)};
+                const long least = *std::min_element(std::begin(sides), std::end(sides));
+                const long most = *std::max_element(std::begin(sides), std::end(sides));
+                EXPECT_GT(least, 9 * 6) << "glow on every side " << sides[0] << " " << sides[1]
+                                        << " " << sides[2] << " " << sides[3];
+                EXPECT_LE(most, least * 2 + 9 * 6) << "no side cut short";
+            }
         }
     }
 }
