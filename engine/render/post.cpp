@@ -2,9 +2,11 @@
 // resolution merged into one glow, the one pass that scales the scene (drawn at render scale)
 // up to the window, and the glow added over the parts of the window that have any.
 //
-// On a software rasteriser every pass costs a wait for the rasteriser's threads far more than
-// its few pixels do, so the glow there is the quarter level alone, blurred wider: six passes
-// instead of ten.
+// On a software rasteriser each pass costs about 4 ns a pixel for every filtered sample it
+// takes, and a wait for the rasteriser's threads besides: the glow there is the eighth level
+// alone, which leaves out the quarter level's blur and the merge of the two: seven passes
+// instead of ten, and the bloom takes about a fifth less time. Light still spreads as far
+// around what is bright; right at its edge the glow is softer.
 
 #include <algorithm>
 
@@ -13,10 +15,10 @@
 namespace eng {
 
 namespace {
-// The one level's share of the glow: the two levels' shares together, so it holds as much
-// light. Its wider blur (see kWideBlurFragment) puts that light about where the two put it: a
-// little more a few pixels out, a little less at the far level's outer reach.
-constexpr float kSoftwareGlowWeight = 1.6f;
+// The eighth level's share of the glow where it is the whole glow. Less than the two levels'
+// shares together (1.6): alone it lays about as much light a few pixels out from a bright
+// edge as the two do, and within a fifth of it out to 20 pixels.
+constexpr float kSoftwareGlowWeight = 1.2f;
 }  // namespace
 
 void Renderer::Impl::fullscreen_pass(const gl::Target* target, int width, int height) {
@@ -41,7 +43,7 @@ void Renderer::Impl::run_post(bool bloom, const PostVolume* volume, bool direct,
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glActiveTexture(GL_TEXTURE0);
-    const gl::Target* glow = nullptr;  // the glow added over the window
+    const gl::Target* glow = nullptr;  // what is added over the window
     float glowWeight = 1.0f;
     if (bloom) {
         auto size = [](int v, int div) { return std::max(1, v / div); };
@@ -50,6 +52,10 @@ void Renderer::Impl::run_post(bool bloom, const PostVolume* volume, bool direct,
         if (!quarterA.matches(size(w, 4), size(h, 4), 1)) {
             quarterA.create(size(w, 4), size(h, 4), false);
             quarterB.create(size(w, 4), size(h, 4), false);
+        }
+        if (!eighthA.matches(size(w, 8), size(h, 8), 1)) {
+            eighthA.create(size(w, 8), size(h, 8), false);
+            eighthB.create(size(w, 8), size(h, 8), false);
         }
         glUseProgram(downProgram);
         glUniform1i(downTexture, 0);
@@ -60,14 +66,14 @@ void Renderer::Impl::run_post(bool bloom, const PostVolume* volume, bool direct,
             glUniform1f(downThreshold, threshold);
             fullscreen_pass(&to, to.width, to.height);
         };
-        auto blur = [&](gl::Target& a, gl::Target& b, int kind) {
-            glUseProgram(blurPrograms[kind]);
-            glUniform1i(blurTexture[kind], 0);
+        auto blur = [&](gl::Target& a, gl::Target& b) {
+            glUseProgram(blurProgram);
+            glUniform1i(blurTexture, 0);
             glBindTexture(GL_TEXTURE_2D, a.color);
-            glUniform2f(blurStep[kind], 1.0f / static_cast<float>(a.width), 0.0f);
+            glUniform2f(blurStep, 1.0f / static_cast<float>(a.width), 0.0f);
             fullscreen_pass(&b, b.width, b.height);
             glBindTexture(GL_TEXTURE_2D, b.color);
-            glUniform2f(blurStep[kind], 0.0f, 1.0f / static_cast<float>(a.height));
+            glUniform2f(blurStep, 0.0f, 1.0f / static_cast<float>(a.height));
             fullscreen_pass(&a, a.width, a.height);
         };
         const float threshold = std::clamp(volume->bloomThreshold, 0.0f, 0.99f);
@@ -87,18 +93,16 @@ void Renderer::Impl::run_post(bool bloom, const PostVolume* volume, bool direct,
             // from a half-size level, for a sixteenth of the scene's pixels.
             down(scene, quarterA, threshold);
         }
-        blur(quarterA, quarterB, software ? 1 : 0);
         if (software) {
-            glow = &quarterA;
+            down(quarterA, eighthA, -1.0f);
+            blur(eighthA, eighthB);
+            glow = &eighthA;
             glowWeight = kSoftwareGlowWeight;
         } else {
-            if (!eighthA.matches(size(w, 8), size(h, 8), 1)) {
-                eighthA.create(size(w, 8), size(h, 8), false);
-                eighthB.create(size(w, 8), size(h, 8), false);
-            }
+            blur(quarterA, quarterB);
             glUseProgram(downProgram);
             down(quarterA, eighthA, -1.0f);
-            blur(eighthA, eighthB, 0);
+            blur(eighthA, eighthB);
             // Both levels into one glow (quarterB is free again after the blur).
             glUseProgram(glowProgram);
             glUniform1i(glowNear, 0);
@@ -109,7 +113,6 @@ void Renderer::Impl::run_post(bool bloom, const PostVolume* volume, bool direct,
             glBindTexture(GL_TEXTURE_2D, quarterA.color);
             fullscreen_pass(&quarterB, quarterB.width, quarterB.height);
             glow = &quarterB;
-            glowWeight = 1.0f;
         }
         // One texel per 8 x 8 block of the glow: which blocks have any.
         const int tilesX = (glow->width + 7) / 8, tilesY = (glow->height + 7) / 8;

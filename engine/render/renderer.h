@@ -6,9 +6,9 @@
 //     scale without multisampling): star sky, opaque meshes (instanced, a level of detail per
 //     size on screen, culled to the view), trails, particles, flares
 //  2. post: bloom at quarter and eighth resolution when on, merged into one glow (on a
-//     software rasteriser the quarter alone, blurred wider); then the pass that scales an
-//     offscreen scene up to the window, and the glow added over the 32-pixel tiles of the
-//     window that have any (the rest would add zeros)
+//     software rasteriser the eighth alone); then the pass that scales an offscreen scene up
+//     to the window, and the glow added over the tiles of the window that have any (32
+//     pixels, 64 with the eighth alone; the rest would add zeros)
 //  3. overlays in window pixels, in their order (systems added to the world after the
 //     renderer draw after that, in their own render calls: the UI)
 // present(), called by the running loop once the world's frame is over, then writes every

@@ -78,10 +78,8 @@ bool Renderer::Impl::init() {
     trailProgram = gl::make_program(gles, "trail", shaders::kSpriteVertex, shaders::kTrailFragment);
     downProgram = gl::make_program(gles, "downsample", shaders::kFullscreenVertex,
                                    shaders::kDownsampleFragment);
-    blurPrograms[0] =
+    blurProgram =
         gl::make_program(gles, "blur", shaders::kFullscreenVertex, shaders::kBlurFragment);
-    blurPrograms[1] =
-        gl::make_program(gles, "wide blur", shaders::kFullscreenVertex, shaders::kWideBlurFragment);
     glowProgram =
         gl::make_program(gles, "glow", shaders::kFullscreenVertex, shaders::kGlowFragment);
     glowTileProgram = gl::make_program(gles, "glow tiles", shaders::kFullscreenVertex,
@@ -96,9 +94,8 @@ bool Renderer::Impl::init() {
         gl::make_program(gles, "planet", shaders::kPlanetVertex, shaders::kPlanetFragment);
     airProgram = gl::make_program(gles, "air", shaders::kMeshVertex, shaders::kAirFragment);
     if (!meshProgram || !skyProgram || !spriteProgram || !trailProgram || !downProgram ||
-        !blurPrograms[0] || !blurPrograms[1] || !glowProgram || !glowTileProgram ||
-        !glowQuadProgram || !compositePrograms[0] || !compositePrograms[1] || !planetProgram ||
-        !airProgram)
+        !blurProgram || !glowProgram || !glowTileProgram || !glowQuadProgram ||
+        !compositePrograms[0] || !compositePrograms[1] || !planetProgram || !airProgram)
         return false;
 
     auto u = [](GLuint p, const char* name) { return glGetUniformLocation(p, name); };
@@ -145,10 +142,8 @@ bool Renderer::Impl::init() {
     downTexture = u(downProgram, "uTexture");
     downTexel = u(downProgram, "uTexel");
     downThreshold = u(downProgram, "uThreshold");
-    for (int i : {0, 1}) {
-        blurTexture[i] = u(blurPrograms[i], "uTexture");
-        blurStep[i] = u(blurPrograms[i], "uStep");
-    }
+    blurTexture = u(blurProgram, "uTexture");
+    blurStep = u(blurProgram, "uStep");
     glowNear = u(glowProgram, "uNear");
     glowFar = u(glowProgram, "uFar");
     glowTileSource = u(glowTileProgram, "uGlow");
@@ -229,10 +224,9 @@ bool Renderer::Impl::init() {
 }
 
 void Renderer::Impl::destroy_gl() {
-    for (GLuint p :
-         {meshProgram, skyProgram, spriteProgram, trailProgram, downProgram, blurPrograms[0],
-          blurPrograms[1], glowProgram, glowTileProgram, glowQuadProgram, compositePrograms[0],
-          compositePrograms[1], planetProgram, airProgram})
+    for (GLuint p : {meshProgram, skyProgram, spriteProgram, trailProgram, downProgram, blurProgram,
+                     glowProgram, glowTileProgram, glowQuadProgram, compositePrograms[0],
+                     compositePrograms[1], planetProgram, airProgram})
         if (p)
             glDeleteProgram(p);
     for (auto& [key, m] : gpuMeshes) {

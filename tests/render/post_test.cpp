@@ -61,14 +61,14 @@ TEST(Bloom, OnAndOffChangeThePicture) {
     }
 }
 
-// The one-level glow stands in for the two-level one: about as much light at each distance
-// from the body's edge, out to where the far level fades.
+// The one-level glow stands in for the two-level one: within half as much again either way at
+// each distance from the body's edge, out to where the far level fades.
 TEST(Bloom, OneLevelSpreadsItsLightAsTwoLevelsDo) {
     Glow g;
     ASSERT_TRUE(g.view.ready());
     // The body's edge lies about 15 pixels right of its centre (160, 90).
     auto ring = [&](int out) { return g.view.brightness(175 + out, 85, 178 + out, 95); };
-    const int distances[] = {2, 6, 10, 14};
+    const int distances[] = {2, 6, 10, 14, 20};
     long glow[2][std::size(distances)] = {};
     for (int f = 0; f < 2; ++f) {
         g.view.renderer().set_software_forms(kGlowForms[f].software);
@@ -78,8 +78,8 @@ TEST(Bloom, OneLevelSpreadsItsLightAsTwoLevelsDo) {
     }
     for (size_t d = 0; d < std::size(distances); ++d) {
         SCOPED_TRACE(::testing::Message() << distances[d] << " pixels out");
-        EXPECT_GT(glow[1][d], glow[0][d] / 2) << glow[0][d] << " " << glow[1][d];
-        EXPECT_LT(glow[1][d], glow[0][d] * 2) << glow[0][d] << " " << glow[1][d];
+        EXPECT_GT(glow[1][d] * 3, glow[0][d] * 2) << glow[0][d] << " " << glow[1][d];
+        EXPECT_LT(glow[1][d] * 2, glow[0][d] * 3) << glow[0][d] << " " << glow[1][d];
     }
 }
 
@@ -102,7 +102,8 @@ TEST(Bloom, StaysWithinTwoFullSizePostPasses) {
     }
 }
 
-// The glow is added tile by tile (32 window pixels at full scale), only where there is some: a
+// The glow is added tile by tile (32 window pixels at full scale, 64 from the eighth level
+// alone), only where there is some: a
 // small bright body on or beside a tile's edge must glow alike on every side, with no seam.
 TEST(Bloom, AGlowFadesAlikeOnEverySideOfATileEdge) {
     test::Offscreen view{320, 180};

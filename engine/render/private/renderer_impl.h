@@ -194,9 +194,7 @@ struct Renderer::Impl {
     // Programs and their uniforms.
     GLuint meshProgram = 0, skyProgram = 0, spriteProgram = 0, planetProgram = 0, airProgram = 0;
     GLuint trailProgram = 0;
-    GLuint downProgram = 0, glowProgram = 0, glowTileProgram = 0;
-    // The bloom's blur: [0] nine taps, for each of two levels; [1] wider, for one level alone.
-    GLuint blurPrograms[2] = {0, 0};
+    GLuint downProgram = 0, blurProgram = 0, glowProgram = 0, glowTileProgram = 0;
     GLuint glowQuadProgram = 0;
     // The pass to the window: [0] scales the scene up, [1] reads it texel for texel.
     GLuint compositePrograms[2] = {0, 0};
@@ -215,7 +213,7 @@ struct Renderer::Impl {
     GLint skyViewProj = -1, skyPointSize = -1;
     GLint spriteTransform = -1, spriteTexture = -1, trailTransform = -1;
     GLint downTexture = -1, downTexel = -1, downThreshold = -1;
-    GLint blurTexture[2] = {-1, -1}, blurStep[2] = {-1, -1};
+    GLint blurTexture = -1, blurStep = -1;
     GLint glowNear = -1, glowFar = -1, glowTileSource = -1;
     GLint glowQuadTiles = -1, glowQuadTileUV = -1, glowQuadGlow = -1, glowQuadBloom = -1;
     GLint compositeScene[2] = {-1, -1};

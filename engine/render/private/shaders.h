@@ -349,26 +349,6 @@ void main() {
 }
 )";
 
-// The glow of one level, where a software rasteriser leaves out the far one: a Gaussian as
-// wide as the two levels' together reach (sigma 2.5 texels, thirteen taps in seven bilinear
-// samples), so light still spreads as far around what is bright.
-inline constexpr const char* kWideBlurFragment = R"(#version 330 core
-in vec2 vUV;
-uniform sampler2D uTexture;
-uniform vec2 uStep;  // one texel along the blur axis
-layout(location = 0) out vec4 fragColor;
-void main() {
-    vec3 c = texture(uTexture, vUV).rgb * 0.1610033737;
-    c += (texture(uTexture, vUV + uStep * 1.4402863507).rgb +
-          texture(uTexture, vUV - uStep * 1.4402863507).rgb) * 0.2655372909;
-    c += (texture(uTexture, vUV + uStep * 3.3635474597).rgb +
-          texture(uTexture, vUV - uStep * 3.3635474597).rgb) * 0.1231336988;
-    c += (texture(uTexture, vUV + uStep * 5.2931777789).rgb +
-          texture(uTexture, vUV - uStep * 5.2931777789).rgb) * 0.0308273234;
-    fragColor = vec4(c, 1.0);
-}
-)";
-
 // The two blurred bloom levels as one glow, at the nearer level's size, so the pass to the
 // window reads a single glow texture.
 inline constexpr const char* kGlowFragment = R"(#version 330 core
