@@ -160,6 +160,10 @@ void Renderer::draw_frame() {
         m.setup_view(*camera, w, h);
         m.draw_sky(*camera, scale);
         m.draw_meshes(ceiling);
+        // A software rasteriser's threads start on queued work only when it is flushed: given
+        // the meshes now, they draw them while this thread builds the trails.
+        if (m.software)
+            glFlush();
         m.draw_trails(scale);
         m.draw_lines(scale);
         m.draw_particles();
