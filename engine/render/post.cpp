@@ -3,10 +3,10 @@
 // up to the window, and the glow added over the parts of the window that have any.
 //
 // On a software rasteriser each pass costs about 4 ns a pixel for every filtered sample it
-// takes, and a wait for the rasteriser's threads besides: the glow there is the eighth level
-// alone, which leaves out the quarter level's blur and the merge of the two: seven passes
-// instead of ten, and the bloom takes about a fifth less time. Light still spreads as far
-// around what is bright; right at its edge the glow is softer.
+// takes, and a wait for the rasteriser's threads besides. The glow there is the eighth level
+// alone, which leaves out the quarter level's blur and the merge of the two (seven passes
+// instead of ten; the bloom takes about a fifth less time). Light still spreads as far around
+// what is bright; right at its edge the glow is softer.
 
 #include <algorithm>
 

@@ -235,10 +235,6 @@ Camera* Renderer::main_camera() const {
     return impl_->main_camera();
 }
 
-bool Renderer::software_forms() const {
-    return impl_->software;
-}
-
 void Renderer::set_software_forms(bool on) {
     impl_->software = on;
 }

@@ -104,10 +104,10 @@ public:
     World& world() const;
     Window& window() const;
 
-    // Whether the passes take their cheaper forms for a rasteriser that draws on the CPU
-    // (coarser trails, a glow of one level): decided from the GL's name when the renderer is
-    // made (see is_software_renderer). A test may switch it to see either form.
-    bool software_forms() const;
+    // Whether the passes take their forms for a rasteriser that draws on the CPU (coarser
+    // trails, a glow of one level, the meshes flushed to its threads before the trails are
+    // built). The renderer decides from the GL's name when it is made (see
+    // is_software_renderer); a test switches it to see either form.
     void set_software_forms(bool on);
 
     // Waits until the GL has finished drawing everything asked so far (for timing).
