@@ -139,23 +139,20 @@ void BM_Bare(benchmark::State& state) {
 double alone_median(int count, bool gameSide) {
     std::vector<double> stepMs;
     stepMs.reserve(kSteps);
+    auto time_steps = [&](auto& side) {
+        for (int i = 0; i < kSteps; ++i) {
+            const auto t0 = Clock::now();
+            side.step();
+            if (i >= kUntimed)
+                stepMs.push_back(ms(t0, Clock::now()));
+        }
+    };
+    overhead::GameSide game(count);
     if (gameSide) {
-        overhead::GameSide game(count);
-        for (int i = 0; i < kSteps; ++i) {
-            const auto t0 = Clock::now();
-            game.step();
-            if (i >= kUntimed)
-                stepMs.push_back(ms(t0, Clock::now()));
-        }
+        time_steps(game);
     } else {
-        overhead::GameSide game(count);
         overhead::BareSide bare(game);
-        for (int i = 0; i < kSteps; ++i) {
-            const auto t0 = Clock::now();
-            bare.step();
-            if (i >= kUntimed)
-                stepMs.push_back(ms(t0, Clock::now()));
-        }
+        time_steps(bare);
     }
     return percentile(stepMs, 0.5);
 }
