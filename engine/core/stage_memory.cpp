@@ -14,7 +14,9 @@ namespace eng::stage_memory {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+// A browser build leaves the region unused: its one block of linear memory has no address
+// space to reserve ahead (64 GiB does not even fit a 32-bit size there).
+#if defined(__SANITIZE_ADDRESS__) || defined(__EMSCRIPTEN__)
 constexpr bool kUsable = false;
 #else
 constexpr bool kUsable = true;
