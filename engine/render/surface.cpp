@@ -5,10 +5,9 @@
 #include <glm/gtc/noise.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <random>
-#include <system_error>
-#include <thread>
 #include <tuple>
 
+#include "engine/core/parallel.h"
 #include "engine/render/mesh.h"
 
 namespace eng {
@@ -498,20 +497,9 @@ SurfaceMaps generate_surface(const SurfaceDesc& in, int size) {
 
     SurfaceMaps maps;
     maps.size = size;
-    // The faces are independent: each is made on a thread of its own (or here, if the system
-    // will not start one).
-    std::array<std::thread, 6> workers;
-    for (int face = 0; face < 6; ++face) {
-        auto work = [&, face] { make_face(world, desc.relief, desc.rockShape, size, face, maps); };
-        try {
-            workers[static_cast<size_t>(face)] = std::thread(work);
-        } catch (const std::system_error&) {
-            work();
-        }
-    }
-    for (std::thread& w : workers)
-        if (w.joinable())
-            w.join();
+    // The faces are independent: side by side where the platform has threads.
+    run_in_parallel(
+        6, [&](int face) { make_face(world, desc.relief, desc.rockShape, size, face, maps); });
     return maps;
 }
 

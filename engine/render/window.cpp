@@ -1,7 +1,7 @@
 #include "engine/render/window.h"
 
 #include <SDL2/SDL.h>
-#include <epoxy/gl.h>
+#include "engine/render/private/gl_api.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -139,14 +139,14 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string& er
         SDL_GL_MakeCurrent(window, context);
         w->window_ = window;
         w->context_ = context;
-        w->gles_ = !epoxy_is_desktop_gl();
+        w->gles_ = !gl::context_is_desktop();
         break;
     }
     if (!w->window_) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return fail(Error::Failed, "cannot open a GL window:" + reasons);
     }
-    const int version = epoxy_gl_version();
+    const int version = gl::context_version();
     if (version < (w->gles_ ? 30 : 33)) {
         w.reset();
         return fail(Error::Failed,
@@ -189,6 +189,11 @@ uint32_t Window::id() const {
 }
 
 bool Window::set_swap_interval(int interval) {
+#if defined(__EMSCRIPTEN__)
+    // A browser paces frames by the display itself (engine/runtime/frame_loop_web.cpp).
+    swapInterval_ = interval == 0 ? 0 : 1;
+    return true;
+#endif
     if (SDL_GL_SetSwapInterval(interval) == 0) {
         swapInterval_ = interval;
         return true;

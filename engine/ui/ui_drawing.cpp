@@ -1,6 +1,6 @@
-#include <epoxy/gl.h>
 #include <imgui.h>
 #include <stb_image.h>
+#include "engine/render/private/gl_api.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -1,7 +1,7 @@
 #pragma once
 // GL helpers of the renderer (not for use outside engine/render).
 
-#include <epoxy/gl.h>
+#include "engine/render/private/gl_api.h"
 
 #include <string>
 
