@@ -1,15 +1,7 @@
 #include "engine/io/browser.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cerrno>
-#include <cstring>
-#include <thread>
-
 #include "engine/core/log.h"
-
-extern char** environ;
+#include "engine/io/private/opener.h"
 
 namespace eng {
 
@@ -27,26 +19,6 @@ bool starts_with_no_case(std::string_view s, std::string_view prefix) {
         if (c != prefix[i])
             return false;
     }
-    return true;
-}
-
-bool spawn_opener(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
-    if (rc != 0) {
-        log("browser: could not start {}: {}", argv[0], std::strerror(rc));
-        return false;
-    }
-    // Reap it whenever it ends, without holding up the game.
-    std::thread([pid] {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
     return true;
 }
 
@@ -91,7 +63,7 @@ bool open_in_browser(const std::string& url) {
     }
     const std::vector<std::string> argv = {kBrowserOpener, url};
     const BrowserLauncher& l = launcher();
-    return l ? l(argv) : spawn_opener(argv);
+    return l ? l(argv) : detail::start_opener(argv);
 }
 
 BrowserLauncher set_browser_launcher(BrowserLauncher l) {

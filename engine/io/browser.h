@@ -5,7 +5,8 @@
 // its one argument, and is not waited for (a detached thread reaps it when it ends). Only
 // http:// and https:// addresses are handed on, and only when they hold no blank or control
 // character; anything else (file:, javascript:, no scheme, a leading '-') is refused with one
-// log line, so scene content can never make the opener run something else.
+// log line, so scene content can never make the opener run something else. In a browser build
+// the address opens in a new tab with no way back to the game's page (noopener).
 
 #include <functional>
 #include <string>

@@ -1,33 +1,9 @@
 #include "engine/io/folders.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 namespace eng {
-namespace {
-
-constexpr const char* kAppFolder = "orbit-sandbox";
-
-// $VARIABLE/orbit-sandbox, else $HOME/fallback/orbit-sandbox, else "".
-std::string desktop_folder(const char* variable, const char* fallback) {
-    const char* base = std::getenv(variable);
-    if (base && base[0] == '/')
-        return std::string(base) + "/" + kAppFolder;
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/')
-        return std::string(home) + "/" + fallback + "/" + kAppFolder;
-    return {};
-}
-
-}  // namespace
-
-std::string config_folder() {
-    return desktop_folder("XDG_CONFIG_HOME", ".config");
-}
-std::string data_folder() {
-    return desktop_folder("XDG_DATA_HOME", ".local/share");
-}
 
 bool folder_exists(const std::string& path) {
     std::error_code ec;

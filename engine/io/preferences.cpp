@@ -219,6 +219,7 @@ bool Preferences::save(std::string& error) {
     }
     onDisk_ = values_;
     ++writes_;
+    file_written(path_);
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/stage_memory.h"
+#include "engine/io/folders.h"
 #include "engine/render/private/renderer_impl.h"
 #include "engine/render/window.h"
 
@@ -40,8 +41,10 @@ void Renderer::Impl::write_captures() {
         stbi_flip_vertically_on_write(0);
         if (!ok)
             log("render: cannot write the screenshot '{}'", path);
-        else
+        else {
             log("render: saved the screenshot {} ({}x{})", path, w, h);
+            file_written(path);
+        }
     }
     captures.clear();
 }
