@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 
 #include "engine/input/script.h"
 
@@ -64,15 +63,6 @@ int mouse_key(Uint8 button) {
     }
 }
 
-std::string trim(std::string s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
-        s.pop_back();
-    size_t i = 0;
-    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i])))
-        ++i;
-    return s.substr(i);
-}
-
 }  // namespace
 
 std::string language_of_locale(const std::string& locale) {
@@ -114,19 +104,6 @@ std::string detect_system_language() {
     if (const char* v = std::getenv("LANG"); v && *v)
         return language_of_locale(v);
     return "English";
-}
-
-std::string detect_device_model() {
-    if (const char* env = std::getenv("ORBIT_DEVICE_MODEL"); env && *env)
-        return env;
-    std::ifstream f("/sys/devices/virtual/dmi/id/product_name");
-    std::string name;
-    if (f && std::getline(f, name)) {
-        name = trim(name);
-        if (!name.empty())
-            return name;
-    }
-    return "Linux PC";
 }
 
 int key_code_of_sdl(int32_t key) {

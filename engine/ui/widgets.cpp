@@ -179,6 +179,14 @@ void RectTransform::set_screen_position(Vec2 pixels) {
 }
 
 bool ui_screen_center(World& world, const std::string& name, Vec2& centre) {
+    UiRect rect;
+    if (!ui_screen_rect(world, name, rect))
+        return false;
+    centre = rect.center();
+    return true;
+}
+
+bool ui_screen_rect(World& world, const std::string& name, UiRect& rect) {
     std::vector<const GameObject*> stack;
     for (auto it = world.roots().rbegin(); it != world.roots().rend(); ++it)
         stack.push_back(*it);
@@ -190,7 +198,7 @@ bool ui_screen_center(World& world, const std::string& name, Vec2& centre) {
         if (o->name() == name) {
             UiPlacement p;
             if (ui_placement(*o, p) && p.visible) {
-                centre = p.screen().center();
+                rect = p.screen();
                 return true;
             }
         }

@@ -405,6 +405,8 @@ void ui_child_placement(const GameObject& child, const Canvas* canvas, const Rec
 // The screen centre (pixels, origin bottom-left) of the first active object of that name, in
 // hierarchy order, that is laid out on an enabled canvas. False when there is none.
 bool ui_screen_center(World& world, const std::string& name, Vec2& centre);
+// The same object's whole box on the screen (pixels, origin bottom-left).
+bool ui_screen_rect(World& world, const std::string& name, UiRect& rect);
 
 // Scene-file values of the UI's own field types.
 template <>

@@ -1,0 +1,35 @@
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "engine/input/sdl_input.h"
+
+namespace eng {
+
+namespace {
+std::string trim(std::string s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
+        s.pop_back();
+    size_t i = 0;
+    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i])))
+        ++i;
+    return s.substr(i);
+}
+
+}  // namespace
+
+std::string detect_device_model() {
+    if (const char* env = std::getenv("ORBIT_DEVICE_MODEL"); env && *env)
+        return env;
+    std::ifstream f("/sys/devices/virtual/dmi/id/product_name");
+    std::string name;
+    if (f && std::getline(f, name)) {
+        name = trim(name);
+        if (!name.empty())
+            return name;
+    }
+    return "Linux PC";
+}
+
+}  // namespace eng
