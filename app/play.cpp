@@ -2,19 +2,29 @@
 
 #include "engine/core/log.h"
 
-int play_scene(eng::Engine& engine, eng::FrameRunner& runner, const std::string& scene, long frames,
-               const std::string& dumpPath) {
+bool start_scene(eng::Engine& engine, const std::string& scene) {
     std::string error;
-    if (!engine.load_scene(scene, error)) {
-        eng::log("{}", error);
-        return 1;
-    }
-    runner.run(frames);
+    if (engine.load_scene(scene, error))
+        return true;
+    eng::log("{}", error);
+    return false;
+}
+
+int finish_scene(eng::Engine& engine, const std::string& dumpPath) {
+    std::string error;
     if (!dumpPath.empty() && !eng::write_dump(engine.dump(), dumpPath, error)) {
         eng::log("{}", error);
         return 1;
     }
     return 0;
+}
+
+int play_scene(eng::Engine& engine, eng::FrameRunner& runner, const std::string& scene, long frames,
+               const std::string& dumpPath) {
+    if (!start_scene(engine, scene))
+        return 1;
+    runner.run(frames);
+    return finish_scene(engine, dumpPath);
 }
 
 int run_headless(eng::Engine& engine, const std::string& scene, eng::InputScript& script,

@@ -14,6 +14,10 @@
 // or 1 when the scene failed to load or the dump could not be written.
 int play_scene(eng::Engine& engine, eng::FrameRunner& runner, const std::string& scene, long frames,
                const std::string& dumpPath);
+// play_scene in its two halves, for a frame loop that calls back: before the first frame (the
+// scene loads; false when it failed, logged) and after the last (the dump; the exit code).
+bool start_scene(eng::Engine& engine, const std::string& scene);
+int finish_scene(eng::Engine& engine, const std::string& dumpPath);
 
 // Frames of a fixed length (or the script's frame times) with no window, no drawing and no
 // sound device; the recorder, when open, writes the game.

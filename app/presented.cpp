@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 
+#include "app/page.h"
 #include "app/play.h"
 #include "engine/core/log.h"
 #include "engine/input/sdl_input.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
+#include "engine/runtime/frame_loop.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
 
@@ -26,6 +29,16 @@ public:
 
     void wait(const eng::Application& app, Clock::time_point frameStart) {
         const eng::Application::Pacing pacing = app.pacing();
+        if (eng::frame_loop_paces_itself()) {
+            // Every display refresh, or every other one for a slower target.
+            const double display =
+                static_cast<double>(app.refreshNumerator) / std::max(app.refreshDenominator, 1);
+            const double every = pacing.vsync || pacing.sleepRate <= 0.0
+                                     ? 1.0
+                                     : std::round(display / pacing.sleepRate);
+            eng::set_display_frames_per_frame(static_cast<int>(std::max(every, 1.0)));
+            return;
+        }
         if (pacing.vsync != lastVsync_ || firstWait_) {
             window_.set_swap_interval(pacing.vsync ? -1 : 0);
             lastVsync_ = pacing.vsync;
@@ -104,6 +117,7 @@ int run_presented(eng::Engine& engine, const std::string& scene, eng::InputScrip
     config.height = options.height;
     config.fullscreen = options.fullscreen;
     config.allowOffscreen = !options.screenshot.empty();
+    page_window_config(config);
     std::string error;
     eng::Window::Error kind = eng::Window::Error::None;
     std::unique_ptr<eng::Window> window = eng::Window::open(config, error, &kind);
@@ -139,6 +153,7 @@ int run_presented(eng::Engine& engine, const std::string& scene, eng::InputScrip
         renderer.add_overlay([&](int, int) { progress.draw(world.input()); }, 200);
 
     eng::SdlInput input(window->id());
+    page_attach(engine, input, *window);
     Pacer pacer(*window);
     bool shownCursor = true;
     Clock::time_point frameStart = Clock::now();
@@ -187,8 +202,17 @@ int run_presented(eng::Engine& engine, const std::string& scene, eng::InputScrip
     // Offscreen nobody can close the window: like a headless run, stop after a minute of game
     // unless --frames says otherwise.
     const long frames = options.frames.value_or(window->offscreen() ? eng::kDefaultRunFrames : -1);
-    const int exitCode = play_scene(engine, runner, scene, frames, options.dump);
-    if (ui)
-        ui->shutdown_graphics();
+    if (!start_scene(engine, scene))
+        return 1;
+    runner.begin_run(frames);
+    int exitCode = 0;
+    // In a browser this returns at once and never comes back here: the frames and the end run
+    // from the page's frame loop, with this function's locals kept.
+    eng::run_frame_loop([&] { return runner.run_frame(); },
+                        [&] {
+                            exitCode = finish_scene(engine, options.dump);
+                            if (ui)
+                                ui->shutdown_graphics();
+                        });
     return exitCode;
 }

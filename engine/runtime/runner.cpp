@@ -118,19 +118,38 @@ void FrameRunner::step(bool last) {
 
 long FrameRunner::run(long frames) {
     const long first = frame_;
+    begin_run(frames);
+    while (run_frame()) {
+    }
+    return frame_ - first;
+}
+
+void FrameRunner::begin_run(long frames) {
+    runFirst_ = frame_;
+    runFrames_ = frames;
+    running_ = true;
+}
+
+bool FrameRunner::run_frame() {
+    if (!running_)
+        return false;
     const Application& app = engine_.world().app();
     auto ended = [&] {
-        return app.quitRequested || stop_signal() != 0 || (frames >= 0 && frame_ - first >= frames);
+        return app.quitRequested || stop_signal() != 0 ||
+               (runFrames_ >= 0 && frame_ - runFirst_ >= runFrames_);
     };
-    while (!ended()) {
+    if (!ended()) {
         // Whether this frame is the last is known only once it has played (the game may quit
         // in it, a signal may arrive during it), so the presenter is asked after it.
         play_frame();
         if (present_)
             present_(ended());
     }
+    if (!ended())
+        return true;
+    running_ = false;
     engine_.application_quit();
-    return frame_ - first;
+    return false;
 }
 
 void install_stop_signals() {

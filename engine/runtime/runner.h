@@ -60,6 +60,11 @@ public:
     // or a stop signal arrives; then tells the game the application quits. Returns the number
     // of frames played.
     long run(long frames);
+    // The same run a frame at a time, for a platform whose frame loop calls back into the game
+    // (a browser's): begin_run(frames), then run_frame() once a frame until it returns false
+    // (the run has ended and the game has been told the application quits).
+    void begin_run(long frames);
+    bool run_frame();
 
     // Frames played so far, which is also the next frame's number for the input script.
     long frame() const { return frame_; }
@@ -79,6 +84,9 @@ private:
     std::function<float()> clock_;
     std::function<void(bool)> present_;
     long frame_ = 0;
+    long runFirst_ = 0;
+    long runFrames_ = -1;
+    bool running_ = false;
 };
 
 // Makes SIGINT and SIGTERM end a run at the end of its current frame instead of killing the

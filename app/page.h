@@ -1,0 +1,15 @@
+#pragma once
+// The page around the game when it runs in a browser (page_web.cpp); on the desktop there is
+// none and these do nothing (page_desktop.cpp).
+
+#include "engine/input/sdl_input.h"
+#include "engine/render/window.h"
+#include "engine/runtime/engine.h"
+
+// The window fills the page: its size in CSS pixels (the drawable gets the device's pixels).
+void page_window_config(eng::WindowConfig& config);
+
+// Joins the page to the game being played: the page going hidden (switched away from, the
+// phone locked, the tab closed) is the application going to the background and coming back,
+// and window.orbit answers the browser tests (dump(), rect(name)). The three outlive the page.
+void page_attach(eng::Engine& engine, eng::SdlInput& input, eng::Window& window);

@@ -1,0 +1,84 @@
+#include <emscripten.h>
+
+#include <string>
+
+#include "app/page.h"
+#include "engine/core/stage_memory.h"
+#include "engine/ui/widgets.h"
+
+namespace {
+
+struct Page {
+    eng::Engine* engine = nullptr;
+    eng::SdlInput* input = nullptr;
+    eng::Window* window = nullptr;
+    std::string dump;  // the last text orbit_web_dump handed out
+};
+
+Page& page() {
+    static Page* const p = new Page();  // lives as long as the page
+    return *p;
+}
+
+}  // namespace
+
+void page_window_config(eng::WindowConfig& config) {
+    config.width = EM_ASM_INT({ return Math.max(1, Math.round(window.innerWidth)); });
+    config.height = EM_ASM_INT({ return Math.max(1, Math.round(window.innerHeight)); });
+    config.fullscreen = false;  // the page asks for it on the player's first tap (web/orbit.js)
+    config.preferGLES = true;
+}
+
+void page_attach(eng::Engine& engine, eng::SdlInput& input, eng::Window& window) {
+    Page& p = page();
+    p.engine = &engine;
+    p.input = &input;
+    p.window = &window;
+    EM_ASM({
+        if (Module.orbitAttached)
+            Module.orbitAttached();
+    });
+}
+
+extern "C" {
+
+// The state as --dump writes it, as JSON text; valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* orbit_web_dump() {
+    Page& p = page();
+    if (!p.engine)
+        return "";
+    eng::stage_memory::Outside outside;
+    p.dump = p.engine->dump().dump(1) + "\n";
+    return p.dump.c_str();
+}
+
+// The first active control named `name`: its box in the drawable's pixels from the top-left,
+// written to out[0..3] (x, y, width, height); 0 when there is none.
+EMSCRIPTEN_KEEPALIVE int orbit_web_rect(const char* name, float* out) {
+    Page& p = page();
+    if (!p.engine || !name)
+        return 0;
+    eng::World& world = p.engine->world();
+    eng::UiRect r;
+    if (!eng::ui_screen_rect(world, name, r))
+        return 0;
+    const float height = static_cast<float>(world.input().screen_height);
+    out[0] = r.min.x;
+    out[1] = height - r.max.y;
+    out[2] = r.max.x - r.min.x;
+    out[3] = r.max.y - r.min.y;
+    return 1;
+}
+
+// The page was hidden (1) or shown again (0). Called at once from the page's event, since a
+// hidden page plays no frames: the game pauses and saves its options before the browser may
+// end the page.
+EMSCRIPTEN_KEEPALIVE void orbit_web_background(int hidden) {
+    Page& p = page();
+    if (!p.engine || !p.input)
+        return;
+    eng::stage_memory::Scope stage;
+    p.input->set_background(p.engine->world(), hidden != 0);
+}
+
+}  // extern "C"
