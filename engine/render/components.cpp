@@ -4,6 +4,7 @@
 #include <cmath>
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/ext/matrix_transform.hpp>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/stage_memory.h"

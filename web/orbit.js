@@ -1,0 +1,127 @@
+// The page around the game: what the game is started with (the address's scene, seed and
+// record), the browser's lasting storage for the options, the page's lifecycle, a touch screen
+// that never scrolls or zooms the page, and window.orbit for the browser tests.
+"use strict";
+(function () {
+  const params = new URLSearchParams(window.location.search);
+  const args = [];
+  if (params.get("scene")) args.push("--scene", params.get("scene"));
+  if (params.get("seed")) args.push("--seed", params.get("seed"));
+  const recording = params.get("record") === "1";
+  const recordPath = "/orbit/data/record.txt";
+  if (recording) args.push("--record", recordPath);
+
+  // One synchronisation of the stored folder at a time; a save during one is written after it.
+  let syncing = false, again = false;
+  function store() {
+    if (syncing) { again = true; return; }
+    syncing = true;
+    FS.syncfs(false, (error) => {
+      syncing = false;
+      if (error) console.warn("orbit: the options could not be stored:", error);
+      if (again) { again = false; store(); }
+    });
+  }
+
+  function download(path) {
+    const data = FS.readFile(path);
+    const name = path.substring(path.lastIndexOf("/") + 1);
+    const type = name.endsWith(".png") ? "image/png" : "text/plain";
+    const url = URL.createObjectURL(new Blob([data], { type: type }));
+    const a = document.createElement("a");
+    a.href = url;
+    a.download = name;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 10000);
+  }
+
+  const Module = window.Module = {
+    canvas: document.getElementById("canvas"),
+    arguments: args,
+    print: (text) => console.log(text),
+    printErr: (text) => console.warn(text),
+    preRun: [() => {
+      ENV.SDL_VIDEODRIVER = "emscripten";
+      ENV.SDL_AUDIODRIVER = "emscripten";
+      FS.mkdir("/orbit");
+      FS.mkdir("/orbit/config");
+      FS.mkdir("/orbit/data");
+      // The options live in IndexedDB: read back before the game starts.
+      FS.mount(IDBFS, {}, "/orbit/config");
+      addRunDependency("orbit-stored-options");
+      FS.syncfs(true, (error) => {
+        if (error) console.warn("orbit: the stored options could not be read:", error);
+        removeRunDependency("orbit-stored-options");
+      });
+    }],
+    // A file the game finished below its folders: options go to lasting storage, the rest
+    // (screenshots) to the player as a download.
+    orbitFileWritten: (path) => {
+      if (path.startsWith("/orbit/config/")) store();
+      else if (path.startsWith("/orbit/data/")) download(path);
+    },
+    orbitAttached: () => {
+      document.getElementById("loader").style.display = "none";
+      if (recording) document.getElementById("record").style.display = "block";
+    },
+  };
+
+  // The page being hidden is the application going to the background, at once: a hidden page
+  // plays no frames, and a phone may end it without telling.
+  let hidden = false;
+  function background(now) {
+    if (now === hidden || !Module._orbit_web_background || !Module.calledRun) return;
+    hidden = now;
+    Module._orbit_web_background(now ? 1 : 0);
+  }
+  document.addEventListener("visibilitychange", () => background(document.visibilityState === "hidden"));
+  window.addEventListener("pagehide", () => background(true));
+  window.addEventListener("pageshow", () => background(document.visibilityState === "hidden"));
+
+  // The game has the whole screen: no scrolling, zooming, text selection or context menu.
+  const stop = (e) => e.preventDefault();
+  document.addEventListener("contextmenu", stop);
+  document.addEventListener("touchmove", stop, { passive: false });
+  document.addEventListener("gesturestart", stop);
+  document.addEventListener("dblclick", stop);
+  document.addEventListener("wheel", (e) => { if (e.ctrlKey) e.preventDefault(); }, { passive: false });
+
+  // Full screen on the first tap: browsers grant it only inside a gesture.
+  let askedFullscreen = false;
+  document.addEventListener("touchend", () => {
+    if (askedFullscreen) return;
+    askedFullscreen = true;
+    const root = document.documentElement;
+    const ask = root.requestFullscreen || root.webkitRequestFullscreen;
+    if (ask) Promise.resolve(ask.call(root, { navigationUI: "hide" })).catch(() => {});
+  });
+
+  document.getElementById("record").addEventListener("click", () => {
+    try { download(recordPath); } catch (e) { console.warn("orbit: no record yet"); }
+  });
+
+  // For the browser tests: the same JSON as --dump, and a control's box in CSS pixels.
+  window.orbit = {
+    dump: () => Module._orbit_web_dump ? UTF8ToString(Module._orbit_web_dump()) : "",
+    rect: (name) => {
+      if (!Module._orbit_web_rect) return null;
+      const size = lengthBytesUTF8(name) + 1;
+      const text = Module._malloc(size);
+      const out = Module._malloc(16);
+      stringToUTF8(name, text, size);
+      const found = Module._orbit_web_rect(text, out);
+      const box = Array.from(HEAPF32.subarray(out >> 2, (out >> 2) + 4));
+      Module._free(text);
+      Module._free(out);
+      if (!found) return null;
+      const canvas = Module.canvas;
+      const scale = canvas.width / canvas.getBoundingClientRect().width || 1;
+      return { x: box[0] / scale, y: box[1] / scale, w: box[2] / scale, h: box[3] / scale };
+    },
+  };
+
+  if ("serviceWorker" in navigator && window.isSecureContext)
+    navigator.serviceWorker.register("sw.js").catch((e) => console.warn("orbit: no offline copy:", e));
+})();
