@@ -38,7 +38,12 @@ set_property(TARGET orbit_sandbox APPEND_STRING PROPERTY LINK_FLAGS
 add_dependencies(orbit_sandbox orbit_sounds orbit_web_fonts)
 
 # The page's own files, and the service worker stamped with a digest of the whole site, so a
-# new build replaces what the browser has cached.
-add_custom_command(TARGET orbit_sandbox POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR}/web -DSITE=${ORBIT_SITE_DIR} -P ${CMAKE_SOURCE_DIR}/cmake/web_site_files.cmake
+# new build replaces what the browser has cached: again whenever the game or a page file changes.
+file(GLOB page_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/site.stamp
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR}/web -DSITE=${ORBIT_SITE_DIR}
+          -P ${CMAKE_SOURCE_DIR}/cmake/web_site_files.cmake
+  COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/site.stamp
+  DEPENDS orbit_sandbox ${page_sources} ${CMAKE_SOURCE_DIR}/cmake/web_site_files.cmake
   COMMENT "Putting the page's files into the site")
+add_custom_target(orbit_site ALL DEPENDS ${CMAKE_BINARY_DIR}/site.stamp)

@@ -33,3 +33,6 @@ if ! cmp build/determinism.txt build-sanitize/determinism.txt; then
   diff build/determinism.txt build-sanitize/determinism.txt | head -5 >&2
   exit 1
 fi
+
+# The browser build, from the same sources, played in Chromium as a phone, tablets and a desktop.
+bash tools/web_test.sh

@@ -12,13 +12,16 @@
   if (recording) args.push("--record", recordPath);
 
   // One synchronisation of the stored folder at a time; a save during one is written after it.
-  let syncing = false, again = false;
+  // IDBFS writes a synchronisation in one IndexedDB transaction: a page ended in the middle
+  // leaves the stored folder as it was before it or as it is after it.
+  let syncing = false, again = false, stored = 0;
   function store() {
     if (syncing) { again = true; return; }
     syncing = true;
     FS.syncfs(false, (error) => {
       syncing = false;
       if (error) console.warn("orbit: the options could not be stored:", error);
+      else if (!again) stored++;
       if (again) { again = false; store(); }
     });
   }
@@ -63,6 +66,7 @@
       else if (path.startsWith("/orbit/data/")) download(path);
     },
     orbitAttached: () => {
+      attached = true;
       document.getElementById("loader").style.display = "none";
       if (recording) document.getElementById("record").style.display = "block";
     },
@@ -70,9 +74,9 @@
 
   // The page being hidden is the application going to the background, at once: a hidden page
   // plays no frames, and a phone may end it without telling.
-  let hidden = false;
+  let hidden = false, attached = false;
   function background(now) {
-    if (now === hidden || !Module._orbit_web_background || !Module.calledRun) return;
+    if (now === hidden || !attached) return;
     hidden = now;
     Module._orbit_web_background(now ? 1 : 0);
   }
@@ -81,6 +85,15 @@
   window.addEventListener("pageshow", () => background(document.visibilityState === "hidden"));
 
   // The game has the whole screen: no scrolling, zooming, text selection or context menu.
+  // SDL cancels every touch it reads; the browser hands some touches out as not cancellable
+  // (a second tap on the same spot), where cancelling does nothing but print a complaint: skip
+  // it there.
+  if (window.TouchEvent) {
+    const cancel = Event.prototype.preventDefault;
+    TouchEvent.prototype.preventDefault = function () {
+      if (this.cancelable) cancel.call(this);
+    };
+  }
   const stop = (e) => e.preventDefault();
   document.addEventListener("contextmenu", stop);
   document.addEventListener("touchmove", stop, { passive: false });
@@ -104,6 +117,8 @@
 
   // For the browser tests: the same JSON as --dump, and a control's box in CSS pixels.
   window.orbit = {
+    // How many times the options have reached lasting storage since the page opened.
+    stored: () => stored,
     dump: () => Module._orbit_web_dump ? UTF8ToString(Module._orbit_web_dump()) : "",
     rect: (name) => {
       if (!Module._orbit_web_rect) return null;

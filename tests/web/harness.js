@@ -1,0 +1,155 @@
+// What the browser tests share: the site served on a free port of 127.0.0.1, Debian's Chromium
+// with software WebGL 2, the three devices, and touches sent as real touch events over the
+// DevTools protocol.
+"use strict";
+const fs = require("fs");
+const os = require("os");
+const path = require("path");
+const puppeteer = require("puppeteer-core");
+const { serve } = require("../../tools/web_serve.js");
+
+const site = process.env.ORBIT_WEB_SITE || path.resolve(__dirname, "../../build-web/site");
+const shots = process.env.ORBIT_WEB_SHOTS || path.resolve(site, "../web-test-shots");
+
+function chromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const dir of (process.env.PATH || "").split(path.delimiter)) {
+    for (const name of ["chromium", "chromium-browser"]) {
+      const file = path.join(dir, name);
+      if (fs.existsSync(file)) return file;
+    }
+  }
+  throw new Error("no chromium on PATH (set CHROMIUM)");
+}
+
+const devices = {
+  phone: {
+    viewport: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+    userAgent: "Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) " +
+      "Chrome/126.0.0.0 Mobile Safari/537.36",
+  },
+  ipad: {
+    viewport: { width: 1024, height: 1366, deviceScaleFactor: 2, isMobile: true, hasTouch: true },
+    userAgent: "Mozilla/5.0 (iPad; CPU OS 17_5 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) " +
+      "Version/17.5 Mobile/15E148 Safari/604.1",
+  },
+  // iPadOS shows a desktop user agent; only its touch points tell it from a Mac.
+  ipadDesktop: {
+    viewport: { width: 1024, height: 1366, deviceScaleFactor: 2, isMobile: true, hasTouch: true },
+    userAgent: "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) " +
+      "Version/17.5 Safari/605.1.15",
+    touchPoints: 5,
+  },
+  androidTablet: {
+    viewport: { width: 1024, height: 1366, deviceScaleFactor: 2, isMobile: true, hasTouch: true },
+    userAgent: "Mozilla/5.0 (Linux; Android 14; SM-X710) AppleWebKit/537.36 (KHTML, like Gecko) " +
+      "Chrome/126.0.0.0 Safari/537.36",
+  },
+  desktop: {
+    viewport: { width: 1280, height: 720, deviceScaleFactor: 1, isMobile: false, hasTouch: false },
+    userAgent: "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) " +
+      "Chrome/126.0.0.0 Safari/537.36",
+  },
+};
+
+async function startServer() {
+  return new Promise((resolve) => {
+    serve(site, 0, "127.0.0.1", (server) => {
+      resolve({ server, url: `http://127.0.0.1:${server.address().port}/` });
+    });
+  });
+}
+
+async function launch() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "orbit-chromium-"));
+  const args = ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist",
+    "--autoplay-policy=no-user-gesture-required", "--no-first-run", "--disable-background-networking",
+    "--disable-component-update", "--disable-sync", "--disable-quic", "--disable-features=Translate",
+    "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
+    "--disable-backgrounding-occluded-windows"];
+  // Chromium refuses to start as root with its sandbox on; users are never root.
+  if (process.getuid?.() === 0) args.push("--no-sandbox");
+  const browser = await puppeteer.launch({ executablePath: chromium(), headless: true, args,
+    userDataDir: profile, protocolTimeout: 120000 });
+  browser.profile = profile;
+  return browser;
+}
+
+async function close(browser) {
+  await browser.close();
+  fs.rmSync(browser.profile, { recursive: true, force: true });
+}
+
+// A page set up as the device, its console watched for errors.
+async function open(browser, device, url) {
+  const d = devices[device];
+  const page = await browser.newPage();
+  page.errors = [];
+  page.logs = [];
+  page.on("console", (m) => {
+    if (process.env.ORBIT_WEB_TRACE && m.type() === "error") console.log(m.text(), JSON.stringify(m.stackTrace()).slice(0, 600));
+    page.logs.push(m.text());
+    if (m.type() === "error") page.errors.push(m.text());
+  });
+  page.on("pageerror", (e) => page.errors.push(String(e)));
+  await page.setUserAgent(d.userAgent);
+  await page.setViewport(d.viewport);
+  if (d.touchPoints) {
+    const cdp = await page.createCDPSession();
+    await cdp.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: d.touchPoints });
+  }
+  page.cdp = await page.createCDPSession();
+  if (url) await page.goto(url);
+  return page;
+}
+
+// Until `fn` (run in the page) gives a true value, or the time is up.
+async function until(page, fn, arg, timeout = 60000) {
+  const handle = await page.waitForFunction(fn, { timeout, polling: 100 }, arg);
+  return handle.jsonValue();
+}
+
+function dump(page) {
+  return page.evaluate(() => JSON.parse(window.orbit.dump()));
+}
+function rect(page, name) {
+  return page.evaluate((n) => window.orbit.rect(n), name);
+}
+async function waitFor(page, name, timeout) {
+  return until(page, (n) => window.orbit && window.orbit.rect(n), name, timeout);
+}
+
+// Real touch events: points in CSS pixels.
+async function touch(page, type, points) {
+  await page.cdp.send("Input.dispatchTouchEvent", {
+    type, touchPoints: points.map((p, i) => ({ x: p.x, y: p.y, id: p.id ?? i })),
+  });
+}
+async function frames(page, n) {
+  await page.evaluate((count) => new Promise((done) => {
+    let left = count;
+    const step = () => (--left <= 0 ? done() : requestAnimationFrame(step));
+    requestAnimationFrame(step);
+  }), n);
+}
+async function tap(page, x, y) {
+  await touch(page, "touchStart", [{ x, y }]);
+  await frames(page, 3);
+  await touch(page, "touchEnd", []);
+  await frames(page, 3);
+}
+async function tapControl(page, name) {
+  const r = await waitFor(page, name);
+  await tap(page, r.x + r.w / 2, r.y + r.h / 2);
+  return r;
+}
+
+async function shot(page, name) {
+  fs.mkdirSync(shots, { recursive: true });
+  const file = path.join(shots, name + ".png");
+  await page.screenshot({ path: file });
+  return file;
+}
+
+module.exports = { site, devices, startServer, launch, close, open, until, dump, rect, waitFor,
+  touch, tap, tapControl, frames, shot };

@@ -1,0 +1,214 @@
+// The browser build played as a player would, in Debian's Chromium: a phone, tablets and a
+// desktop, touches sent as real touch events. Run by tools/web_test.sh after tools/web.sh.
+"use strict";
+const test = require("node:test");
+const assert = require("node:assert");
+const h = require("./harness.js");
+
+let server, url, browser;
+test.before(async () => {
+  ({ server, url } = await h.startServer());
+  browser = await h.launch();
+});
+test.after(async () => {
+  if (browser) await h.close(browser);
+  if (server) server.close();
+});
+
+const object = (d, path) => d.objects.find((o) => o.path === path);
+const text = (d, path) => d.texts[path];
+const camera = (d) => {
+  const pivot = object(d, "Camera_Pivot").position;
+  const eye = object(d, "Camera_Pivot/Camera_Rotation/Main_Camera").position;
+  return {
+    turn: object(d, "Camera_Pivot/Camera_Rotation").euler,
+    distance: Math.hypot(eye[0] - pivot[0], eye[1] - pivot[1], eye[2] - pivot[2]),
+  };
+};
+const craft = (d) => d.objects.filter((o) => o.velocity && /Satellite|Rocket|Craft/i.test(o.path)).length;
+async function noErrors(page) {
+  assert.deepStrictEqual(page.errors, [], "the console shows no errors");
+}
+
+test("phone: from the loader to the menu, a stage chosen with > and opened, LAUNCH, drag and pinch",
+  async () => {
+    const page = await h.open(browser, "phone", url);
+    const started = Date.now();
+    await h.waitFor(page, "Stage_Launch_Button");
+    const menuSeconds = (Date.now() - started) / 1000;
+    await h.frames(page, 20);
+    console.log(`menu after ${menuSeconds.toFixed(2)} s; ${await h.shot(page, "phone-menu")}`);
+    assert.strictEqual(text(await h.dump(page), "Menu_UI/Stage_Title_Text"), "Blue Marble");
+
+    await h.tapControl(page, "Stage_Next_Button");
+    await h.until(page, () => JSON.parse(window.orbit.dump()).texts["Menu_UI/Stage_Title_Text"] === "Twin Worlds");
+    await h.tapControl(page, "Stage_Launch_Button");
+    await h.until(page, () => JSON.parse(window.orbit.dump()).scene === "twin_worlds" && window.orbit.rect("Launch_Button"));
+    await h.frames(page, 30);
+
+    const before = await h.dump(page);
+    await h.tapControl(page, "Launch_Button");
+    await h.frames(page, 40);
+    const launched = await h.dump(page);
+    assert.ok(launched.objects.length > before.objects.length, "LAUNCH by touch made a craft");
+    console.log(await h.shot(page, "phone-launched"));
+
+    // A drag on free sky turns the view.
+    const turnBefore = camera(launched).turn;
+    await h.touch(page, "touchStart", [{ x: 100, y: 300 }]);
+    for (let i = 1; i <= 10; i++) {
+      await h.touch(page, "touchMove", [{ x: 100 + i * 18, y: 300 + i * 4 }]);
+      await h.frames(page, 1);
+    }
+    await h.touch(page, "touchEnd", []);
+    await h.frames(page, 10);
+    const dragged = await h.dump(page);
+    assert.notDeepStrictEqual(camera(dragged).turn, turnBefore, "the drag turned the view");
+
+    // Two fingers spreading apart zoom in.
+    const far = camera(dragged).distance;
+    await h.touch(page, "touchStart", [{ x: 160, y: 420, id: 1 }, { x: 230, y: 420, id: 2 }]);
+    for (let i = 1; i <= 10; i++) {
+      await h.touch(page, "touchMove", [{ x: 160 - i * 8, y: 420, id: 1 }, { x: 230 + i * 8, y: 420, id: 2 }]);
+      await h.frames(page, 1);
+    }
+    await h.touch(page, "touchEnd", []);
+    await h.frames(page, 20);
+    const pinched = camera(await h.dump(page)).distance;
+    assert.ok(pinched < far * 0.98, `the pinch zoomed in (${far} -> ${pinched})`);
+    console.log(await h.shot(page, "phone-dragged-pinched"));
+    await noErrors(page);
+    await page.close();
+  });
+
+// The page going hidden as a phone sends a game to the background: the page's own event.
+async function hide(page, hidden) {
+  await page.evaluate((now) => {
+    Object.defineProperty(document, "visibilityState", { value: now ? "hidden" : "visible", configurable: true });
+    Object.defineProperty(document, "hidden", { value: now, configurable: true });
+    document.dispatchEvent(new Event("visibilitychange"));
+  }, hidden);
+}
+
+test("phone: the options panel; an option kept across the page being hidden and across a reload",
+  async () => {
+    const page = await h.open(browser, "phone", url);
+    await h.waitFor(page, "Stage_Launch_Button");
+    await h.tapControl(page, "Stage_Launch_Button");
+    await h.until(page, () => JSON.parse(window.orbit.dump()).scene === "blue_marble" && window.orbit.rect("Options_Button"));
+    await h.tapControl(page, "Options_Button");
+    await h.waitFor(page, "Log_Toggle");
+    const open = await h.dump(page);
+    assert.strictEqual(open.paused, true, "the options panel pauses the game");
+    const wasOn = open.options.Show_Log === true;
+    await h.tapControl(page, "Log_Toggle");
+    await h.frames(page, 10);
+    console.log(await h.shot(page, "phone-options"));
+    await h.tapControl(page, "Options_Close_Button");
+    await h.frames(page, 10);
+    assert.strictEqual((await h.dump(page)).options.Show_Log, !wasOn);
+
+    // Hidden: the game goes to the background and saves its options, which reach the
+    // browser's storage; then the page is ended as a phone ends a page in the background, with
+    // no word to it.
+    await h.until(page, () => window.orbit.stored() > 0 || true);
+    const stored = await page.evaluate(() => window.orbit.stored());
+    await hide(page, true);
+    await h.until(page, (n) => window.orbit.stored() > n, stored);
+    await hide(page, false);
+    await h.frames(page, 5);
+    await noErrors(page);
+    await page.close({ runBeforeUnload: false });
+
+    const again = await h.open(browser, "phone", url);
+    await h.waitFor(again, "Stage_Launch_Button");
+    assert.strictEqual((await h.dump(again)).options.Show_Log, !wasOn, "kept after the page was hidden and ended");
+
+    // Switched back on the panel, then a reload.
+    await h.tapControl(again, "Options_Button");
+    await h.tapControl(again, "Log_Toggle");
+    await h.tapControl(again, "Options_Close_Button");
+    await h.frames(again, 5);
+    const before = await again.evaluate(() => window.orbit.stored());
+    await hide(again, true);
+    await h.until(again, (n) => window.orbit.stored() > n, before);
+    await again.reload();
+    await h.waitFor(again, "Stage_Launch_Button");
+    assert.strictEqual((await h.dump(again)).options.Show_Log, wasOn, "kept across a reload");
+    await noErrors(again);
+    await again.close();
+  });
+
+test("tablets: the iPad's LAUNCH is scaled by the adjuster, another tablet's is not", async () => {
+  const widths = {};
+  for (const device of ["ipad", "ipadDesktop", "androidTablet"]) {
+    const page = await h.open(browser, device, url + "?scene=blue_marble&seed=3");
+    const r = await h.waitFor(page, "Launch_Button");
+    await h.frames(page, 20);
+    widths[device] = r.w;
+    console.log(`${device}: LAUNCH ${JSON.stringify(r)}; ${await h.shot(page, "tablet-" + device)}`);
+    const d = await h.dump(page);
+    assert.strictEqual(d.scene, "blue_marble", "the address's scene opens");
+    await h.tapControl(page, "Launch_Button");
+    await h.frames(page, 30);
+    assert.ok((await h.dump(page)).objects.length > d.objects.length, `${device}: LAUNCH by touch`);
+    await noErrors(page);
+    await page.close();
+  }
+  assert.ok(Math.abs(widths.ipad / widths.androidTablet - 0.8) < 0.02, JSON.stringify(widths));
+  assert.ok(Math.abs(widths.ipadDesktop - widths.ipad) < 0.5, "iPadOS's desktop user agent is an iPad");
+});
+
+test("desktop: the mouse is a finger and the wheel zooms; the dump is the --dump JSON", async () => {
+  const page = await h.open(browser, "desktop", url + "?scene=blue_marble&seed=7");
+  const r = await h.waitFor(page, "Launch_Button");
+  await h.frames(page, 20);
+  const d = await h.dump(page);
+  for (const key of ["frame", "time", "scene", "objects", "texts", "time_scale", "paused"])
+    assert.ok(key in d, `the dump has ${key}`);
+  await page.mouse.click(r.x + r.w / 2, r.y + r.h / 2);
+  await h.frames(page, 30);
+  const clicked = await h.dump(page);
+  assert.ok(clicked.objects.length > d.objects.length, "a click on LAUNCH launches");
+
+  const far = camera(clicked).distance;
+  await page.mouse.move(640, 300);
+  for (let i = 0; i < 5; i++) {
+    await page.mouse.wheel({ deltaY: -120 });
+    await h.frames(page, 2);
+  }
+  await h.frames(page, 20);
+  const wheeled = camera(await h.dump(page));
+  assert.ok(wheeled.distance < far * 0.98, `the wheel zoomed in (${far} -> ${wheeled.distance})`);
+
+  await page.mouse.move(300, 300);
+  await page.mouse.down();
+  for (let i = 1; i <= 10; i++) {
+    await page.mouse.move(300 + i * 20, 300);
+    await h.frames(page, 1);
+  }
+  await page.mouse.up();
+  await h.frames(page, 10);
+  assert.notDeepStrictEqual(camera(await h.dump(page)).turn, wheeled.turn, "a mouse drag turns the view");
+  console.log(await h.shot(page, "desktop-stage"));
+  await noErrors(page);
+  await page.close();
+});
+
+test("offline: once loaded, the site reloads from the browser's cache with the server stopped", async () => {
+  const { server: own, url: ownUrl } = await h.startServer();
+  const page = await h.open(browser, "phone", ownUrl);
+  await h.waitFor(page, "Stage_Launch_Button");
+  await h.until(page, () => navigator.serviceWorker && navigator.serviceWorker.controller ||
+    navigator.serviceWorker.ready.then(() => false), null, 30000).catch(() => {});
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.reload();  // now under the worker's control
+  await h.waitFor(page, "Stage_Launch_Button");
+  await new Promise((done) => own.close(done));
+  own.closeAllConnections?.();
+  await page.reload();
+  await h.waitFor(page, "Stage_Launch_Button");
+  console.log(await h.shot(page, "phone-offline"));
+  await noErrors(page);
+  await page.close();
+});

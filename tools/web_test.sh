@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# The browser build's tests: builds the site (tools/web.sh), installs Debian's Chromium and the
+# pinned puppeteer-core (tests/web/package-lock.json), and plays the site in Chromium as a phone,
+# tablets and a desktop (tests/web/*.test.js). Screenshots go to build-web/web-test-shots/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+site=$(bash tools/web.sh | tail -1)
+
+if ! command -v chromium >/dev/null && [ -z "${CHROMIUM:-}" ]; then
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -q
+  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends chromium
+fi
+
+cd tests/web
+# puppeteer-core brings no browser of its own; Debian's is used.
+npm ci --no-audit --no-fund --loglevel=error
+ORBIT_WEB_SITE="$site" node --test --test-concurrency=1 --test-timeout=600000
