@@ -47,3 +47,13 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/site.stamp
   DEPENDS orbit_sandbox ${page_sources} ${CMAKE_SOURCE_DIR}/cmake/web_site_files.cmake
   COMMENT "Putting the page's files into the site")
 add_custom_target(orbit_site ALL DEPENDS ${CMAKE_BINARY_DIR}/site.stamp)
+
+# The benchmark page's program (web/bench.html): the physics step of bench_overhead, in the
+# browser.
+add_executable(bench_step ${CMAKE_SOURCE_DIR}/bench/web_step.cpp)
+target_include_directories(bench_step PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(bench_step PRIVATE orbit_game_lib PkgConfig::BULLET)
+set_target_properties(bench_step PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${ORBIT_SITE_DIR})
+target_link_options(bench_step PRIVATE -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
+                    -sENVIRONMENT=web -sEXIT_RUNTIME=1)
+orbit_warnings(bench_step)

@@ -17,4 +17,4 @@ fi
 cd tests/web
 # puppeteer-core brings no browser of its own; Debian's is used.
 npm ci --no-audit --no-fund --loglevel=error
-ORBIT_WEB_SITE="$site" node --test --test-concurrency=1 --test-timeout=600000
+ORBIT_WEB_SITE="$site" node --test --test-concurrency=1 --test-timeout=900000 --test-force-exit

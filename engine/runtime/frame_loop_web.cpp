@@ -24,7 +24,18 @@ void one_frame() {
         emscripten_set_main_loop_timing(EM_TIMING_RAF, l.displayFrames);
         l.timing = l.displayFrames;
     }
-    if (l.frame && l.frame())
+    const double began = emscripten_get_now();
+    const bool more = l.frame && l.frame();
+    // What each frame took of the page's thread, for the benchmark page (web/bench.html):
+    // the last 20,000 in Module.orbitFrameMs.
+    // clang-format off
+    EM_ASM({
+        const list = Module.orbitFrameMs || (Module.orbitFrameMs = []);
+        if (list.length >= 20000) list.shift();
+        list.push($0);
+    }, emscripten_get_now() - began);
+    // clang-format on
+    if (more)
         return;
     emscripten_cancel_main_loop();
     l.frame = nullptr;

@@ -55,7 +55,12 @@ const devices = {
 async function startServer() {
   return new Promise((resolve) => {
     serve(site, 0, "127.0.0.1", (server) => {
-      resolve({ server, url: `http://127.0.0.1:${server.address().port}/` });
+      // Stops listening and ends the connections a browser keeps open.
+      const stop = () => new Promise((done) => {
+        server.close(() => done());
+        server.closeAllConnections();
+      });
+      resolve({ server, stop, url: `http://127.0.0.1:${server.address().port}/` });
     });
   });
 }
@@ -70,7 +75,7 @@ async function launch() {
   // Chromium refuses to start as root with its sandbox on; users are never root.
   if (process.getuid?.() === 0) args.push("--no-sandbox");
   const browser = await puppeteer.launch({ executablePath: chromium(), headless: true, args,
-    userDataDir: profile, protocolTimeout: 120000 });
+    userDataDir: profile, protocolTimeout: 600000 });
   browser.profile = profile;
   return browser;
 }
@@ -87,6 +92,7 @@ async function open(browser, device, url) {
   page.errors = [];
   page.logs = [];
   page.on("console", (m) => {
+    // ORBIT_WEB_TRACE=1 prints where each console error came from.
     if (process.env.ORBIT_WEB_TRACE && m.type() === "error") console.log(m.text(), JSON.stringify(m.stackTrace()).slice(0, 600));
     page.logs.push(m.text());
     if (m.type() === "error") page.errors.push(m.text());
@@ -103,8 +109,9 @@ async function open(browser, device, url) {
   return page;
 }
 
-// Until `fn` (run in the page) gives a true value, or the time is up.
-async function until(page, fn, arg, timeout = 60000) {
+// Until `fn` (run in the page) gives a true value, or the time is up (generous: a two-core
+// machine draws a phone's three million pixels in software).
+async function until(page, fn, arg, timeout = 240000) {
   const handle = await page.waitForFunction(fn, { timeout, polling: 100 }, arg);
   return handle.jsonValue();
 }
@@ -117,6 +124,15 @@ function rect(page, name) {
 }
 async function waitFor(page, name, timeout) {
   return until(page, (n) => window.orbit && window.orbit.rect(n), name, timeout);
+}
+
+// The number of objects in the world, as the dump counts them.
+function objects(page) {
+  return page.evaluate(() => JSON.parse(window.orbit.dump()).objects.length);
+}
+// Until the world holds more objects than `count` (a launch has made a craft).
+function moreObjects(page, count) {
+  return until(page, (n) => JSON.parse(window.orbit.dump()).objects.length > n, count);
 }
 
 // Real touch events: points in CSS pixels.
@@ -134,9 +150,9 @@ async function frames(page, n) {
 }
 async function tap(page, x, y) {
   await touch(page, "touchStart", [{ x, y }]);
-  await frames(page, 3);
+  await frames(page, 2);
   await touch(page, "touchEnd", []);
-  await frames(page, 3);
+  await frames(page, 2);
 }
 async function tapControl(page, name) {
   const r = await waitFor(page, name);
@@ -152,4 +168,5 @@ async function shot(page, name) {
 }
 
 module.exports = { site, devices, startServer, launch, close, open, until, dump, rect, waitFor,
+  objects, moreObjects,
   touch, tap, tapControl, frames, shot };

@@ -7,12 +7,13 @@ const h = require("./harness.js");
 
 let server, url, browser;
 test.before(async () => {
-  ({ server, url } = await h.startServer());
+  server = await h.startServer();
+  url = server.url;
   browser = await h.launch();
 });
 test.after(async () => {
   if (browser) await h.close(browser);
-  if (server) server.close();
+  if (server) await server.stop();
 });
 
 const object = (d, path) => d.objects.find((o) => o.path === path);
@@ -36,7 +37,7 @@ test("phone: from the loader to the menu, a stage chosen with > and opened, LAUN
     const started = Date.now();
     await h.waitFor(page, "Stage_Launch_Button");
     const menuSeconds = (Date.now() - started) / 1000;
-    await h.frames(page, 20);
+    await h.frames(page, 5);
     console.log(`menu after ${menuSeconds.toFixed(2)} s; ${await h.shot(page, "phone-menu")}`);
     assert.strictEqual(text(await h.dump(page), "Menu_UI/Stage_Title_Text"), "Blue Marble");
 
@@ -44,13 +45,13 @@ test("phone: from the loader to the menu, a stage chosen with > and opened, LAUN
     await h.until(page, () => JSON.parse(window.orbit.dump()).texts["Menu_UI/Stage_Title_Text"] === "Twin Worlds");
     await h.tapControl(page, "Stage_Launch_Button");
     await h.until(page, () => JSON.parse(window.orbit.dump()).scene === "twin_worlds" && window.orbit.rect("Launch_Button"));
-    await h.frames(page, 30);
+    await h.frames(page, 5);
 
-    const before = await h.dump(page);
+    const before = await h.objects(page);
     await h.tapControl(page, "Launch_Button");
-    await h.frames(page, 40);
+    await h.moreObjects(page, before);  // LAUNCH by touch made a craft
+    await h.frames(page, 5);
     const launched = await h.dump(page);
-    assert.ok(launched.objects.length > before.objects.length, "LAUNCH by touch made a craft");
     console.log(await h.shot(page, "phone-launched"));
 
     // A drag on free sky turns the view.
@@ -144,14 +145,13 @@ test("tablets: the iPad's LAUNCH is scaled by the adjuster, another tablet's is 
   for (const device of ["ipad", "ipadDesktop", "androidTablet"]) {
     const page = await h.open(browser, device, url + "?scene=blue_marble&seed=3");
     const r = await h.waitFor(page, "Launch_Button");
-    await h.frames(page, 20);
+    await h.frames(page, 5);
     widths[device] = r.w;
     console.log(`${device}: LAUNCH ${JSON.stringify(r)}; ${await h.shot(page, "tablet-" + device)}`);
     const d = await h.dump(page);
     assert.strictEqual(d.scene, "blue_marble", "the address's scene opens");
     await h.tapControl(page, "Launch_Button");
-    await h.frames(page, 30);
-    assert.ok((await h.dump(page)).objects.length > d.objects.length, `${device}: LAUNCH by touch`);
+    await h.moreObjects(page, d.objects.length);  // LAUNCH by touch
     await noErrors(page);
     await page.close();
   }
@@ -162,14 +162,17 @@ test("tablets: the iPad's LAUNCH is scaled by the adjuster, another tablet's is 
 test("desktop: the mouse is a finger and the wheel zooms; the dump is the --dump JSON", async () => {
   const page = await h.open(browser, "desktop", url + "?scene=blue_marble&seed=7");
   const r = await h.waitFor(page, "Launch_Button");
-  await h.frames(page, 20);
+  await h.frames(page, 5);
   const d = await h.dump(page);
   for (const key of ["frame", "time", "scene", "objects", "texts", "time_scale", "paused"])
     assert.ok(key in d, `the dump has ${key}`);
-  await page.mouse.click(r.x + r.w / 2, r.y + r.h / 2);
-  await h.frames(page, 30);
+  await page.mouse.move(r.x + r.w / 2, r.y + r.h / 2);
+  await page.mouse.down();
+  await h.frames(page, 2);
+  await page.mouse.up();
+  await h.moreObjects(page, d.objects.length);  // a click on LAUNCH launches
+  await h.frames(page, 5);
   const clicked = await h.dump(page);
-  assert.ok(clicked.objects.length > d.objects.length, "a click on LAUNCH launches");
 
   const far = camera(clicked).distance;
   await page.mouse.move(640, 300);
@@ -196,19 +199,24 @@ test("desktop: the mouse is a finger and the wheel zooms; the dump is the --dump
 });
 
 test("offline: once loaded, the site reloads from the browser's cache with the server stopped", async () => {
-  const { server: own, url: ownUrl } = await h.startServer();
-  const page = await h.open(browser, "phone", ownUrl);
-  await h.waitFor(page, "Stage_Launch_Button");
-  await h.until(page, () => navigator.serviceWorker && navigator.serviceWorker.controller ||
-    navigator.serviceWorker.ready.then(() => false), null, 30000).catch(() => {});
-  await page.evaluate(() => navigator.serviceWorker.ready);
-  await page.reload();  // now under the worker's control
-  await h.waitFor(page, "Stage_Launch_Button");
-  await new Promise((done) => own.close(done));
-  own.closeAllConnections?.();
-  await page.reload();
-  await h.waitFor(page, "Stage_Launch_Button");
-  console.log(await h.shot(page, "phone-offline"));
-  await noErrors(page);
-  await page.close();
+  // A browser and a server of its own: nothing else is cached, and no connection stays open.
+  const own = await h.startServer();
+  const offline = await h.launch();
+  const page = await h.open(offline, "phone");
+  try {
+    await page.goto(own.url);
+    await h.waitFor(page, "Stage_Launch_Button");
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.reload();  // now under the worker's control
+    await h.waitFor(page, "Stage_Launch_Button");
+    assert.ok(await page.evaluate(() => !!navigator.serviceWorker.controller), "the worker serves the page");
+    await own.stop();
+    await page.reload();
+    await h.waitFor(page, "Stage_Launch_Button");
+    console.log(await h.shot(page, "phone-offline"));
+    await noErrors(page);
+  } finally {
+    await h.close(offline);
+    await own.stop();
+  }
 });
