@@ -220,3 +220,65 @@ test("offline: once loaded, the site reloads from the browser's cache with the s
     await own.stop();
   }
 });
+
+// Files the page hands to the player as downloads land in a folder of the test's own.
+async function downloads(page) {
+  const fs = require("fs");
+  const os = require("os");
+  const path = require("path");
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), "orbit-downloads-"));
+  await page.cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: folder });
+  return {
+    folder,
+    async next(pattern) {
+      for (let i = 0; i < 600; i++) {
+        const hit = fs.readdirSync(folder).find((f) => pattern.test(f));
+        if (hit) return path.join(folder, hit);
+        await new Promise((done) => setTimeout(done, 100));
+      }
+      throw new Error(`no download matching ${pattern} in ${folder}`);
+    },
+  };
+}
+
+test("desktop: O downloads a screenshot, ?record=1 offers the record, a Japanese browser reads Japanese",
+  async () => {
+    const fs = require("fs");
+    const page = await h.open(browser, "desktop");
+    const files = await downloads(page);
+    await page.goto(url + "?scene=blue_marble&seed=9&record=1");
+    const r = await h.waitFor(page, "Launch_Button");
+    await page.keyboard.press("o");
+    const png = await files.next(/^\d{10}img\.png$/);
+    assert.deepStrictEqual([...fs.readFileSync(png).subarray(1, 4)], [0x50, 0x4e, 0x47], "a PNG");
+
+    const before = await h.objects(page);
+    await page.mouse.click(r.x + r.w / 2, r.y + r.h / 2);
+    await h.moreObjects(page, before);
+    await h.frames(page, 90);  // the record is handed to the file system once a second
+    await page.click("#record");
+    const record = fs.readFileSync(await files.next(/^record\.txt$/), "utf8");
+    assert.match(record, /\n# scene blue_marble\n# seed 9\n0 screen 1280 720\n/, "the record names its scene and seed");
+    assert.match(record, /\d+ down 500 /, "the record holds the mouse's press");
+    await noErrors(page);
+    await page.close();
+    fs.rmSync(files.folder, { recursive: true, force: true });
+
+    // The browser's language as the page reads it (Chromium takes its own from the system).
+    const japanese = await h.open(browser, "phone");
+    await japanese.evaluateOnNewDocument(() => {
+      Object.defineProperty(navigator, "language", { get: () => "ja-JP" });
+      Object.defineProperty(navigator, "languages", { get: () => ["ja-JP", "ja"] });
+    });
+    await japanese.goto(url);
+    await h.waitFor(japanese, "Stage_Launch_Button");
+    await h.frames(japanese, 5);
+    const d = await h.dump(japanese);
+    const active = new Set(d.objects.filter((o) => o.active).map((o) => o.path));
+    const shown = Object.entries(d.texts).filter(([p]) => active.has(p.replace(/#\d+$/, ""))).map(([, t]) => t);
+    const jp = shown.filter((t) => /[\u3040-\u30ff\u4e00-\u9fff]/.test(t));
+    assert.ok(jp.length > 0, `Japanese texts shown: ${JSON.stringify(shown)}`);
+    console.log(`${jp[0]}; ${await h.shot(japanese, "phone-japanese")}`);
+    await noErrors(japanese);
+    await japanese.close();
+  });
