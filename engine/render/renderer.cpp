@@ -122,9 +122,7 @@ void Renderer::draw_frame() {
     const int h =
         std::max(1, static_cast<int>(std::lround(static_cast<float>(windowHeight) * scale)));
     int samples = settings.effective_samples();
-    GLint maxSamples = 1;
-    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    samples = std::min(samples, std::max(1, static_cast<int>(maxSamples)));
+    samples = std::min(samples, std::max(1, m.maxSamples));
     if (samples > 1 && !m.multisample.matches(w, h, samples)) {
         if (!m.multisample.create(w, h, true, samples))
             samples = 1;

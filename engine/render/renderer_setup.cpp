@@ -71,6 +71,9 @@ bool Renderer::Impl::init() {
     glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH,
                                           GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depthBits);
     windowDepth = glGetError() == GL_NO_ERROR && depthBits >= 16;
+    GLint samples = 1;
+    glGetIntegerv(GL_MAX_SAMPLES, &samples);
+    maxSamples = std::max(1, static_cast<int>(samples));
     meshProgram = gl::make_program(gles, "mesh", shaders::kMeshVertex, shaders::kMeshFragment);
     skyProgram = gl::make_program(gles, "sky", shaders::kSkyVertex, shaders::kSkyFragment);
     spriteProgram =

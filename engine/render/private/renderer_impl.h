@@ -167,6 +167,8 @@ struct Renderer::Impl {
     // The GL draws on the CPU (Mesa's llvmpipe or softpipe, SwiftShader): the passes then pick
     // their cheaper forms (see is_software_renderer).
     bool software = false;
+    int maxSamples =
+        1;  // GL_MAX_SAMPLES, asked once: in a browser every question waits for the GPU
     // The window's own framebuffer has a depth buffer, so the scene may be drawn straight
     // into it.
     bool windowDepth = false;
