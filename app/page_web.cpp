@@ -70,6 +70,14 @@ EMSCRIPTEN_KEEPALIVE int orbit_web_rect(const char* name, float* out) {
     return 1;
 }
 
+// The page changed size (a desktop browser's window resized, a phone turned): the game's
+// window takes the page's size in CSS pixels.
+EMSCRIPTEN_KEEPALIVE void orbit_web_resize(int width, int height) {
+    Page& p = page();
+    if (p.window)
+        p.window->set_size(width, height);
+}
+
 // The page was hidden (1) or shown again (0). Called at once from the page's event, since a
 // hidden page plays no frames: the game pauses and saves its options before the browser may
 // end the page.

@@ -84,6 +84,11 @@
   window.addEventListener("pagehide", () => background(true));
   window.addEventListener("pageshow", () => background(document.visibilityState === "hidden"));
 
+  // The game's window follows the page's size (a phone turned, a window resized).
+  window.addEventListener("resize", () => {
+    if (attached) Module._orbit_web_resize(Math.round(window.innerWidth), Math.round(window.innerHeight));
+  });
+
   // The game has the whole screen: no scrolling, zooming, text selection or context menu.
   // SDL cancels every touch it reads; the browser hands some touches out as not cancellable
   // (a second tap on the same spot), where cancelling does nothing but print a complaint: skip

@@ -180,6 +180,10 @@ int Window::drawable_height() const {
     return std::max(h, 1);
 }
 
+void Window::set_size(int width, int height) {
+    SDL_SetWindowSize(sdl(window_), std::clamp(width, 1, 16384), std::clamp(height, 1, 16384));
+}
+
 void Window::set_cursor_visible(bool visible) {
     SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }

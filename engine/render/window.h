@@ -62,6 +62,10 @@ public:
     // The display's refresh rate as a ratio; 60/1 when the display does not say.
     void refresh_rate(int& numerator, int& denominator) const;
 
+    // A new size in points (a browser page that was resized or turned); the drawable follows,
+    // in the screen's pixels.
+    void set_size(int width, int height);
+
     // Shows or hides the mouse cursor over the window.
     void set_cursor_visible(bool visible);
 

@@ -282,3 +282,39 @@ test("desktop: O downloads a screenshot, ?record=1 offers the record, a Japanese
     await noErrors(japanese);
     await japanese.close();
   });
+
+test("phone: turned to landscape and back, the HUD is laid out for each; frames ask GL for no state",
+  async () => {
+    const page = await h.open(browser, "phone");
+    // Every question to WebGL that waits for the GPU process, counted.
+    await page.evaluateOnNewDocument(() => {
+      window.glQuestions = 0;
+      for (const name of ["getParameter", "isEnabled", "getError"]) {
+        const ask = WebGL2RenderingContext.prototype[name];
+        WebGL2RenderingContext.prototype[name] = function (...args) {
+          window.glQuestions++;
+          return ask.apply(this, args);
+        };
+      }
+    });
+    await page.goto(url + "?scene=blue_marble&seed=2");
+    await h.waitFor(page, "Launch_Button");
+    await h.frames(page, 10);
+    const asked = await page.evaluate(() => window.glQuestions);
+    await h.frames(page, 30);
+    const perFrame = (await page.evaluate(() => window.glQuestions) - asked) / 30;
+    assert.ok(perFrame < 1, `GL state questions a frame: ${perFrame}`);
+
+    for (const [width, height] of [[844, 390], [390, 844]]) {
+      await page.setViewport({ ...h.devices.phone.viewport, width, height });
+      await h.until(page, ([w, h]) => {
+        const d = JSON.parse(window.orbit.dump());
+        const r = window.orbit.rect("Launch_Button");
+        return r && r.x + r.w <= w + 0.5 && r.y + r.h <= h + 0.5 && r.x >= -0.5 && r.y >= -0.5 && d;
+      }, [width, height]);
+      await h.frames(page, 5);
+      console.log(`${width}x${height}: ${await h.shot(page, `phone-${width}x${height}`)}`);
+    }
+    await noErrors(page);
+    await page.close();
+  });
