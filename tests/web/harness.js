@@ -112,8 +112,15 @@ async function open(browser, device, url) {
 // Until `fn` (run in the page) gives a true value, or the time is up (generous: a two-core
 // machine draws a phone's three million pixels in software).
 async function until(page, fn, arg, timeout = 240000) {
-  const handle = await page.waitForFunction(fn, { timeout, polling: 100 }, arg);
-  return handle.jsonValue();
+  try {
+    const handle = await page.waitForFunction(fn, { timeout, polling: 100 }, arg);
+    return await handle.jsonValue();
+  } catch (e) {
+    // Say what was awaited, and where the game was then.
+    const scene = await page.evaluate(() => window.orbit && JSON.parse(window.orbit.dump() || "{}").scene)
+      .catch(() => "?");
+    throw new Error(`waiting for ${fn.toString().slice(0, 160)} (${JSON.stringify(arg)}) in scene ${scene}: ${e.message}`);
+  }
 }
 
 function dump(page) {
