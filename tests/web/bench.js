@@ -29,14 +29,16 @@ function stats(ms) {
       const r = await h.waitFor(page, "Launch_Button", 300000);
       await new Promise((done) => setTimeout(done, 1000));
       await page.evaluate(() => { Module.orbitFrameMs = []; });
+      const began = Date.now();
       for (let i = 0; i < 20; i++) {
         await h.tap(page, r.x + r.w / 2, r.y + r.h / 2).catch(() => {});
         await new Promise((done) => setTimeout(done, 500));
       }
       const ms = await page.evaluate(() => Module.orbitFrameMs);
+      const wall = (Date.now() - began) / 1000;
       const d = await h.dump(page);
       console.log(`frame ${device} ${JSON.stringify(h.devices[device].viewport)} ${stats(ms)} ` +
-        `satellites="${Object.entries(d.texts).find(([k]) => /Satellite/.test(k))?.[1] ?? "?"}"`);
+        `fps=${(ms.length / wall).toFixed(1)} hud="${Object.values(d.texts).find((t) => /^Satellite =/.test(t)) ?? "?"}"`);
       await page.close();
     }
   } finally {
