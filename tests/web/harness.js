@@ -52,9 +52,9 @@ const devices = {
   },
 };
 
-async function startServer() {
+async function startServer(root = site) {
   return new Promise((resolve) => {
-    serve(site, 0, "127.0.0.1", (server) => {
+    serve(root, 0, "127.0.0.1", (server) => {
       // Stops listening and ends the connections a browser keeps open.
       const stop = () => new Promise((done) => {
         server.close(() => done());

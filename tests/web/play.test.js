@@ -210,6 +210,14 @@ test("offline: once loaded, the site reloads from the browser's cache with the s
     await page.reload();  // now under the worker's control
     await h.waitFor(page, "Stage_Launch_Button");
     assert.ok(await page.evaluate(() => !!navigator.serviceWorker.controller), "the worker serves the page");
+    const { installabilityErrors } = await page.cdp.send("Page.getInstallabilityErrors");
+    assert.deepStrictEqual(installabilityErrors, [], "the site can be added to the home screen");
+    // One cache, named by the version of the site it holds.
+    const { caches, version } = await page.evaluate(async () => ({
+      caches: await window.caches.keys(),
+      version: (await (await fetch("sw.js")).text()).match(/VERSION = "([0-9a-f]{16})"/)[1],
+    }));
+    assert.deepStrictEqual(caches, ["orbit-sandbox-" + version]);
     await own.stop();
     await page.reload();
     await h.waitFor(page, "Stage_Launch_Button");
@@ -318,3 +326,38 @@ test("phone: turned to landscape and back, the HUD is laid out for each; frames 
     await noErrors(page);
     await page.close();
   });
+
+test("a new version of the site replaces the one the browser keeps", async () => {
+  const fs = require("fs");
+  const os = require("os");
+  const path = require("path");
+  // A copy of the site, to be changed as a new build changes it: another page file, another
+  // version in the worker.
+  const copy = fs.mkdtempSync(path.join(os.tmpdir(), "orbit-site-"));
+  fs.cpSync(h.site, copy, { recursive: true });
+  const own = await h.startServer(copy);
+  const fresh = await h.launch();
+  try {
+    const page = await h.open(fresh, "desktop", own.url);
+    await h.waitFor(page, "Stage_Launch_Button");
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    const first = await page.evaluate(() => caches.keys());
+
+    const sw = path.join(copy, "sw.js");
+    fs.writeFileSync(sw, fs.readFileSync(sw, "utf8").replace(/VERSION = "[0-9a-f]{16}"/, 'VERSION = "0123456789abcdef"'));
+    fs.appendFileSync(path.join(copy, "orbit.js"), "\nwindow.orbitNewVersion = true;\n");
+    await page.reload();  // the browser finds the new worker, which caches the new files
+    await h.until(page, () => caches.keys().then((k) => k.length === 1 && k[0] === "orbit-sandbox-0123456789abcdef"));
+    await page.reload();  // now served by the new version
+    await h.waitFor(page, "Stage_Launch_Button");
+    assert.notDeepStrictEqual(first, ["orbit-sandbox-0123456789abcdef"]);
+    assert.deepStrictEqual(await page.evaluate(() => caches.keys()), ["orbit-sandbox-0123456789abcdef"],
+      "the old version's cache is gone");
+    assert.strictEqual(await page.evaluate(() => window.orbitNewVersion), true, "the new page file is served");
+    await noErrors(page);
+  } finally {
+    await h.close(fresh);
+    await own.stop();
+    fs.rmSync(copy, { recursive: true, force: true });
+  }
+});
