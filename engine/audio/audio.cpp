@@ -15,6 +15,7 @@
 #include "engine/core/log.h"
 #include "engine/core/stage_memory.h"
 #include "engine/io/content.h"
+#include "engine/io/files.h"
 
 namespace eng {
 
@@ -108,11 +109,16 @@ public:
         stage_memory::Outside outside;  // decoded once for the device, whatever stage asks
         if (clip.failed_ || !open_)
             return nullptr;
-        Mix_Chunk* c = Mix_LoadWAV(clip.path.c_str());
+        std::string bytes, error;
+        Mix_Chunk* c = nullptr;
+        if (read_regular_file(clip.path, kMaxContentFileBytes, bytes, error)) {
+            c = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
+            if (!c)
+                error = Mix_GetError();
+        }
         if (!c) {
             clip.failed_ = true;
-            log("Sound '{}' could not be loaded from {} ({})", clip.name, clip.path,
-                Mix_GetError());
+            log("Sound '{}' could not be loaded from {} ({})", clip.name, clip.path, error);
             return nullptr;
         }
         clip.samples_ = new AudioClip::Samples{c};
@@ -250,10 +256,14 @@ const AudioClip* load_audio_clip(ContentLibrary& content, const std::string& rel
                 (content.generated_root().empty() ? "" : " or " + content.generated_root());
         return nullptr;
     }
+    std::string bytes;
+    if (!read_regular_file(path, kMaxContentFileBytes, bytes, error))
+        return nullptr;
     SDL_AudioSpec wav;
     Uint8* buffer = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV(path.c_str(), &wav, &buffer, &length)) {
+    if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1, &wav,
+                        &buffer, &length)) {
         error = "cannot read sound " + path + " (" + SDL_GetError() + ")";
         return nullptr;
     }
@@ -523,7 +533,7 @@ std::string FieldCodec<const AudioClip*>::read(const Json& j, const AudioClip*& 
     if (!ctx.content)
         return "sounds cannot be referenced here";
     const std::string name = j.get<std::string>();
-    if (name.find("..") != std::string::npos || name.find('/') == 0)
+    if (!is_contained_path(name))
         return "sound name '" + name + "' must stay inside content/sounds";
     std::string error;
     out = load_audio_clip(*ctx.content, "sounds/" + name + ".wav", error);

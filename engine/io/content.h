@@ -134,8 +134,8 @@ private:
     std::vector<std::pair<const void*, std::shared_ptr<void>>> assets_;
 };
 
-// Reads a whole file of at most maxBytes; false with an error text if it cannot be read, is
-// a folder or is larger.
+// Reads a whole content file of at most maxBytes as read_regular_file does (files.h): never
+// blocking, regular files only; false with an error text naming the path.
 bool read_text_file(const std::string& path, std::string& out, std::string& error,
                     size_t maxBytes = kMaxContentFileBytes);
 

@@ -12,6 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/core/stage_memory.h"
 #include "engine/io/content.h"
+#include "engine/io/files.h"
 #include "engine/io/folders.h"
 
 namespace eng {
@@ -30,51 +31,18 @@ std::string errno_text() {
     return std::strerror(errno);
 }
 
-// Reads a whole regular file of at most maxBytes. A file that is not regular (a folder, a
-// pipe: opened without blocking, never read) or is larger is refused with the reason.
-bool read_regular_file(const std::string& path, size_t maxBytes, std::string& out, std::string& why,
-                       bool& missing) {
-    missing = false;
-    out.clear();
-    FileCloser file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-    if (file.fd < 0) {
-        missing = errno == ENOENT || errno == ENOTDIR;
-        why = "cannot be opened: " + errno_text();
-        return false;
-    }
-    struct stat info = {};
-    if (::fstat(file.fd, &info) != 0) {
-        why = "cannot be examined: " + errno_text();
-        return false;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        why = "is not a regular file";
-        return false;
-    }
-    if (static_cast<unsigned long long>(info.st_size) > maxBytes) {
-        why = "is larger than " + std::to_string(maxBytes) + " bytes";
-        return false;
-    }
-    // Read to the end, not to the size seen: the file may grow or shrink meanwhile.
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            why = "cannot be read: " + errno_text();
-            out.clear();
-            return false;
-        }
-        if (n == 0)
-            return true;
-        out.append(buffer, static_cast<size_t>(n));
-        if (out.size() > maxBytes) {
-            why = "is larger than " + std::to_string(maxBytes) + " bytes";
-            out.clear();
-            return false;
-        }
-    }
+// Reads the file as every file is read (files.h); `why` without the path, which the caller
+// names itself.
+bool read_store_file(const std::string& path, size_t maxBytes, std::string& out, std::string& why,
+                     bool& missing) {
+    ReadFailure failure = ReadFailure::None;
+    const bool ok = read_regular_file(path, maxBytes, out, why, &failure);
+    missing = failure == ReadFailure::Missing;
+    if (!ok && why.rfind(path + ": ", 0) == 0)
+        why.erase(0, path.size() + 2);
+    if (!ok && (why.rfind("not ", 0) == 0 || why.rfind("larger ", 0) == 0))
+        why = "is " + why;
+    return ok;
 }
 
 // Writes all of `text`, or at most `limit` bytes and then fails with ENOSPC.
@@ -162,7 +130,7 @@ bool Preferences::load() {
         return true;
     std::string text, why;
     bool missing = false;
-    if (read_regular_file(path_, kMaxFileBytes, text, why, missing) && parse(text, values_, why)) {
+    if (read_store_file(path_, kMaxFileBytes, text, why, missing) && parse(text, values_, why)) {
         onDisk_ = values_;
         return true;
     }
@@ -261,7 +229,7 @@ bool Preferences::keep_copy(std::string& kept, std::string& error) const {
     }
     std::string text, why;
     bool missing = false;
-    if (!read_regular_file(path_, kMaxFileBytes, text, why, missing)) {
+    if (!read_store_file(path_, kMaxFileBytes, text, why, missing)) {
         error = path_ + " " + why;
         return false;
     }

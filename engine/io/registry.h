@@ -143,6 +143,10 @@ public:
             kept_buffers<V>().give_back(component_.*member);
         return *this;
     }
+    template <class V>
+    FieldRoomKeeper& field(const char* name, V T::*member, std::string (*)(const V&)) {
+        return field(name, member);
+    }
     template <class F>
     FieldRoomKeeper& op(const char*, F) {
         return *this;
@@ -161,6 +165,18 @@ public:
         type_.fields.push_back({name, [member](Component& c, const Json& j, LoadContext& ctx) {
                                     return read_field(j, static_cast<T&>(c).*member, ctx);
                                 }});
+        return *this;
+    }
+    // A field whose value is also checked once read: `check` gives the reason a value is
+    // refused, empty for one that is taken.
+    template <class V>
+    TypeBuilder& field(const char* name, V T::*member, std::string (*check)(const V&)) {
+        type_.fields.push_back(
+            {name, [member, check](Component& c, const Json& j, LoadContext& ctx) {
+                 V& value = static_cast<T&>(c).*member;
+                 std::string why = read_field(j, value, ctx);
+                 return why.empty() ? check(value) : why;
+             }});
         return *this;
     }
 

@@ -8,6 +8,7 @@
 
 #include "engine/core/stage_memory.h"
 #include "engine/core/world.h"
+#include "engine/io/files.h"
 #include "engine/render/renderer.h"
 
 namespace eng {
@@ -121,6 +122,12 @@ void Camera::on_destroy() {
     std::erase(it->second, this);
     if (it->second.empty())
         gCameras.erase(it);
+}
+
+std::string MeshRenderer::check_texture_path(const std::string& path) {
+    if (path.empty() || is_contained_path(path))
+        return {};
+    return "texture '" + path + "' is not a path below the content folder";
 }
 
 SurfaceDesc MeshRenderer::surface_desc() const {

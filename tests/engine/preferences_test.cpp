@@ -117,6 +117,7 @@ TEST_F(PreferencesFolder, AnUnusableFileIsMovedAsideAndTheStoreStartsEmpty) {
         {"a bare string", "\"save_data\""},
         {"text not UTF-8", "{\"save_data\": \"\xff\xfe\"}"},
         {"over the size limit", big},
+        {"a NUL byte after the object", std::string("{\"save_data\": \"a\"}\0{}", 19)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,17 +139,29 @@ TEST_F(PreferencesFolder, AnUnusableFileIsMovedAsideAndTheStoreStartsEmpty) {
     }
 }
 
-TEST_F(PreferencesFolder, AFolderInThePlaceOfTheFileIsMovedAsideToo) {
-    fs::create_directories(file / "inside");
-    test::LogCapture log;
-    eng::Preferences prefs(folder.string());
-    ASSERT_EQ(others().size(), 1u);
-    EXPECT_TRUE(fs::exists(folder / others()[0] / "inside"));
-    EXPECT_TRUE(log.contains("not a regular file")) << log.lines().at(0);
-    prefs.set_string("k", "v");
-    std::string error;
-    EXPECT_TRUE(prefs.save(error)) << error;
-    EXPECT_TRUE(fs::is_regular_file(file));
+TEST_F(PreferencesFolder, AFolderOrAFifoInThePlaceOfTheFileIsMovedAsideToo) {
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "folder");
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        if (fifo)
+            ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+        else
+            fs::create_directories(file / "inside");
+        test::LogCapture log;
+        eng::Preferences prefs(folder.string());
+        ASSERT_EQ(others().size(), 1u);
+        if (fifo)
+            EXPECT_TRUE(fs::is_fifo(folder / others()[0]));
+        else
+            EXPECT_TRUE(fs::exists(folder / others()[0] / "inside"));
+        EXPECT_TRUE(log.contains(fifo ? "is not a regular file (a FIFO)" : "is a folder"))
+            << log.lines().at(0);
+        prefs.set_string("k", "v");
+        std::string error;
+        EXPECT_TRUE(prefs.save(error)) << error;
+        EXPECT_TRUE(fs::is_regular_file(file));
+    }
 }
 
 TEST_F(PreferencesFolder, FilesPutAsideNeverReplaceOneAnother) {

@@ -72,6 +72,11 @@ TEST_F(SceneFiles, ErrorsNameFileObjectAndField) {
         {R"([{"name": "P", "layer": 40}])", {"'P'", "layer", "0 to 31"}},
         {R"([{"name": "P", "colour": "red"}])", {"'P'", "colour", "unknown field"}},
         {R"([{"components": []}])", {"needs a \"name\""}},
+        // A texture is read from below the content folder only, as scenes are.
+        {R"([{"name": "M", "components": [{"type": "MeshRenderer", "texture": "/etc/passwd"}]}])",
+         {"'M'", "MeshRenderer.texture", "'/etc/passwd' is not a path below the content folder"}},
+        {R"([{"name": "M", "components": [{"type": "MeshRenderer", "texture": "../../x.png"}]}])",
+         {"'M'", "MeshRenderer.texture", "not a path below the content folder"}},
     };
     for (const Case& c : cases) {
         const std::string error = load(c.objects);
@@ -282,10 +287,10 @@ TEST_F(SceneFiles, ContentCanComeFromMemoryAndFilesAreBounded) {
     // read until memory runs out.
     fs::create_directories(root / "scenes" / "folder.json");
     EXPECT_FALSE(eng::load_scene(world, content, "folder", error));
-    EXPECT_NE(error.find("folder.json: cannot be read"), std::string::npos) << error;
+    EXPECT_NE(error.find("folder.json: is a folder, not a file"), std::string::npos) << error;
     std::string text;
     EXPECT_FALSE(eng::read_text_file("/dev/zero", text, error, 1 << 20));
-    EXPECT_NE(error.find("larger than"), std::string::npos) << error;
+    EXPECT_NE(error.find("not a regular file (a device)"), std::string::npos) << error;
 }
 
 TEST_F(SceneFiles, ABuildIndexTooLongForANumberIsAnUnknownScene) {
