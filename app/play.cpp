@@ -12,7 +12,7 @@ int play_scene(eng::Engine& engine, eng::FrameRunner& runner, const std::string&
     runner.run(frames);
     if (!dumpPath.empty() && !eng::write_dump(engine.dump(), dumpPath, error)) {
         eng::log("{}", error);
-        return 1;
+        return kExitWriteFailed;
     }
     return 0;
 }
