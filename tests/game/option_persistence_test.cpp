@@ -220,6 +220,31 @@ TEST_F(Options, AFailedSaveIsLoggedAndTheOldFileStays) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
 }
 
+// A stored text with a member the loader cannot read is copied aside before a save may
+// overwrite it; when the copy cannot be made (a full disk), the file is not saved over.
+TEST_F(Options, WithoutACopyOfAnUnreadableTextItsFileIsNotSavedOver) {
+    store(R"({"Saved_Option_Data":{"Enable_Bloom":"no","Show_Log":true}})");
+    const auto stored = [&] {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = stored();
+    test::HeadlessEngine headless;
+    headless.engine().preferences().fail_writes_after(0);
+    test::LogCapture log;
+    headless.load("loader");
+    headless.frames(2);
+    headless.engine().preferences().fail_writes_after(std::nullopt);  // room again
+    ASSERT_FALSE(log.lines().empty());
+    EXPECT_NE(log.lines()[0].find("no copy of the file could be kept"), std::string::npos)
+        << log.lines()[0];
+    General_Settings_CS::Current_Option_Data->Show_Log = false;
+    headless.engine().application_quit();
+    EXPECT_TRUE(log.contains("it is not saved over")) << log.lines().back();
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(kept_copies(), 0u);
+}
+
 // A stage opened by name, not through the loader, never read the stored options: quitting it
 // must not replace them with the defaults it ran with. With nothing stored it saves as usual.
 TEST_F(Options, ARunThatNeverReadTheStoredOptionsLeavesThem) {
