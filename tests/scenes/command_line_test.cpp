@@ -178,13 +178,27 @@ TEST(CommandLine, HelpNamesEveryFlagAndVersionSaysWhichGame) {
     EXPECT_EQ(out.rfind("orbit_sandbox ", 0), 0u) << out;
 }
 
-TEST(CommandLine, ABrokenLayerMatrixStopsTheRunWithExitOne) {
-    const fs::path content = fs::temp_directory_path() / "broken_layers";
-    fs::copy(test::content_root(), content, fs::copy_options::recursive);
-    std::ofstream(content / "physics_layers.json", std::ios::trunc) << R"({"ignore": [[0, 40]]})";
-    std::string out;
-    EXPECT_EQ(run("--headless --frames 5 --content " + content.string(), &out), 1);
-    EXPECT_NE(out.find("physics_layers.json"), std::string::npos) << out;
+TEST(CommandLine, ABrokenOrEndlessLayerMatrixStopsTheRunWithExitOne) {
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "a FIFO" : "a broken file");
+        const fs::path content = fs::temp_directory_path() / "broken_layers";
+        fs::remove_all(content);
+        fs::copy(test::content_root(), content, fs::copy_options::recursive);
+        const fs::path layers = content / "physics_layers.json";
+        if (fifo) {
+            fs::remove(layers);
+            ASSERT_EQ(mkfifo(layers.c_str(), 0600), 0);
+        } else {
+            std::ofstream(layers, std::ios::trunc) << R"({"ignore": [[0, 40]]})";
+        }
+        std::string out;
+        EXPECT_EQ(run("--headless --frames 5 --content " + content.string(), &out), 1);
+        EXPECT_NE(out.find(fifo ? "physics_layers.json: not a regular file (a FIFO)"
+                                : "physics_layers.json"),
+                  std::string::npos)
+            << out;
+        fs::remove_all(content);
+    }
 }
 
 // Starts the game in the background; its process id.
