@@ -37,6 +37,7 @@
 #include "Scripts/Planet_Rotation_CS.h"
 #include "Scripts/Planet_Velocity_Exam_CS.h"
 #include "Scripts/Rewind_Control_CS.h"
+#include "Scripts/Save_Data.h"
 #include "Scripts/Scene_Open_CS.h"
 #include "Scripts/ScreenShot.h"
 #include "Scripts/Time_Scale_Controller_CS.h"
@@ -118,7 +119,7 @@ void register_game_components(eng::ComponentRegistry& registry) {
 
 void reset_game_statics() {
     General_Settings_CS::Current_Option_Data = std::make_shared<Option_Data>();
-    Data_Load_Manager_CS::forget_load();
+    Save_Data::forget_load();
     General_Settings_CS::Current_Selected_Scene_Index = 0;
     General_Settings_CS::Show_Predicted_Path = false;
     General_Settings_CS::IsCameraButtonPressing = false;
