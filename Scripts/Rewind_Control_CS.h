@@ -1,11 +1,9 @@
 #pragma once
 // Takes the stage back in time: the HUD's rewind button (or its key, also while the game is
-// paused) plays the stage again from its start up to Rewind_Seconds of simulation time ago, or
-// to its start when it has not run that long, and play goes on from there. The engine keeps the
-// stage's start and its input for this from the moment the stage loads.
-//
-// Also the game's side of a stage start: which of the game's statics a stage reads, saved at
-// each load and put back before the stage is played again (Register_Stage_Statics).
+// paused) plays the stage again up to Rewind_Seconds of simulation time ago, or to its start
+// when it has not run that long, and play goes on from there. The engine keeps the stage's
+// start, its snapshots and its input for this from the moment the stage loads; what goes back
+// with the stage and what never does is listed in Game_Statics.h.
 
 #include "engine/core/component.h"
 
@@ -19,10 +17,6 @@ public:
 
     void awake() override;
     void update() override;
-
-    // Hands the engine the save and restore of the statics a stage start reads; once, when
-    // the game's components are registered.
-    static void Register_Stage_Statics();
 
     template <class D>
     static void describe(D& d) {

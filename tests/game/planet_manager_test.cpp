@@ -83,14 +83,14 @@ TEST_F(Planets, TheClosestPlanetIsFoundFromTheSelectedCraft) {
         SCOPED_TRACE(c.name);
         eng::GameObject* top = craft(c.at, Vec3(0.0f));
         step();
-        EXPECT_EQ(Planet_Manager_CS::Closest_Planet_Name, c.closest);
+        EXPECT_EQ(Planet_Manager_CS::Closest_Planet_Name.view(), c.closest);
         EXPECT_NEAR(Planet_Manager_CS::Closest_Planet_Surface_Dist, c.surface, 1e-3f);
         top->get_component<Debris_ID_CS>()->Destroyed();
         world.destroy(top);
         step();
     }
     // With no craft selected the results stay as they were.
-    EXPECT_EQ(Planet_Manager_CS::Closest_Planet_Name, "Ember");
+    EXPECT_EQ(Planet_Manager_CS::Closest_Planet_Name.view(), "Ember");
     EXPECT_EQ(Planet_Manager_CS::Closest_Planet_Position, Vec3(100, 0, 0));
 }
 
