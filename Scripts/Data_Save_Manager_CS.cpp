@@ -1,6 +1,7 @@
 #include "Scripts/Data_Save_Manager_CS.h"
 
 #include "Scripts/General_Settings_CS.h"
+#include "Scripts/Rewind_Control_CS.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/io/preferences.h"
@@ -16,7 +17,9 @@ void Data_Save_Manager_CS::on_application_quit() {
 
 void Data_Save_Manager_CS::Save() {
     eng::Preferences* preferences = world().service<eng::Preferences>();
-    if (!preferences)
+    // Played again by a rewind, the options are those of a past moment, and they were saved
+    // then.
+    if (!preferences || Rewind_Control_CS::Replaying(world()))
         return;
     // Options the player never saw in this run must not replace the ones they chose.
     if (!Save_Data::loaded_this_start()) {

@@ -4,6 +4,9 @@
 // when it has not run that long, and play goes on from there. The engine keeps the stage's
 // start, its snapshots and its input for this from the moment the stage loads; what goes back
 // with the stage and what never does is listed in Game_Statics.h.
+//
+// While the stage is being left for another scene (its opening has begun) a rewind is refused:
+// the opening completes, and nothing is left half faded.
 
 #include "engine/core/component.h"
 
@@ -17,6 +20,11 @@ public:
 
     void awake() override;
     void update() override;
+
+    // Whether the world's stage is being played again (a rewind's replay). What acts beyond the
+    // stage (a screenshot, a saved file, a link, quitting, opening a scene) acts only when the
+    // player asks for it, never again in a replay.
+    static bool Replaying(const eng::World& world);
 
     template <class D>
     static void describe(D& d) {
