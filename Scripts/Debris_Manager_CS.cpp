@@ -143,7 +143,7 @@ void Debris_Manager_CS::late_update() {
     Debris_ID_CS* selected = Selected_Debris_ID_Script.get();
     if (!selected)
         return;
-    show_line(closestPlanetText, "Closest = {}", Planet_Manager_CS::Closest_Planet_Name);
+    show_line(closestPlanetText, "Closest = {}", Planet_Manager_CS::Closest_Planet_Name.view());
     show_line(surfaceDistText, "To surface = {:.1f}",
               Planet_Manager_CS::Closest_Planet_Surface_Dist);
     if (eng::RigidBody* body = selected->Body_Rigidbody.get())

@@ -45,6 +45,10 @@ bool on_axis(const eng::Vec3& p) {
 void Path_Prediction_CS::start() {
     for (Planet_Gravity_CS* p : world().find_components<Planet_Gravity_CS>())
         planets.emplace_back(p);
+    Show_Switch();
+}
+
+void Path_Prediction_CS::Show_Switch() {
     if (eng::Toggle* toggle = pathToggle.get())
         toggle->set_is_on_without_notify(General_Settings_CS::Show_Predicted_Path);
 }

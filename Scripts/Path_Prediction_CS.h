@@ -49,6 +49,8 @@ public:
 
     // Shows or hides the path (bound to the HUD toggle's changes).
     void Switch_Path(eng::Toggle* toggle);
+    // The path toggle shows the switch as it is, without acting on it.
+    void Show_Switch();
 
     // Predicts the path of `body` from its present state, with the planets where they are
     // now. Used every frame, and by tests and the bench.

@@ -62,7 +62,9 @@ void StageHistory::stage_loading(World& world, const std::string& scene) {
     loading_.input = world.input();
     loading_.startTime = static_cast<double>(world.time().time());
     const GameStateHooks& hooks = game_state_hooks();
-    loading_.game = hooks.save ? hooks.save() : std::any();
+    loading_.game.clear();
+    if (hooks.take)
+        hooks.take(loading_.game);
     keeping_ = false;
     completeFromStart_ = true;
     requested_ = -1;
@@ -148,6 +150,8 @@ void StageHistory::frame_done(bool alone) {
     }
     s.frame = frame;
     stage_memory::take(s.memory);
+    if (const GameStateHooks& hooks = game_state_hooks(); hooks.take)
+        hooks.take(s.game);
     snapshots_.push_back(std::move(s));
 }
 
@@ -186,15 +190,16 @@ bool StageHistory::play_requested(Engine& engine, const std::function<void(long,
             mixer->stop_all();
 #endif
         stage_memory::restore(from->memory);
+        if (const GameStateHooks& hooks = game_state_hooks(); hooks.put_back)
+            hooks.put_back(from->game);
     } else {
         // The start state back; the stage is loaded again below (keeping that start).
         stage_memory::Scope stage;  // the world's and the game's state are the stage's
         Random::set_state(start_.random);
         world.time() = start_.time;
         world.input() = start_.input;
-        if (const GameStateHooks& hooks = game_state_hooks();
-            hooks.restore && start_.game.has_value())
-            hooks.restore(start_.game);
+        if (const GameStateHooks& hooks = game_state_hooks(); hooks.put_back)
+            hooks.put_back(start_.game);
     }
     // Nothing of the replay is the player's input of now.
     InputJournal* journal = world.service<InputJournal>();
@@ -230,6 +235,10 @@ bool StageHistory::play_requested(Engine& engine, const std::function<void(long,
 #endif
     world.provide<InputJournal>(journal);
     replaying_ = false;
+    if (const GameStateHooks& hooks = game_state_hooks(); hooks.landed) {
+        stage_memory::Scope stage;  // what the game changes now is the stage's
+        hooks.landed(world);
+    }
     return ok;
 }
 

@@ -16,7 +16,7 @@
 // The stage's frames count from 0 at its load; the runner's own frame numbers (an input
 // script's) go on counting through replays.
 
-#include <any>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,11 +33,14 @@ namespace eng {
 class Engine;
 class World;
 
-// The game's statics a stage start reads: saved at each scene load, put back before the stage
-// is played again. One pair for the process (the statics are the process's); none by default.
+// The game's process-wide state that belongs to a stage: taken with the stage's start and with
+// each snapshot, put back before the stage is played again from there (both as plain bytes the
+// game reads and writes itself), and told when a replay has reached the frame play goes on
+// from. One set for the process (the statics are the process's); none by default.
 struct GameStateHooks {
-    std::function<std::any()> save;
-    std::function<void(const std::any&)> restore;
+    std::function<void(std::vector<std::byte>&)> take;
+    std::function<void(const std::vector<std::byte>&)> put_back;
+    std::function<void(World&)> landed;
 };
 void set_game_state_hooks(GameStateHooks hooks);
 
@@ -110,7 +113,7 @@ private:
         Random::State random;
         Time time;
         InputState input;
-        std::any game;
+        std::vector<std::byte> game;
         detail::HandleTable::Order slots;
         double startTime = 0.0;
     };
@@ -122,7 +125,7 @@ private:
     struct Snapshot {
         long frame = 0;  // frames played when it was taken
         stage_memory::Snapshot memory;
-        std::any game;  // the game's statics, by value
+        std::vector<std::byte> game;  // the game's statics
     };
 
     Start start_;

@@ -11,9 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "Scripts/Data_Load_Manager_CS.h"
-#include "Scripts/Data_Save_Manager_CS.h"
 #include "Scripts/General_Settings_CS.h"
+#include "Scripts/Save_Data.h"
 #include "engine/io/preferences.h"
 #include "tests/support/headless_engine.h"
 
@@ -71,17 +70,16 @@ TEST(SaveData, TheStoredTextIsCompactWithEveryMemberInFieldOrder) {
     test::prepare_registry();
     Save_Data data;
     data.Saved_Option_Data = General_Settings_CS::Current_Option_Data;
-    EXPECT_EQ(Data_Save_Manager_CS::to_json_text(data), kDefaultsText);
+    EXPECT_EQ(Save_Data::to_json_text(data), kDefaultsText);
 
     // Every member read back as written, none at its default.
     Option_Data& o = *data.Saved_Option_Data;
     o = {2, 1, false, false, false, false, false, false, true, 4};
     Save_Data read;
     std::string why;
-    ASSERT_TRUE(
-        Data_Load_Manager_CS::read_json_text(Data_Save_Manager_CS::to_json_text(data), read, why));
+    ASSERT_TRUE(Save_Data::read_json_text(Save_Data::to_json_text(data), read, why));
     EXPECT_EQ(why, "");
-    EXPECT_EQ(Data_Save_Manager_CS::to_json_text(read), Data_Save_Manager_CS::to_json_text(data));
+    EXPECT_EQ(Save_Data::to_json_text(read), Save_Data::to_json_text(data));
 }
 
 TEST_F(Options, AFirstStartKeepsTheDefaultsAndOpensBuildIndexOne) {
@@ -187,7 +185,7 @@ TEST_F(Options, TheStageSavesOnTheWayToTheBackgroundAndOnQuit) {
     EXPECT_EQ(prefs.writes(), 1);
     Save_Data live;
     live.Saved_Option_Data = General_Settings_CS::Current_Option_Data;
-    EXPECT_EQ(stored(), Data_Save_Manager_CS::to_json_text(live));
+    EXPECT_EQ(stored(), Save_Data::to_json_text(live));
     EXPECT_NE(stored().find("\"Show_Log\":true"), std::string::npos);
 
     headless.engine().application_pause(false);
@@ -271,7 +269,7 @@ TEST_F(Options, ThePathSwitchIsKeptBesideTheOptions) {
         SCOPED_TRACE(stored);
         {
             eng::Preferences prefs(folder.string());
-            prefs.set_string(Data_Save_Manager_CS::kPathKey, stored);
+            prefs.set_string(Save_Data::kPathKey, stored);
             prefs.set_string("save_data", kDefaultsText);
             std::string error;
             ASSERT_TRUE(prefs.save(error)) << error;
@@ -283,7 +281,7 @@ TEST_F(Options, ThePathSwitchIsKeptBesideTheOptions) {
         General_Settings_CS::Show_Predicted_Path = !expected;
         headless.engine().application_quit();
         eng::Preferences after(folder.string());
-        EXPECT_EQ(after.get_string(Data_Save_Manager_CS::kPathKey), expected ? "false" : "true");
+        EXPECT_EQ(after.get_string(Save_Data::kPathKey), expected ? "false" : "true");
         EXPECT_EQ(after.get_string("save_data"), kDefaultsText);
     }
 }
