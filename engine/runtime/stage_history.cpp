@@ -57,7 +57,7 @@ void StageHistory::stage_loading(World& world, const std::string& scene) {
     stage_memory::Outside outside;  // the history outlives the stage it keeps
     ++loads_;
     loading_.scene = scene;
-    loading_.random = Random::state();
+    loading_.random = world.random().state();
     loading_.time = world.time();
     loading_.input = world.input();
     loading_.startTime = static_cast<double>(world.time().time());
@@ -71,11 +71,11 @@ void StageHistory::stage_loading(World& world, const std::string& scene) {
     snapshots_.clear();
 }
 
-void StageHistory::stage_cleared() {
+void StageHistory::stage_cleared(World& world) {
     stage_memory::Outside outside;  // the history outlives the stage it keeps
     if (!replaying_) {
-        loading_.slots = detail::HandleTable::order();
-    } else if (!detail::HandleTable::restore_order(start_.slots)) {
+        loading_.slots = world.handles().order();
+    } else if (!world.handles().restore_order(start_.slots)) {
         log("rewind: objects outside the stage hold handle slots it used; the stage may play "
             "a little differently");
     }
@@ -189,7 +189,7 @@ bool StageHistory::play_requested(Engine& engine, const std::function<void(long,
     } else {
         // The start state back; the stage is loaded again below (keeping that start).
         stage_memory::Scope stage;  // the world's and the game's state are the stage's
-        Random::set_state(start_.random);
+        world.random().set_state(start_.random);
         world.time() = start_.time;
         world.input() = start_.input;
         if (const GameStateHooks& hooks = game_state_hooks();

@@ -88,7 +88,7 @@ public:
     void stage_loading(World& world, const std::string& scene);
     // The old scene is gone and the new one not made yet: the handle slots its objects will
     // take are noted (a first load) or put back as they were then (a replay).
-    void stage_cleared();
+    void stage_cleared(World& world);
     void stage_loaded(bool ok);
     // A frame played: its input changes, its length and the scaled time after it. A frame in
     // which another stage loaded belongs to the one before and is not kept.
