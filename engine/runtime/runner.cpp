@@ -43,6 +43,14 @@ void FrameRunner::play_frame() {
     const bool journaling = recorder_ || history.keeping();
     world.provide<InputJournal>(journaling ? &journal_ : nullptr);
     journal_.clear();
+    // The first frame after a replay: what the stage held then, the player does not hold now.
+    // Let go of as the frame's input begins, before any of its own events (a tap in this
+    // frame, the clicks that waited while the replay played), so none of those is lost. Kept
+    // with the stage as the frame's first event (a later replay passes here too), never in a
+    // record: a replay of the record rewinds by itself.
+    const bool releaseAll = std::exchange(releaseAll_, false);
+    if (releaseAll)
+        world.input().release_all_at_next_frame();
     {
         // The input lands in the stage's state (and may call into the stage: a pause).
         stage_memory::Scope stage;
@@ -63,22 +71,10 @@ void FrameRunner::play_frame() {
                       : kMinRecordedFrameTime;
         recorder_->frame(frame_, journal_.events(), seconds);
     }
-    if (std::exchange(releaseAll_, false)) {
-        stage_memory::Scope stage;
-        // The first frame after a replay: what the stage held then, the player does not hold
-        // now. Kept with the stage (a later replay passes here too), never in a record: a
-        // replay of the record rewinds by itself.
-        InputScript::Event e;
-        e.kind = InputScript::Event::Kind::Release_All;
-        world.input().cancel_touches();
-        for (int code = 0; code < keys::Count; ++code)
-            world.input().release_key(code);
-        if (journaling)
-            journal_.add(e);
-    }
     const long loads = history.loads();
     engine_.frame(seconds);
-    history.add_frame(journal_.events(), seconds, static_cast<double>(world.time().time()), loads);
+    history.add_frame(journal_.events(), seconds, static_cast<double>(world.time().time()), loads,
+                      releaseAll);
     history.frame_done(Engine::live_engines() == 1);
     ++frame_;
     if (history.replay_requested())

@@ -90,7 +90,7 @@ void StageHistory::stage_loaded(bool ok) {
 }
 
 void StageHistory::add_frame(const std::vector<InputScript::Event>& events, float seconds,
-                             double timeAfter, long loadsBefore) {
+                             double timeAfter, long loadsBefore, bool releasedFirst) {
     stage_memory::Outside outside;  // the history outlives the stage it keeps
     if (loadsBefore != loads_ || replaying_)
         return;  // the frame ended one stage and loaded another: it belongs to neither
@@ -101,10 +101,16 @@ void StageHistory::add_frame(const std::vector<InputScript::Event>& events, floa
     const size_t chunk = static_cast<size_t>(framesPerChunk_);
     if (frames_.size() == frames_.capacity())
         frames_.reserve(frames_.size() + std::max(chunk, frames_.size() / 2));
-    if (events_.size() + events.size() > events_.capacity())
-        events_.reserve(events_.size() + events.size() + std::max(chunk, events_.size() / 2));
+    if (events_.size() + events.size() + 1 > events_.capacity())
+        events_.reserve(events_.size() + events.size() + 1 + std::max(chunk, events_.size() / 2));
     frames_.push_back({seconds, timeAfter, events_.size()});
     const long frame = frames() - 1;
+    if (releasedFirst) {
+        InputScript::Event e;
+        e.kind = InputScript::Event::Kind::Release_All;
+        e.frame = frame;
+        events_.push_back(e);
+    }
     for (const InputScript::Event& e : events) {
         events_.push_back(e);
         events_.back().frame = frame;

@@ -92,9 +92,10 @@ public:
     void stage_loaded(bool ok);
     // A frame played: its input changes, its length and the scaled time after it. A frame in
     // which another stage loaded belongs to the one before and is not kept.
-    // `loadsBefore` is loads() as the frame began.
+    // `loadsBefore` is loads() as the frame began; `releasedFirst`: every finger and key was let
+    // go of before the frame's events (the first frame after a replay).
     void add_frame(const std::vector<InputScript::Event>& events, float seconds, double timeAfter,
-                   long loadsBefore);
+                   long loadsBefore, bool releasedFirst = false);
     // The frame just added is over: a snapshot is taken when one is due (and `alone`: its
     // engine is the only one in the process).
     void frame_done(bool alone);

@@ -1,7 +1,8 @@
 // Play after a rewind: what the player does from the landing frame on happens as it would have
 // in a run that never rewound (the same input up to the landing frame, then the input after the
 // rewind moved back by what the rewind took back). A launch after a rewind to before the
-// stage's first launch counts (it froze the game).
+// stage's first launch (it froze the game), a tap in the very frame after the rewind, and a
+// click that waited while the rewind played (a window's) all count.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,10 @@
 #include <fstream>
 #include <string>
 
+#include "Scripts/Debris_ID_CS.h"
+#include "engine/core/input_state.h"
 #include "engine/input/script.h"
+#include "engine/input/tap_locator.h"
 #include "engine/runtime/stage_history.h"
 #include "tests/support/headless_engine.h"
 
@@ -71,6 +75,9 @@ TEST(RewindPlayOn, InputAfterTheLandingActsAsInARunThatNeverRewound) {
         {"a launch after a rewind to before the first launch",
          "300 tap Launch_Button\n960 tap Rewind_Button\n1000 tap Launch_Button\n", 1100,
          "300 tap Launch_Button\n400 tap Launch_Button\n", 500},
+        {"a tap in the frame after the rewind",
+         "300 tap Launch_Button\n600 tap Launch_Button\n1699 key r\n1700 tap Launch_Button\n", 1760,
+         "300 tap Launch_Button\n600 tap Launch_Button\n1100 tap Launch_Button\n", 1160},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,6 +86,47 @@ TEST(RewindPlayOn, InputAfterTheLandingActsAsInARunThatNeverRewound) {
         EXPECT_EQ(rewound["frame"], c.straightFrames);
         expect_same_state(play(c.straight, c.straightFrames), rewound, c.name);
     }
+}
+
+// A window's input is begun and filled in one go (its events pumped): a click on the launch
+// button that waited in the window's queue while the rewind played arrives in the frame after
+// it, as the mouse's finger going down, and counts.
+TEST(RewindPlayOn, AClickThatWaitedWhileTheRewindPlayedCounts) {
+    auto play_with_clicks = [](bool rewind) {
+        test::HeadlessEngine headless(kSeed);
+        headless.load("blue_marble");
+        eng::FrameRunner& runner = headless.runner();
+        auto* locator = headless.world().service<eng::TapLocator>();
+        eng::Vec2 button;
+        EXPECT_TRUE(locator && locator->locate_control(headless.world(), "Launch_Button", button));
+        const long rewindAt = 1200;
+        const long clickAt = rewind ? rewindAt + 1 : rewindAt + 1 - 600;
+        constexpr int kMouse = 500;
+        long frame = 0;
+        runner.set_input_source([&](eng::World& w) {
+            eng::InputState& in = w.input();
+            in.begin_frame();
+            if (frame == 300 || frame == clickAt)
+                in.touch_down(kMouse, button);
+            if (frame == 301 || frame == clickAt + 1)
+                in.touch_up(kMouse);
+            if (rewind && frame == rewindAt)
+                in.press_key('r');
+            if (rewind && frame == rewindAt + 1)
+                in.release_key('r');
+            ++frame;
+        });
+        const long frames = rewind ? rewindAt + 60 : rewindAt + 60 - 600;
+        for (long i = 0; i < frames; ++i)
+            runner.step();
+        return std::make_pair(headless.engine().dump(),
+                              headless.world().find_components<Debris_ID_CS>().size());
+    };
+    const auto [straight, straightCraft] = play_with_clicks(false);
+    const auto [rewound, rewoundCraft] = play_with_clicks(true);
+    EXPECT_GE(straightCraft, 2u) << "both clicks launched";
+    EXPECT_EQ(rewoundCraft, straightCraft);
+    expect_same_state(straight, rewound, "a click that waited");
 }
 
 }  // namespace
