@@ -13,6 +13,7 @@
 
 #include "Scripts/Debris_ID_CS.h"
 #include "engine/core/input_state.h"
+#include "engine/core/stage_memory.h"
 #include "engine/input/script.h"
 #include "engine/input/tap_locator.h"
 #include "engine/runtime/stage_history.h"
@@ -127,6 +128,62 @@ TEST(RewindPlayOn, AClickThatWaitedWhileTheRewindPlayedCounts) {
     EXPECT_GE(straightCraft, 2u) << "both clicks launched";
     EXPECT_EQ(rewoundCraft, straightCraft);
     expect_same_state(straight, rewound, "a click that waited");
+}
+
+// Rewinds one after another, five minutes into a stage: each lands ten seconds before the
+// last, and each starts from a snapshot a little before where it lands (the snapshots after
+// the first landing are gone, the older ones were kept for this), never from near the start.
+// The stage they leave is the stage a run stopped at the last landing has.
+TEST(RewindPlayOn, RewindsInARowStartNearWhereTheyLand) {
+    if (!eng::stage_memory::reserve())
+        GTEST_SKIP() << "no stage memory in this build: a rewind plays the stage from its start";
+    constexpr long kPlayed = 5 * 60 * 60 + 100;
+    std::string text;
+    for (long frame = 100; frame < kPlayed; frame += 180)
+        text += std::to_string(frame) + " tap Launch_Button\n";
+    auto parsed = [&] {
+        eng::InputScript script;
+        std::string error;
+        EXPECT_TRUE(script.parse(text, "launches", error)) << error;
+        return script;
+    };
+    long landed = 0;
+    eng::Json rewound;
+    {
+        test::HeadlessEngine headless(kSeed);
+        headless.load("blue_marble");
+        eng::InputScript script = parsed();
+        headless.play(script, kPlayed);
+        eng::StageHistory& history = headless.engine().stage_history();
+        const std::vector<long> kept = history.snapshot_frames();
+        ASSERT_FALSE(kept.empty());
+        EXPECT_LE(kept.size(), 8u);
+        EXPECT_GT(kept.back(), kPlayed - 300) << "the newest is at most an interval old";
+        // Within the last minute (and ten seconds before it) they lie at most 600 apart.
+        for (size_t i = 1; i < kept.size(); ++i) {
+            if (kept[i] > kPlayed - 4200) {
+                EXPECT_LE(kept[i] - kept[i - 1], 600) << "after " << kept[i - 1];
+            }
+        }
+        EXPECT_LE(kept.front(), kPlayed - 4200) << "one lies before the last minute";
+        for (int rewind = 1; rewind <= 5; ++rewind) {
+            SCOPED_TRACE("rewind " + std::to_string(rewind));
+            const double now = static_cast<double>(headless.world().time().time());
+            const long target = history.frame_at_time(now - 10.0);
+            ASSERT_TRUE(history.replay_to(target));
+            headless.frames(1);  // played at the end of this frame
+            EXPECT_LE(target - history.replay_started_at(), 600);
+            EXPECT_GT(history.replay_started_at(), 0);
+            EXPECT_EQ(history.frames(), target);
+            landed = target;
+        }
+        rewound = headless.engine().dump();
+    }
+    test::HeadlessEngine straight(kSeed);
+    straight.load("blue_marble");
+    eng::InputScript script = parsed();
+    straight.play(script, static_cast<int>(landed));
+    expect_same_state(straight.engine().dump(), rewound, "five rewinds in a row");
 }
 
 }  // namespace
