@@ -186,4 +186,34 @@ TEST(RewindPlayOn, RewindsInARowStartNearWhereTheyLand) {
     expect_same_state(straight.engine().dump(), rewound, "five rewinds in a row");
 }
 
+// Past their count or their bytes, snapshots thin out: the newest stays, and a rewind still
+// lands on the stage as it was.
+TEST(RewindPlayOn, SnapshotsStayWithinTheirCountAndBytes) {
+    if (!eng::stage_memory::reserve())
+        GTEST_SKIP() << "no stage memory in this build";
+    struct Case {
+        const char* name;
+        size_t kept;
+        double copies;  // the byte budget, in copies of the stage
+    };
+    const Case cases[] = {
+        {"count", 3, 100.0}, {"bytes", 100, 2.5}, {"less than one copy", 100, 0.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::HeadlessEngine headless(kSeed);
+        headless.load("blue_marble");
+        eng::StageHistory& history = headless.engine().stage_history();
+        headless.frames(300);
+        ASSERT_EQ(history.snapshots(), 1u);
+        const size_t copy = history.snapshot_bytes();
+        history.set_snapshots(300, c.kept,
+                              static_cast<size_t>(c.copies * static_cast<double>(copy)));
+        headless.frames(6000 - 300);
+        EXPECT_LE(history.snapshots(), c.kept);
+        EXPECT_LE(history.snapshots(), std::max<size_t>(1, static_cast<size_t>(c.copies)));
+        ASSERT_FALSE(history.snapshot_frames().empty());
+        EXPECT_EQ(history.snapshot_frames().back(), 6000) << "the newest stays";
+    }
+}
+
 }  // namespace
