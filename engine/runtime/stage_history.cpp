@@ -162,6 +162,8 @@ void StageHistory::frame_done(bool alone) {
     }
     s.frame = frame;
     stage_memory::take(s.memory);
+    if (snapshots_.capacity() <= snapshotsKept_)
+        snapshots_.reserve(snapshotsKept_ + 1);  // once, at the stage's first snapshot
     snapshots_.push_back(std::move(s));
     thin_snapshots();
 }

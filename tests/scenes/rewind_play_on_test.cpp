@@ -104,17 +104,37 @@ TEST(RewindPlayOn, AClickThatWaitedWhileTheRewindPlayedCounts) {
         const long clickAt = rewind ? rewindAt + 1 : rewindAt + 1 - 600;
         constexpr int kMouse = 500;
         long frame = 0;
-        runner.set_input_source([&](eng::World& w) {
+        // As a window's input does it: each event into the input and noted in the journal.
+        using Kind = eng::InputScript::Event::Kind;
+        auto event = [](eng::World& w, Kind kind, int finger, eng::Vec2 at, int key) {
             eng::InputState& in = w.input();
-            in.begin_frame();
+            if (kind == Kind::Down)
+                in.touch_down(finger, at);
+            else if (kind == Kind::Up)
+                in.touch_up(finger);
+            else if (kind == Kind::Press)
+                in.press_key(key);
+            else
+                in.release_key(key);
+            if (auto* journal = w.service<eng::InputJournal>()) {
+                eng::InputScript::Event e;
+                e.kind = kind;
+                e.finger = finger;
+                e.position = at;
+                e.key = key;
+                journal->add(e);
+            }
+        };
+        runner.set_input_source([&](eng::World& w) {
+            w.input().begin_frame();
             if (frame == 300 || frame == clickAt)
-                in.touch_down(kMouse, button);
+                event(w, Kind::Down, kMouse, button, 0);
             if (frame == 301 || frame == clickAt + 1)
-                in.touch_up(kMouse);
+                event(w, Kind::Up, kMouse, button, 0);
             if (rewind && frame == rewindAt)
-                in.press_key('r');
+                event(w, Kind::Press, 0, button, 'r');
             if (rewind && frame == rewindAt + 1)
-                in.release_key('r');
+                event(w, Kind::Release, 0, button, 'r');
             ++frame;
         });
         const long frames = rewind ? rewindAt + 60 : rewindAt + 60 - 600;
