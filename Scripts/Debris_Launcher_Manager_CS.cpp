@@ -37,7 +37,7 @@ void Debris_Launcher_Manager_CS::Call_Launcher() {
     play(launchSound);
     eng::Slider* slider = boostSlider.get();
     if (randomFlag && slider)
-        slider->set_value(eng::Random::range(0.0f, 1.0f));
+        slider->set_value(world().random().range(0.0f, 1.0f));
     const float rate = slider ? slider->value : 0.0f;
     for (const eng::Ref<Debris_Launcher_CS>& launcher : launcherScripts)
         if (Debris_Launcher_CS* l = launcher.get())

@@ -2,18 +2,21 @@
 // launch key pressed every other frame fills the sky and keeps it full, craft break up as they
 // go; then the stage is put back as its newest snapshot at or before ten seconds ago holds it,
 // and played again from there (no drawing, no sound). The play runs on past the five minutes
-// (less than a snapshot interval) until ten seconds back lies just before a snapshot: the
-// most frames a rewind plays again. The wall time of that frame, replay included, is reported
-// once, with what the snapshots cost:
+// (less than a snapshot interval) until ten seconds back lies just before a snapshot taken.
+// The wall time of that frame, replay included, is reported, then four more rewinds of ten
+// seconds one after another (each asked for in the frame after the last landed), and what the
+// snapshots cost:
 //
-//   rewind frames_replayed=N bodies=B seconds=S
 //   snapshots kept=K mb_each=M take_ms=T
+//   rewind frames_replayed=N bodies=B seconds=S        (one line for each of the five)
+//   rewinds in_a_row=5 frames_replayed_max=N seconds_max=S snapshot_mb=M
 //
 // Without snapshots (a sanitizer build) the stage is played from its start, which costs what
 // the whole stage has cost so far.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,7 +36,8 @@ namespace {
 
 constexpr long kPlayFrames = 5 * 60 * 60;  // five minutes at 60 frames a second
 constexpr double kRewindSeconds = 10.0;
-constexpr long kSnapshotEvery = 240;  // the history's default
+constexpr long kSnapshotEvery = 300;  // the history's default
+constexpr int kInARow = 5;
 
 void BM_RewindTenSecondsAfterFiveMinutesAtTheLimit(benchmark::State& state) {
     const std::unique_ptr<eng::Engine> stage = bench::load_stage("blue_marble", 4);  // 1,000
@@ -56,7 +60,6 @@ void BM_RewindTenSecondsAfterFiveMinutesAtTheLimit(benchmark::State& state) {
     eng::FrameRunner runner(engine);
     runner.set_script(&script);
     eng::StageHistory& history = engine.stage_history();
-    history.set_snapshots(kSnapshotEvery, 6);
     for (long frame = 0; frame < played; ++frame)
         runner.step();
     {
@@ -72,19 +75,32 @@ void BM_RewindTenSecondsAfterFiveMinutesAtTheLimit(benchmark::State& state) {
                     static_cast<double>(probe.region.size()) / (1 << 20), ms);
     }
     const int bodies = engine.physics().body_count();
+    const double snapshotMb = static_cast<double>(history.snapshot_bytes()) / (1 << 20);
     for (auto _ : state) {
-        const double now = static_cast<double>(engine.world().time().time());
-        const long target = history.frame_at_time(now - kRewindSeconds);
-        const auto start = std::chrono::steady_clock::now();
-        history.replay_to(target);
-        runner.step();
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        const long replayed = target - history.replay_started_at();
-        std::printf("rewind frames_replayed=%ld bodies=%d seconds=%.2f\n", replayed, bodies,
-                    seconds);
-        state.counters["frames_replayed"] = static_cast<double>(replayed);
+        long mostReplayed = 0;
+        double slowest = 0.0, first = 0.0;
+        for (int rewind = 0; rewind < kInARow; ++rewind) {
+            const double now = static_cast<double>(engine.world().time().time());
+            const long target = history.frame_at_time(now - kRewindSeconds);
+            const auto start = std::chrono::steady_clock::now();
+            history.replay_to(target);
+            runner.step();
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const long replayed = target - history.replay_started_at();
+            std::printf("rewind frames_replayed=%ld bodies=%d seconds=%.2f\n", replayed, bodies,
+                        seconds);
+            if (rewind == 0)
+                first = seconds;
+            mostReplayed = std::max(mostReplayed, replayed);
+            slowest = std::max(slowest, seconds);
+        }
+        std::printf(
+            "rewinds in_a_row=%d frames_replayed_max=%ld seconds_max=%.2f snapshot_mb=%.1f\n",
+            kInARow, mostReplayed, slowest, snapshotMb);
+        state.SetIterationTime(first);
+        state.counters["frames_replayed_max"] = static_cast<double>(mostReplayed);
+        state.counters["seconds_max"] = slowest;
         state.counters["bodies"] = bodies;
     }
 }

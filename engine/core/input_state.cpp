@@ -39,6 +39,11 @@ void InputState::begin_frame() {
                 break;
         }
     }
+    if (std::exchange(releaseAll_, false)) {
+        cancel_touches();
+        for (int code = 0; code < keys::Count; ++code)
+            release_key(code);
+    }
 }
 
 const Touch* InputState::find_touch(int finger) const {

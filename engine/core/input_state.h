@@ -81,6 +81,10 @@ public:
     void touch_up(int finger);
     // Every held touch is Canceled at once (the application leaves); waiting changes are dropped.
     void cancel_touches();
+    // Every touch is canceled and every key let go of, as part of the next begin_frame (after
+    // it, before the frame's own events): the first frame after a rewind, whose input the
+    // platform begins and fills in one go.
+    void release_all_at_next_frame() { releaseAll_ = true; }
     void add_scroll(float steps) { scroll_ += steps; }
 
 private:
@@ -99,6 +103,7 @@ private:
     bool up_[keys::Count] = {};
     bool held_[keys::Count] = {};
     float scroll_ = 0.0f;
+    bool releaseAll_ = false;
 };
 
 }  // namespace eng

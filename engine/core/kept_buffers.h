@@ -5,6 +5,9 @@
 // smallest kept buffer that has it, so the heap is not reached once the busiest moment has
 // passed. The keeper's own list is made once, up front; past its count or its bytes a buffer
 // given back is simply freed. Safe to use from several threads.
+//
+// A stage's keepers are its world's (World::kept_buffers): what they keep is the stage's, and
+// a snapshot holds them with it.
 
 #include <algorithm>
 #include <cstddef>
@@ -122,17 +125,5 @@ private:
     size_t bytes_ = 0;
     std::vector<Buffer> spares_;  // by capacity, smallest first
 };
-
-// One keeper per buffer type for the whole process, never destroyed (buffers may come back
-// from objects freed after static destruction has begun). It lives in the stage's memory when
-// there is one: what it keeps is the stage's.
-template <class Buffer>
-KeptBuffers<Buffer>& kept_buffers() {
-    static KeptBuffers<Buffer>* const keeper = [] {
-        stage_memory::Scope stage;
-        return new KeptBuffers<Buffer>();
-    }();
-    return *keeper;
-}
 
 }  // namespace eng

@@ -492,8 +492,9 @@ std::string ContentLibrary::find_file(const std::string& relative) const {
 }
 
 namespace {
-// What an instantiation builds with, kept for the next one on this thread so that making a
-// template again takes nothing from the heap for it. An instantiation started while one is
+// What an instantiation builds with, kept by the world for its next one (a part of the world:
+// the lists grow while it builds, and a snapshot holds them) so that making a template again
+// takes nothing from the heap for it. An instantiation started while one is
 // building (a template first read while another is built) gets a scratch of its own.
 struct BuildScratch {
     LoadContext ctx;
@@ -528,10 +529,7 @@ private:
 
 GameObject* instantiate(const Template& tmpl, World& world, const Vec3& position,
                         const Quat& rotation, GameObject* parent) {
-    thread_local BuildScratch kept;
-    // Its room is the stage's (kept with its snapshots): the lists grow while it builds.
-    static const bool keptWithStage = (stage_memory::keep_with_stage(&kept, sizeof kept), true);
-    (void)keptWithStage;
+    BuildScratch& kept = world.part<BuildScratch>();
     GameObject* root = nullptr;
     {
         // Given back before the new objects' created calls, which may instantiate again.

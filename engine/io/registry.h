@@ -23,6 +23,7 @@
 #include "engine/core/curve.h"
 #include "engine/core/game_object.h"
 #include "engine/core/kept_buffers.h"
+#include "engine/core/world.h"
 
 namespace eng {
 
@@ -121,9 +122,10 @@ private:
     std::vector<std::pair<const std::type_info*, const ComponentType*>> byTypeInfo_;
 };
 
-// Walks a component's fields as its `describe` lists them and hands the room of its lists and
-// texts back to the keepers their codecs take room from (see FieldCodec), just before it is
-// freed: the next component read from a file takes it instead of the heap.
+// Walks a component's fields as its `describe` lists them and hands the room of its lists,
+// texts and curves back to its world's keepers, which their codecs take room from (see
+// FieldCodec), just before it is freed: the next component read from a file takes it instead
+// of the heap.
 template <class V>
 constexpr bool kept_field = std::is_same_v<V, std::string>;
 template <class E>
@@ -133,14 +135,18 @@ template <class T>
 class FieldRoomKeeper {
 public:
     static void give_back(Component& c) {
-        FieldRoomKeeper keeper{static_cast<T&>(c)};
+        if (!c.attached())
+            return;
+        FieldRoomKeeper keeper{static_cast<T&>(c), c.world()};
         T::describe(keeper);
     }
 
     template <class V>
     FieldRoomKeeper& field(const char*, V T::*member) {
-        if constexpr (kept_field<V>)
-            kept_buffers<V>().give_back(component_.*member);
+        if constexpr (std::is_same_v<V, Curve>)
+            (component_.*member).give_back_keys(world_.kept_buffers<std::vector<Keyframe>>());
+        else if constexpr (kept_field<V>)
+            world_.kept_buffers<V>().give_back(component_.*member);
         return *this;
     }
     template <class V>
@@ -153,6 +159,7 @@ public:
     }
 
     T& component_;
+    World& world_;
 };
 
 template <class T>

@@ -240,8 +240,8 @@ void RigidBody::awake() {
     b->bodyId = m.nextBodyId++;
     b->index = m.bodies.size();
     // Collider lists handed on from destroyed bodies, with room for a craft's few colliders.
-    b->colliders = kept_buffers<std::vector<ColliderRecord*>>().take(4);
-    b->children = kept_buffers<std::vector<ColliderRecord*>>().take(4);
+    b->colliders = world().kept_buffers<std::vector<ColliderRecord*>>().take(4);
+    b->children = world().kept_buffers<std::vector<ColliderRecord*>>().take(4);
     b->compound = std::make_unique<btCompoundShape>(false);
     btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &b->empty);
     b->body = m.bodyPool.make(info);
@@ -304,8 +304,8 @@ void RigidBody::on_destroy() {
             m.pending.push_back(c);
         }
     }
-    kept_buffers<std::vector<ColliderRecord*>>().give_back(b.colliders);
-    kept_buffers<std::vector<ColliderRecord*>>().give_back(b.children);
+    world().kept_buffers<std::vector<ColliderRecord*>>().give_back(b.colliders);
+    world().kept_buffers<std::vector<ColliderRecord*>>().give_back(b.children);
     startVelocity_ = to_vec(b.body->getLinearVelocity());
     startAngularVelocity_ = to_vec(b.body->getAngularVelocity());
     const size_t i = b.index;

@@ -271,25 +271,28 @@ static void track_all(const World& world, detail::RenderList<T>& list) {
 }
 
 void Renderer::Impl::track_existing() {
-    track_all(world, cameras);
-    track_all(world, meshes);
-    track_all(world, lights);
-    track_all(world, trails);
-    track_all(world, particles);
-    track_all(world, flares);
-    track_all(world, volumes);
-    track_all(world, lines);
+    AllocateBeside beside(&world);
+    detail::DrawLists& l = lists();
+    track_all(world, l.cameras);
+    track_all(world, l.meshes);
+    track_all(world, l.lights);
+    track_all(world, l.trails);
+    track_all(world, l.particles);
+    track_all(world, l.flares);
+    track_all(world, l.volumes);
+    track_all(world, l.lines);
 }
 
 void Renderer::Impl::untrack_all() {
-    cameras.reset();
-    meshes.reset();
-    lights.reset();
-    trails.reset();
-    particles.reset();
-    flares.reset();
-    volumes.reset();
-    lines.reset();
+    detail::DrawLists& l = lists();
+    l.cameras.reset();
+    l.meshes.reset();
+    l.lights.reset();
+    l.trails.reset();
+    l.particles.reset();
+    l.flares.reset();
+    l.volumes.reset();
+    l.lines.reset();
 }
 
 const GpuMesh& Renderer::Impl::mesh(MeshShape shape, int lod) {
@@ -415,7 +418,7 @@ const detail::SurfaceTextures& Renderer::Impl::surface(const SurfaceDesc& desc) 
 
 Camera* Renderer::Impl::main_camera() const {
     Camera* best = nullptr;
-    for (Camera* c : cameras.items)
+    for (Camera* c : lists().cameras.items)
         if (!best || c->depth > best->depth)
             best = c;
     return best;

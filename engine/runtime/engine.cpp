@@ -4,7 +4,6 @@
 #include <filesystem>
 
 #include "engine/core/log.h"
-#include "engine/core/random.h"
 #include "engine/core/stage_memory.h"
 #include "engine/physics/physics_registry.h"
 #include "engine/runtime/layers.h"
@@ -52,19 +51,17 @@ Engine::Engine(EngineConfig config)
       content_(config_.contentRoot),
       preferences_(config_.preferencesFolder) {
     gLiveEngines.fetch_add(1, std::memory_order_relaxed);
-    Random::seed(config_.seed);
 #ifdef ORBIT_GENERATED_CONTENT_DIR
     // The sounds synthesised by this build, for a content folder that does not hold them.
     content_.set_generated_root(ORBIT_GENERATED_CONTENT_DIR);
 #endif
-    if (stage_memory::reserve()) {
-        detail::HandleTable::keep_with_stage();
-        Random::keep_with_stage();
-    }
+    stage_memory::reserve();
     {
-        // What the stage's snapshots hold: the world with its physics and its UI.
+        // What the stage's snapshots hold: the world (with everything the stage owns: its
+        // handle table, its random source, its keepers and lists), its physics and its UI.
         stage_memory::Scope stage;
         world_ = std::make_unique<World>();
+        world_->random().seed(config_.seed);
         physics_ = std::make_unique<PhysicsWorld>(*world_);
         // The physics world joined the world's systems and services when it was made.
         world_->provide<ContentLibrary>(&content_);
@@ -171,7 +168,7 @@ bool Engine::load_scene(const std::string& nameOrIndex, std::string& error) {
         stage_.stage_loading(*world_, name);
     // The old scene goes first, so that the slots the new one's objects take are known.
     world_->clear();
-    stage_.stage_cleared();
+    stage_.stage_cleared(*world_);
     const bool ok = eng::load_scene(*world_, content_, nameOrIndex, error);
     if (!replay)
         stage_.stage_loaded(ok);

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "backends/imgui_impl_opengl3.h"
+#include "engine/core/beside.h"
 #include "engine/core/log.h"
 #include "engine/core/stage_memory.h"
 #include "engine/io/content.h"
@@ -203,11 +204,14 @@ void UiSystem::render() {
 void UiSystem::draw() {
     if (!graphicsReady_)
         return;
-    // The UI system is the stage's (its lists grow in the stage's memory); the drawer called
-    // from the renderer's overlays is not.
-    stage_memory::Scope stage;
-    collect(items_);
-    itemsDirty_ = false;
+    {
+        // The list of what is drawn is the UI system's, and grows beside it (in the stage's
+        // memory for an engine's UI); the drawing itself is no part of any stage.
+        AllocateBeside beside(this);
+        collect(items_);
+        itemsDirty_ = false;
+    }
+    stage_memory::Outside outside;
     UiDrawing& d = *drawing_;
     FontAtlas& atlas = d.fonts;
     for (const Item& item : items_)

@@ -197,8 +197,10 @@ TEST(ObjectMemory, ObjectsMadeInFreedListsAndNamesReadAsNew) {
         eng::Curve old({{0, 1, 0, 0}, {1, 2, 0, 0}, {2, 3, 0, 0}, {3, 4, 0, 0}});
         eng::Curve moved;
         moved = std::move(old);
+        moved.give_back_keys(world.kept_buffers<std::vector<eng::Keyframe>>());
+        EXPECT_TRUE(moved.empty());
     }
-    std::vector<eng::Keyframe> keys = eng::kept_keys().take(2);
+    std::vector<eng::Keyframe> keys = world.kept_buffers<std::vector<eng::Keyframe>>().take(2);
     EXPECT_TRUE(keys.empty());
     keys.push_back({0.0f, 5.0f, 0.0f, 0.0f});
     keys.push_back({1.0f, 9.0f, 0.0f, 0.0f});
@@ -335,7 +337,6 @@ public:
 TEST(StageMemory, ARoutinePutBackResumesWhereItWasAtTheSnapshot) {
     if (!sm::reserve())
         GTEST_SKIP() << "no stage memory in this build";
-    eng::detail::HandleTable::keep_with_stage();  // as the engine does
     sm::Scope stage;
     auto* world = new eng::World();  // in the stage's memory, as the engine makes its own
     Counting* c = world->create_object("Clock")->add_component<Counting>();

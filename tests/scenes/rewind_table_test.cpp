@@ -237,7 +237,7 @@ TEST(RewindTable, EveryRewindIsTheStageThatNeverRewound) {
 // A rewind to before the stage's first launch, made after the first snapshot, froze the next
 // launch: the body list's buffer keeper, made lazily inside the stage's memory after the
 // snapshot, had its block handed out again by the restore. Mended on the engine's side.
-TEST(RewindTable, DISABLED_TheFirstLaunchAfterTheFirstSnapshot) {
+TEST(RewindTable, TheFirstLaunchAfterTheFirstSnapshot) {
     expect_each_is_the_stage_that_never_rewound({
         {"the first launch after the first snapshot",
          {{300, "tap Launch_Button"}, {960, "tap Rewind_Button"}, {1000, "tap Launch_Button"}},
@@ -248,7 +248,7 @@ TEST(RewindTable, DISABLED_TheFirstLaunchAfterTheFirstSnapshot) {
 
 // The first tap after a rewind was lost (the release of every held finger in that frame took
 // the new one too). Mended on the engine's side.
-TEST(RewindTable, DISABLED_ATapInTheFrameAfterTheRewind) {
+TEST(RewindTable, ATapInTheFrameAfterTheRewind) {
     expect_each_is_the_stage_that_never_rewound({
         {"a tap in the frame after the rewind",
          {{1000, "key r"}, {1001, "tap Launch_Button"}},
