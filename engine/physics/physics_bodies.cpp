@@ -295,6 +295,9 @@ void PhysicsWorld::Impl::settle(BodyRecord& b) {
 }
 
 void PhysicsWorld::Impl::settle() {
+    if (dirty.empty())
+        return;
+    flush_pulls();  // the bodies they were asked for
     for (size_t i = 0; i < dirty.size(); ++i) {
         dirty[i]->queued = false;
         settle(*dirty[i]);

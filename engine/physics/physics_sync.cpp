@@ -193,6 +193,7 @@ void PhysicsWorld::Impl::sync_bodies(bool objectsChanged) {
 // Everything game code changed in the scene since the last look: collider fields,
 // scales, layers, places under bodies, body fields, moved objects.
 void PhysicsWorld::Impl::sync_scene() {
+    flush_pulls();
     const bool objectsChanged = world.change_clock() != syncedAt;
     flush_pending();
     sync_colliders(objectsChanged);

@@ -431,16 +431,21 @@ TEST(PhysicsPull, CountsOnePullPerColliderInside) {
             scene.physics.overlap_sphere(Vec3(0.0f), 10.0f, mask, hits);
             return std::count_if(hits.begin(), hits.end(), [](const auto& h) { return h.body; });
         };
+        auto pulls = [&](Vec3 centre, float radius, uint32_t layers) {
+            const long long before = scene.physics.stats().pulls;
+            scene.physics.pull_bodies(centre, radius, layers, &PullScene::pull, nullptr);
+            return scene.physics.stats().pulls - before;
+        };
         // Inside, Nose and Tail, Boom's Tip, Probe and its Sensor, Kinematic, Heavy, Rider
         // (JustTouching has drifted out).
-        EXPECT_EQ(scene.physics.pull_bodies(Vec3(0.0f), 10.0f, mask, &PullScene::pull, nullptr), 9);
+        EXPECT_EQ(pulls(Vec3(0.0f), 10.0f, mask), 9);
         EXPECT_EQ(withBody(), 9);
         scene.physics.queriesHitTriggers = false;
-        EXPECT_EQ(scene.physics.pull_bodies(Vec3(0.0f), 10.0f, mask, &PullScene::pull, nullptr), 8);
+        EXPECT_EQ(pulls(Vec3(0.0f), 10.0f, mask), 8);
         EXPECT_EQ(withBody(), 8);
         const float nan = std::nanf("");
-        EXPECT_EQ(scene.physics.pull_bodies(Vec3(nan), 10.0f, ~0u, &PullScene::pull, nullptr), 0);
-        EXPECT_EQ(scene.physics.pull_bodies(Vec3(0.0f), nan, ~0u, &PullScene::pull, nullptr), 0);
+        EXPECT_EQ(pulls(Vec3(nan), 10.0f, ~0u), 0);
+        EXPECT_EQ(pulls(Vec3(0.0f), nan, ~0u), 0);
     }
 }
 

@@ -406,6 +406,30 @@ struct PhysicsWorld::Impl {
     std::vector<NewContact> fresh;
     std::vector<OverlapHit> pullHits;
 
+    // Gravity fields' pulls asked for during a fixed step, applied together in one walk over
+    // the bodies (see apply_pulls), in the order they were asked for.
+    struct PullRequest {
+        Vec3 centre{0.0f};
+        float radius = 0.0f;
+        uint32_t mask = 0;
+        PhysicsWorld::Pull pull = nullptr;
+        const void* context = nullptr;
+        bool hitTriggers = true;
+        // Whether an object changed since the last sync when the pull was asked for: then each
+        // body's position is read from its object, else from its record.
+        bool moved = false;
+        int hits = 0;  // pulls made, one per collider inside
+    };
+    // How many colliders each field reached in its last pull, by its context: what decides
+    // between a walk over every body and a broadphase query.
+    struct PullHistory {
+        const void* context = nullptr;
+        int hits = 0;
+    };
+    std::vector<PullRequest> pulls, pullsApplying;
+    std::vector<PullHistory> pullHistory;
+    long long pullCount = 0;  // for stats()
+
     // ---- the Bullet world (physics_world.cpp) ----------------------------------------------
 
     static btDefaultCollisionConstructionInfo pools(const PhysicsSettings& s);
@@ -506,9 +530,24 @@ struct PhysicsWorld::Impl {
     template <class Hit>
     int overlap_sphere(const Vec3& centre, float radius, uint32_t mask, std::vector<Hit>& out,
                        bool hitTriggers);
-    bool small_query(float radius) const;
-    int pull_bodies(const Vec3& centre, float radius, uint32_t mask, PhysicsWorld::Pull pull,
-                    const void* context, bool hitTriggers);
+    // The broadphase part of overlap_sphere, on the world as it stands.
+    template <class Hit>
+    int collect_overlaps(const Vec3& centre, float radius, uint32_t mask, std::vector<Hit>& out,
+                         bool hitTriggers);
+    void pull_bodies(const Vec3& centre, float radius, uint32_t mask, PhysicsWorld::Pull pull,
+                     const void* context, bool hitTriggers);
+    // Applies the pulls asked for so far: before anything that could change what they would
+    // have done (a body, a collider or a body's fields changing, a force added, the scene sync,
+    // the step), so a pull acts as it would have where it was asked for.
+    void flush_pulls() {
+        if (!pulls.empty())
+            apply_pulls();
+    }
+    void apply_pulls();
+    int pulls_expected(const PullRequest& r) const;
+    int count_inside(const BodyRecord& b, const PullRequest& r) const;
+    void walk_pulls(std::vector<PullRequest>& requests);
+    void query_pull(PullRequest& r);
     struct RayCallback;
     bool line_cast(const Vec3& start, const Vec3& end, uint32_t mask, RaycastHit* out,
                    bool hitTriggers);
