@@ -169,6 +169,7 @@ void Collider::awake() {
     auto r = std::make_unique<ColliderRecord>();
     r->owner = this;
     r->gameObject = &game_object();
+    r->kind = kind();
     r->serial = m.nextColliderSerial++;
     r->index = m.colliders.size();
     record_ = r.get();

@@ -12,7 +12,7 @@ bool PhysicsWorld::Impl::layer_ok(const ColliderRecord& r, uint32_t mask) {
 
 bool PhysicsWorld::Impl::sphere_touches(const ColliderRecord& r, const btTransform& t,
                                         const btVector3& p, float radius) {
-    switch (r.owner->kind()) {
+    switch (r.kind) {
         case Collider::Kind::Sphere: {
             const float reach = radius + r.radius;
             return (p - t.getOrigin()).length2() <= reach * reach;
@@ -155,9 +155,19 @@ int PhysicsWorld::Impl::count_inside(const BodyRecord& b, const PullRequest& r) 
     if (b.sphere) {
         const float reach = radius + b.sphereRadius;
         n = ((r.mask >> b.sphereLayer) & 1u) && (c - t.getOrigin()).length2() <= reach * reach;
-    } else if ((c - t.getOrigin()).length2() <= square(radius + b.reach * 1.001f + 1e-3f)) {
+    } else if (const float d2 = (c - t.getOrigin()).length2();
+               d2 <= square(radius + b.reach * 1.001f + 1e-3f)) {
+        // A body whose every collider lies well inside the sphere (a craft deep in a field)
+        // overlaps it with each: no shape needs its exact test. The margin keeps the answer
+        // that of the exact tests, whose rounding is far smaller.
+        const btVector3& o = t.getOrigin();
+        const float scale = radius + std::abs(c.x()) + std::abs(c.y()) + std::abs(c.z()) +
+                            std::abs(o.x()) + std::abs(o.y()) + std::abs(o.z());
+        const float inner = radius - b.reach * 1.001f - 1e-3f - 1e-5f * scale;
+        const bool wellInside = inner > 0.0f && d2 <= inner * inner;
         for (const ColliderRecord* k : b.children)
-            n += layer_ok(*k, r.mask) && sphere_touches(*k, t * k->local, c, radius);
+            n +=
+                layer_ok(*k, r.mask) && (wellInside || sphere_touches(*k, t * k->local, c, radius));
     }
     if (b.hasTriggers) {
         for (const ColliderRecord* k : b.colliders)
@@ -177,8 +187,17 @@ void PhysicsWorld::Impl::walk_pulls(std::vector<PullRequest>& requests) {
         if (!b.inBullet)
             continue;
         RigidBody& rb = *b.owner;
+        const btVector3& origin = b.body->getWorldTransform().getOrigin();
         for (PullRequest& r : requests) {
-            const int n = count_inside(b, r);
+            int n;
+            if (b.sphere && !b.hasTriggers) {
+                // The common body, tested here in line.
+                const float reach = r.radius + b.sphereRadius;
+                n = ((r.mask >> b.sphereLayer) & 1u) &&
+                    (bt(r.centre) - origin).length2() <= reach * reach;
+            } else {
+                n = count_inside(b, r);
+            }
             if (n == 0)
                 continue;
             r.hits += n;

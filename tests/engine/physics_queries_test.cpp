@@ -313,8 +313,8 @@ struct PullScene {
     eng::GameObject* mover = nullptr;    // moved by game code between a query and the pull
     eng::GameObject* carrier = nullptr;  // turned parent of a body
 
-    // wide: a body far out makes the field a small part of the world, which the pull then
-    // finds through the broadphase; otherwise it walks every body.
+    // wide: a crowd far out of the field's reach leaves it reaching under an eighth of the
+    // bodies, which the pull then finds through the broadphase; otherwise it walks every body.
     explicit PullScene(bool wide) {
         world.time().set_fixed_step(kStep);
         physics.set_gravity(Vec3(0.0f));
@@ -349,6 +349,11 @@ struct PullScene {
         bodies.push_back(boom->add_component<eng::RigidBody>());
         make("Tip", {10.2f, 0, 0}, 0, boom)->add_component<eng::SphereCollider>();
         make("Root", {26, 0, 0}, 0, boom)->add_component<eng::BoxCollider>();
+        // A craft of two colliders well inside: both count without their exact tests.
+        eng::GameObject* deep = make("Deep", {2, 2, -2});
+        bodies.push_back(deep->add_component<eng::RigidBody>());
+        make("DeepHull", {2, 2.5f, -2}, 0, deep)->add_component<eng::BoxCollider>();
+        make("DeepTank", {2, 1.2f, -2}, 0, deep)->add_component<eng::CapsuleCollider>();
         eng::GameObject* away = make("Away", {0, 30, 0});
         bodies.push_back(away->add_component<eng::RigidBody>());
         make("AwayA", {0, 29, 0}, 0, away)->add_component<eng::SphereCollider>();
@@ -368,7 +373,11 @@ struct PullScene {
         bodies.push_back(rider->add_component<eng::RigidBody>());
         rider->add_component<eng::SphereCollider>();
         if (wide)
-            ball("FarOut", {400, 400, 400});
+            for (int i = 0; i < 120; ++i) {
+                eng::GameObject* o = make("FarOut", {400.0f + 3.0f * i, 400, 400});
+                o->add_component<eng::RigidBody>();
+                o->add_component<eng::SphereCollider>();
+            }
         for (eng::RigidBody* rb : bodies)
             rb->set_velocity(Vec3(0.3f, -0.2f, 0.1f));
     }
@@ -436,13 +445,13 @@ TEST(PhysicsPull, CountsOnePullPerColliderInside) {
             scene.physics.pull_bodies(centre, radius, layers, &PullScene::pull, nullptr);
             return scene.physics.stats().pulls - before;
         };
-        // Inside, Nose and Tail, Boom's Tip, Probe and its Sensor, Kinematic, Heavy, Rider
-        // (JustTouching has drifted out).
-        EXPECT_EQ(pulls(Vec3(0.0f), 10.0f, mask), 9);
-        EXPECT_EQ(withBody(), 9);
+        // Inside, Nose and Tail, Boom's Tip, Deep's hull and tank, Probe and its Sensor,
+        // Kinematic, Heavy, Rider (JustTouching has drifted out).
+        EXPECT_EQ(pulls(Vec3(0.0f), 10.0f, mask), 11);
+        EXPECT_EQ(withBody(), 11);
         scene.physics.queriesHitTriggers = false;
-        EXPECT_EQ(pulls(Vec3(0.0f), 10.0f, mask), 8);
-        EXPECT_EQ(withBody(), 8);
+        EXPECT_EQ(pulls(Vec3(0.0f), 10.0f, mask), 10);
+        EXPECT_EQ(withBody(), 10);
         const float nan = std::nanf("");
         EXPECT_EQ(pulls(Vec3(nan), 10.0f, ~0u), 0);
         EXPECT_EQ(pulls(Vec3(0.0f), nan, ~0u), 0);

@@ -122,7 +122,8 @@ struct ColliderRecord : ProxyInfo {
     }
 
     Collider* owner = nullptr;
-    const GameObject* gameObject = nullptr;  // the owner's object
+    const GameObject* gameObject = nullptr;        // the owner's object
+    Collider::Kind kind = Collider::Kind::Sphere;  // the owner's, read by the exact tests
     // Order of making within this world, never reused: new contacts are told in this order,
     // so a stage plays the same whatever the process made and freed before it.
     uint64_t serial = 0;
@@ -162,24 +163,26 @@ struct BodyRecord : ProxyInfo {
         object_memory().give_back(block, bytes);
     }
 
+    // What the fields' pull reads of every body each step, in the record's first 64 bytes (its
+    // head above included), so the walk over the bodies takes one line of each record.
+    BodyPool::Ptr body;
+    // Where the body's object is, as the last sync or write-back left it.
+    Vec3 lastPos{0.0f};
     // A body whose only solid collider is a sphere at its own origin (most craft pieces) is
-    // answered by sphere queries from these, read next to the record's head, without walking
-    // to the collider or turning its pose by an identity offset.
-    ColliderRecord* sphere = nullptr;  // that collider, or none
-    float sphereRadius = 0.0f;         // its scaled radius
-    int sphereLayer = 0;               // its query layer
-    float reach = 0.0f;                // farthest any solid collider reaches from the body's origin
-    bool hasTriggers = false;          // trigger objects follow the body
-    bool inBullet = false;             // added to the Bullet world (off while its shape is rebuilt)
-    bool dirty = false;                // colliders changed: rebuild the shape before the next step
+    // answered by sphere queries from these, without walking to the collider or turning its
+    // pose by an identity offset.
+    float sphereRadius = 0.0f;  // its scaled radius
+    int sphereLayer = 0;        // its query layer
+    bool inBullet = false;      // added to the Bullet world (off while its shape is rebuilt)
+    bool hasTriggers = false;   // trigger objects follow the body
     bool appliedKinematic = false;
-    bool fieldsSet = false;  // a setter ran since the last scene sync: listed in setBodies
+    bool fieldsSet = false;            // a setter ran since the last scene sync: in setBodies
+    ColliderRecord* sphere = nullptr;  // that collider, or none
+    float reach = 0.0f;                // farthest any solid collider reaches from the body's origin
+    bool dirty = false;                // colliders changed: rebuild the shape before the next step
     bool hasMovePosition = false, hasMoveRotation = false;
     RigidBody* owner = nullptr;
     GameObject* object = nullptr;  // the owner's object
-    BodyPool::Ptr body;
-    // Read by the fields' pull and the sync of every body each step, so kept near the head.
-    Vec3 lastPos{0.0f};
     Quat lastRot = identity_rotation();
     float appliedMass = -1.0f, appliedDrag = -1.0f, appliedAngularDrag = -1.0f, appliedStep = 0.0f;
     size_t index = 0;  // in Impl::bodies
