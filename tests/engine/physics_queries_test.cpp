@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "engine/core/log.h"
 #include "tests/engine/physics_fixture.h"
@@ -428,6 +429,90 @@ TEST(PhysicsPull, PullingBodiesMatchesAQueryAndOneForcePerHit) {
             EXPECT_NE(query.bodies[0]->velocity(), Vec3(0.3f, -0.2f, 0.1f));
             EXPECT_EQ(query.bodies[1]->velocity(), Vec3(0.3f, -0.2f, 0.1f));
         }
+}
+
+// Two fields pulling inside a fixed step, with game code acting between them: forces added, a
+// body made, a collider added to a body. Pulls asked for inside a step
+// are applied later, together; each body must still end as when each field pulled at once
+// (a sphere query and a force per hit), bit for bit.
+class StepCall : public eng::Component {
+public:
+    std::function<void()> call;
+    void fixed_update() override { call(); }
+};
+
+struct BetweenFields {
+    eng::World world;
+    eng::PhysicsWorld physics{world};
+    std::vector<eng::RigidBody*> bodies;
+    int steps = 0;
+
+    eng::RigidBody* ball(Vec3 at) {
+        eng::GameObject* o = world.create_object("Ball");
+        o->set_position(at);
+        bodies.push_back(o->add_component<eng::RigidBody>());
+        o->add_component<eng::SphereCollider>();
+        bodies.back()->set_velocity(Vec3(0.1f, 0.2f, -0.3f));
+        return bodies.back();
+    }
+    static Vec3 pull(const void* strength, const Vec3& d) {
+        return d * -*static_cast<const float*>(strength) + Vec3(0.003f, 0, 0);
+    }
+    void field(Vec3 centre, const float* strength, bool together) {
+        if (together) {
+            physics.pull_bodies(centre, 10.0f, ~0u, &pull, strength);
+            return;
+        }
+        std::vector<eng::OverlapHit> hits;
+        physics.overlap_sphere(centre, 10.0f, ~0u, hits);
+        for (const eng::OverlapHit& h : hits)
+            if (h.body)
+                h.body->add_force(pull(strength, h.body->position() - centre),
+                                  eng::ForceMode::Acceleration);
+    }
+
+    explicit BetweenFields(bool together) {
+        static const float first = 0.37f, second = 0.11f;
+        world.time().set_fixed_step(kStep);
+        physics.set_gravity(Vec3(0.0f));
+        eng::RigidBody* pushed = ball({1, 2, 0});
+        eng::RigidBody* grown = ball({-2, 1, 0});
+        ball({12, 0, 0});  // in the second field only
+        auto calls = [&](std::function<void()> f) {
+            world.create_object("Calls")->add_component<StepCall>()->call = std::move(f);
+        };
+        calls([this, together] { field(Vec3(0.0f), &first, together); });
+        calls([this, pushed, grown] {
+            if (++steps != 3)
+                return;
+            // Two large forces that nearly cancel: the pull's low bits survive only if it is
+            // added in its place, before them.
+            pushed->add_force(Vec3(1000.3f, -700.1f, 500.7f));
+            pushed->add_force(Vec3(-1000.0f, 700.0f, -500.0f));
+            ball({0.5f, 0.5f, 0.5f});
+            eng::GameObject* wing = world.create_object("Wing", &grown->game_object());
+            wing->set_local_position(Vec3(0, 1, 0));
+            wing->add_component<eng::SphereCollider>();
+        });
+        calls([this, together] { field(Vec3(4, 0, 0), &second, together); });
+    }
+};
+
+TEST(PhysicsPull, GameCodeBetweenFieldsMeetsTheFirstFieldsPullAsAskedFor) {
+    BetweenFields atOnce(false), together(true);
+    for (int i = 0; i < 8; ++i) {
+        atOnce.world.frame(kStep);
+        together.world.frame(kStep);
+    }
+    ASSERT_EQ(atOnce.bodies.size(), 4u) << "the body made between the fields";
+    ASSERT_EQ(together.bodies.size(), atOnce.bodies.size());
+    for (size_t i = 0; i < atOnce.bodies.size(); ++i) {
+        const Vec3 a = atOnce.bodies[i]->velocity(), b = together.bodies[i]->velocity();
+        const Vec3 p = atOnce.bodies[i]->position(), q = together.bodies[i]->position();
+        EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "body " << i;
+        EXPECT_EQ(std::memcmp(&p, &q, sizeof p), 0) << "body " << i;
+        EXPECT_NE(a, Vec3(0.1f, 0.2f, -0.3f)) << "body " << i << " was pulled";
+    }
 }
 
 TEST(PhysicsPull, CountsOnePullPerColliderInside) {
