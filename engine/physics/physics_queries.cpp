@@ -165,9 +165,13 @@ int PhysicsWorld::Impl::count_inside(const BodyRecord& b, const PullRequest& r) 
                             std::abs(o.x()) + std::abs(o.y()) + std::abs(o.z());
         const float inner = radius - b.reach * 1.001f - 1e-3f - 1e-5f * scale;
         const bool wellInside = inner > 0.0f && d2 <= inner * inner;
-        for (const ColliderRecord* k : b.children)
-            n +=
-                layer_ok(*k, r.mask) && (wellInside || sphere_touches(*k, t * k->local, c, radius));
+        if (wellInside && b.childrenLayer >= 0) {
+            n = ((r.mask >> b.childrenLayer) & 1u) ? static_cast<int>(b.children.size()) : 0;
+        } else {
+            for (const ColliderRecord* k : b.children)
+                n += layer_ok(*k, r.mask) &&
+                     (wellInside || sphere_touches(*k, t * k->local, c, radius));
+        }
     }
     if (b.hasTriggers) {
         for (const ColliderRecord* k : b.colliders)

@@ -63,6 +63,8 @@ void PhysicsWorld::Impl::sync_collider(ColliderRecord& r, bool objectsChanged) {
         r.queryLayer = layer;
         if (r.body && r.body->sphere == &r)
             r.body->sphereLayer = layer;
+        if (r.body)
+            note_children_layer(*r.body);
     }
     // The scale, the place under a body and the nearest body are read again only after a
     // change to the object or one above it. A body appearing above claims its colliders

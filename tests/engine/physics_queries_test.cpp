@@ -311,8 +311,9 @@ struct PullScene {
     eng::World world;
     eng::PhysicsWorld physics{world};
     std::vector<eng::RigidBody*> bodies;
-    eng::GameObject* mover = nullptr;    // moved by game code between a query and the pull
-    eng::GameObject* carrier = nullptr;  // turned parent of a body
+    eng::GameObject* mover = nullptr;     // moved by game code between a query and the pull
+    eng::GameObject* carrier = nullptr;   // turned parent of a body
+    eng::GameObject* deepTank = nullptr;  // moved to a layer the field leaves out
 
     // wide: a crowd far out of the field's reach leaves it reaching under an eighth of the
     // bodies, which the pull then finds through the broadphase; otherwise it walks every body.
@@ -354,7 +355,8 @@ struct PullScene {
         eng::GameObject* deep = make("Deep", {2, 2, -2});
         bodies.push_back(deep->add_component<eng::RigidBody>());
         make("DeepHull", {2, 2.5f, -2}, 0, deep)->add_component<eng::BoxCollider>();
-        make("DeepTank", {2, 1.2f, -2}, 0, deep)->add_component<eng::CapsuleCollider>();
+        deepTank = make("DeepTank", {2, 1.2f, -2}, 0, deep);
+        deepTank->add_component<eng::CapsuleCollider>();
         eng::GameObject* away = make("Away", {0, 30, 0});
         bodies.push_back(away->add_component<eng::RigidBody>());
         make("AwayA", {0, 29, 0}, 0, away)->add_component<eng::SphereCollider>();
@@ -385,14 +387,16 @@ struct PullScene {
 
     static Vec3 pull(const void*, const Vec3& d) { return d * -0.37f + Vec3(0.01f, 0, 0); }
 
-    // One frame: a look at the world (which brings it up to date), game code moving a body
-    // and turning the carrier, then the field, then the step.
+    // One frame: a look at the world (which brings it up to date), game code moving a body,
+    // turning the carrier and moving a craft's collider out of the field's layers, then the
+    // field, then the step.
     void frame(bool dense, bool moveFirst) {
         std::vector<eng::OverlapHit> hits;
         physics.overlap_sphere(Vec3(0.0f), 1.0f, ~0u, hits);
         if (moveFirst) {
             mover->set_position(Vec3(7, 0, 0));
             carrier->set_rotation(carrier->rotation() * eng::Quat(Vec3(0.0f, 0.3f, 0.0f)));
+            deepTank->set_layer(3);
         }
         if (dense) {
             physics.pull_bodies(Vec3(0.0f), 10.0f, ~(1u << 3), &pull, nullptr);

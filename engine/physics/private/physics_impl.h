@@ -179,7 +179,10 @@ struct BodyRecord : ProxyInfo {
     bool fieldsSet = false;            // a setter ran since the last scene sync: in setBodies
     ColliderRecord* sphere = nullptr;  // that collider, or none
     float reach = 0.0f;                // farthest any solid collider reaches from the body's origin
-    bool dirty = false;                // colliders changed: rebuild the shape before the next step
+    // The query layer every solid collider is on, or -1 when they differ (or there are none):
+    // a field well around the body counts them from this, without reading each.
+    int childrenLayer = -1;
+    bool dirty = false;  // colliders changed: rebuild the shape before the next step
     bool hasMovePosition = false, hasMoveRotation = false;
     RigidBody* owner = nullptr;
     GameObject* object = nullptr;  // the owner's object
@@ -468,6 +471,7 @@ struct PhysicsWorld::Impl {
 
     btTransform body_pose(const BodyRecord& b) { return b.body->getWorldTransform(); }
 
+    static void note_children_layer(BodyRecord& b);
     void place_triggers(BodyRecord& b);
     void rebuild(BodyRecord& b);
     void mark_dirty(BodyRecord& b);
