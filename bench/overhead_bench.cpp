@@ -3,8 +3,9 @@
 // is a plain loop (bench/overhead_scene.h), in two scenes: the simple one (spheres around one
 // planet) at 1,000 to 16,000 bodies, and the crowded one (three overlapping fields, craft of
 // two colliders, contacts, strays far out) at 1,000 to 4,000. The two worlds are stepped
-// alternately on one core, 600 steps each, the first 100 untimed; the run fails if their
-// bodies are more than 1e-4 apart at the end. Prints one line per scene and size:
+// alternately on one core, 600 steps each, the first 100 untimed, which one goes first changing
+// every step; the run fails if their bodies are more than 1e-4 apart at the end. Prints one line
+// per scene and size:
 //
 //   overhead scene=S bodies=N game_ms=MEDIAN bare_ms=MEDIAN ratio=R game_p99_ms=P
 //   bare_p99_ms=Q p99_ratio=P/Q
@@ -15,6 +16,10 @@
 //
 //   scaling game_1000_ms=A game_2000_ms=B game_ratio=B/A bare_1000_ms=C bare_2000_ms=D
 //   bare_ratio=D/C
+//
+// And whether the side-by-side stepping is fair, with two game worlds of the same scene:
+//
+//   control bodies=N order=alternating|fixed first_ms=A second_ms=B ratio=A/B
 //
 //   build/bench/bench_overhead [--benchmark_filter='Overhead/bodies:4000/scene:1']
 
@@ -56,6 +61,40 @@ double ms(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
+// Steps two worlds side by side, kSteps each, and keeps the times of the steps after the
+// first kUntimed. Which world steps first alternates from step to step: of two worlds stepped
+// back to back, the first comes out slower by several percent at 1,000 bodies even when both
+// are the game's (BM_Control), so a fixed order would charge that to one side.
+template <class A, class B>
+void side_by_side(A& a, B& b, std::vector<double>& aMs, std::vector<double>& bMs,
+                  bool alternate = true) {
+    aMs.clear();
+    bMs.clear();
+    aMs.reserve(kSteps);
+    bMs.reserve(kSteps);
+    for (int i = 0; i < kSteps; ++i) {
+        const auto t0 = Clock::now();
+        double ta, tb;
+        if (alternate && i % 2 == 1) {
+            b.step();
+            const auto t1 = Clock::now();
+            a.step();
+            tb = ms(t0, t1);
+            ta = ms(t1, Clock::now());
+        } else {
+            a.step();
+            const auto t1 = Clock::now();
+            b.step();
+            ta = ms(t0, t1);
+            tb = ms(t1, Clock::now());
+        }
+        if (i >= kUntimed) {
+            aMs.push_back(ta);
+            bMs.push_back(tb);
+        }
+    }
+}
+
 void BM_Overhead(benchmark::State& state) {
     stay_on_one_core();
     const int count = static_cast<int>(state.range(0));
@@ -64,19 +103,7 @@ void BM_Overhead(benchmark::State& state) {
         overhead::GameSide game(count, scene);
         overhead::BareSide bare(game);
         std::vector<double> gameMs, bareMs;
-        gameMs.reserve(kSteps);
-        bareMs.reserve(kSteps);
-        for (int i = 0; i < kSteps; ++i) {
-            const auto t0 = Clock::now();
-            game.step();
-            const auto t1 = Clock::now();
-            bare.step();
-            const auto t2 = Clock::now();
-            if (i >= kUntimed) {
-                gameMs.push_back(ms(t0, t1));
-                bareMs.push_back(ms(t1, t2));
-            }
-        }
+        side_by_side(game, bare, gameMs, bareMs);
         const float gap = overhead::largest_gap(game, bare);
         if (!(gap <= 1e-4f)) {
             state.SkipWithError("the game and the bare world are no longer the same simulation");
@@ -97,6 +124,26 @@ void BM_Overhead(benchmark::State& state) {
         state.counters["game_p99_ms"] = p99;
         state.counters["bare_p99_ms"] = bareP99;
         state.counters["p99_ratio"] = p99 / bareP99;
+    }
+}
+
+// Two game worlds of the same scene side by side, the first built first: with the order
+// alternating their medians agree, with a fixed order the first is slower. Prints
+//
+//   control bodies=N order=alternating|fixed first_ms=MEDIAN second_ms=MEDIAN ratio=R
+void BM_Control(benchmark::State& state) {
+    stay_on_one_core();
+    const int count = static_cast<int>(state.range(0));
+    const bool alternate = state.range(1) == 0;
+    for (auto _ : state) {
+        overhead::GameSide first(count), second(count);
+        std::vector<double> firstMs, secondMs;
+        side_by_side(first, second, firstMs, secondMs, alternate);
+        const double a = percentile(firstMs, 0.5), b = percentile(secondMs, 0.5);
+        std::printf("control bodies=%d order=%s first_ms=%.3f second_ms=%.3f ratio=%.3f\n", count,
+                    alternate ? "alternating" : "fixed", a, b, a / b);
+        std::fflush(stdout);
+        state.counters["ratio"] = a / b;
     }
 }
 
@@ -194,6 +241,13 @@ void BM_Scaling(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Scaling)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// {bodies, order}: alternating, then fixed.
+BENCHMARK(BM_Control)
+    ->ArgNames({"bodies", "fixed"})
+    ->ArgsProduct({{1000, 4000}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_Bare)
     ->ArgNames({"bodies", "scene"})
