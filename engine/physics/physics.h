@@ -418,8 +418,9 @@ public:
     // Asked for inside a fixed step, the pull is applied later, together with every other
     // field's of that step in one walk over the bodies: before the physics step, or before
     // anything that would change what it does (a force added, a body or collider enabled,
-    // disabled or destroyed, a body's fields set, the scene sync). `context` must stay valid
-    // until then, which the rest of the frame guarantees for a component. A body whose object
+    // disabled or destroyed, a body's fields set, the scene sync); one asked for from a contact
+    // callback, at the end of the step. `context` must stay valid until then, which the rest
+    // of the step guarantees for a component. A body whose object
     // game code moves between the pull being asked for and applied, after some object had
     // already changed since the last sync, is pulled from where it was moved to. Outside a
     // fixed step the pull is applied at once. Fields that together reached under an eighth

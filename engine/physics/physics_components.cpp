@@ -103,6 +103,9 @@ void PhysicsWorld::fixed_step(float step) {
     m.synced = false;
     m.collect_contacts();
     m.dispatch_contacts();
+    // Pulls asked for from a contact callback act in the next step, as forces added now do;
+    // applied here, they never wait past the frame that asked for them.
+    m.flush_pulls();
 }
 
 void PhysicsWorld::begin_frame() {

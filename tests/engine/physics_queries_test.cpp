@@ -519,6 +519,42 @@ TEST(PhysicsPull, GameCodeBetweenFieldsMeetsTheFirstFieldsPullAsAskedFor) {
     }
 }
 
+// A pull asked for from a contact callback by a component that is then destroyed: applied by
+// the end of that step, never after the frame has freed the component.
+class PullOnContact : public eng::Component {
+public:
+    float strength = 0.25f;
+    static Vec3 pull(const void* self, const Vec3& d) {
+        return d * -static_cast<const PullOnContact*>(self)->strength;
+    }
+    void on_collision_enter(const eng::Collision&) override {
+        world().service<eng::PhysicsWorld>()->pull_bodies(Vec3(0.0f), 50.0f, ~0u, &pull, this);
+        world().destroy(this);
+    }
+};
+
+TEST(PhysicsPull, APullAskedForInAContactIsAppliedWhileItsFieldLives) {
+    eng::World world;
+    eng::PhysicsWorld physics(world);
+    world.time().set_fixed_step(kStep);
+    physics.set_gravity(Vec3(0.0f));
+    world.create_object("Ground")->add_component<eng::SphereCollider>()->set_radius(2.0f);
+    eng::GameObject* ball = world.create_object("Ball");
+    ball->set_position({0, 2.4f, 0});
+    ball->add_component<eng::RigidBody>()->set_velocity({0, -5, 0});
+    ball->add_component<eng::SphereCollider>();
+    ball->add_component<PullOnContact>();
+    long long pulls = 0;
+    for (int i = 0; i < 10 && pulls == 0; ++i) {
+        world.frame(kStep);
+        pulls = physics.stats().pulls;
+    }
+    EXPECT_EQ(pulls, 1) << "the ball touched the ground and asked once";
+    EXPECT_EQ(ball->get_component<PullOnContact>(), nullptr);
+    world.frame(kStep);
+    EXPECT_EQ(physics.stats().pulls, 1);
+}
+
 TEST(PhysicsPull, CountsOnePullPerColliderInside) {
     for (const bool wide : {false, true}) {
         PullScene scene(wide);
