@@ -111,21 +111,21 @@ struct GameSide {
         world.time().set_fixed_step(kStep);
         physics.set_gravity(eng::Vec3(0.0f));
 
-        const std::vector<Planet> specs = planets_of(scene);
-        for (const Planet& spec : specs) {
+        const std::vector<Planet> plan = planets_of(scene);
+        for (const Planet& each : plan) {
             eng::GameObject* planet = world.create_object("Planet");
-            planet->set_position(spec.centre);
+            planet->set_position(each.centre);
             planet->set_layer(15);
             // The collider's own radius is left at its default and the object scaled, so the
             // planet joins the world once, as the bare side's does: a collider whose radius
             // changes after it joined is put in again, which would order Bullet's pairs
             // differently.
-            planet->set_local_scale(eng::Vec3(spec.radius / 0.5f));
+            planet->set_local_scale(eng::Vec3(each.radius / 0.5f));
             planet->add_component<eng::SphereCollider>();
             auto* field = planet->add_component<Planet_Gravity_CS>();
             field->Planet_Transform = planet;
-            set_field(*field, "gravityAcceleration", spec.acceleration);
-            set_field(*field, "gravityRadius", spec.reach);
+            set_field(*field, "gravityAcceleration", each.acceleration);
+            set_field(*field, "gravityRadius", each.reach);
             set_field(*field, "forceCurve",
                       eng::Json::parse(R"({"keys": [{"time": 0, "value": 1, "in": -1, "out": -1},
                                                 {"time": 1, "value": 0, "in": -1, "out": -1}]})"));
@@ -150,10 +150,10 @@ struct GameSide {
             size_t around = 0;
             if (crowded) {
                 float pick = share(random);
-                while (around + 1 < specs.size() && pick >= specs[around].share)
-                    pick -= specs[around++].share;
+                while (around + 1 < plan.size() && pick >= plan[around].share)
+                    pick -= plan[around++].share;
             }
-            const Planet& p = specs[around];
+            const Planet& p = plan[around];
             eng::Vec3 at, velocity;
             if (stray) {
                 at = out * (kStrayDistance * (1.0f + 0.3f * unit(random)));
@@ -265,10 +265,10 @@ struct BareSide {
         const eng::Vec3 h = kHullSize * 0.5f;
         hullShape.setMargin(std::min(0.04f, 0.2f * std::min({h.x, h.y, h.z})));
 
-        const std::vector<Planet> specs = planets_of(game.scene);
-        for (size_t i = 0; i < specs.size(); ++i) {
+        const std::vector<Planet> plan = planets_of(game.scene);
+        for (size_t i = 0; i < plan.size(); ++i) {
             const eng::Vec3 c = game.planets[i]->position();
-            const Planet& p = specs[i];
+            const Planet& p = plan[i];
             fields.push_back({bt(c), c, p.reach, p.reach * p.reach, p.acceleration});
             planetShapes.push_back(std::make_unique<btSphereShape>(p.radius));
             auto planet = std::make_unique<btCollisionObject>();
