@@ -9,6 +9,7 @@
 
 #include "Scripts/Debris_Booster_Control_CS.h"
 #include "Scripts/Debris_ID_CS.h"
+#include "Scripts/Debris_Launcher_Manager_CS.h"
 #include "Scripts/Debris_Manager_CS.h"
 #include "Scripts/Eight_Motion_CS.h"
 #include "Scripts/Game_Controller_CS.h"
@@ -208,6 +209,112 @@ TEST_F(MovingPlanet, APathEndsOnAFigureEightPlanetWhereTheCraftLands) {
     // Where the figure-eight takes the moon about four seconds on.
     const eng::Vec3 ahead = path->transform_point(Eight_Motion_CS::Path_Position(80, 0.6f, 0));
     check_landing(craft(ahead + eng::Vec3(0, 0, 14), {0, 0, 0}));
+}
+
+// One launch on a shipped stage with the path on, flown frame by frame at the full-speed
+// step: what the path said each frame about the craft the launch selected, and where that
+// craft really was after each frame.
+struct Flight {
+    test::HeadlessEngine headless;
+    eng::World& world = headless.world();
+    eng::Ref<Debris_ID_CS> craft;
+    struct Frame {
+        eng::Vec3 position{0.0f};
+        bool haveTen = false;  // the path reached ten seconds ahead
+        eng::Vec3 tenAhead{0.0f};
+        Predicted_Path::End end = Predicted_Path::End::Horizon;
+        int contactFrame = -1;  // the frame whose step the path finds the contact in
+        std::string impact;
+    };
+    std::vector<Frame> frames;  // from the launch frame on, while the craft lives
+    int gone = -1;              // the first frame after which the craft is gone
+
+    Flight(const char* stage, uint64_t seed, float boostRate, int count) : headless(seed) {
+        headless.load(stage);
+        headless.frames(1);
+        General_Settings_CS::Show_Predicted_Path = true;
+        auto* launcher = world.find_components<Debris_Launcher_Manager_CS>().front();
+        launcher->Random_Button_Pressed(false);
+        for (eng::Slider* slider : world.find_components<eng::Slider>())
+            if (slider->game_object().name() == "Boost_Slider")
+                slider->set_value(boostRate);
+        auto* prediction = world.find_components<Path_Prediction_CS>().front();
+        launcher->Call_Launcher();
+        for (int f = 0; f < count; ++f) {
+            headless.frames(1);
+            if (f == 0)
+                craft = Debris_Manager_CS::Instance->Selected_Debris_ID_Script.get();
+            Debris_ID_CS* id = craft.get();
+            if (!id) {
+                gone = f;
+                return;
+            }
+            const eng::Json dump = Path_Prediction_CS::Dump(world);
+            EXPECT_TRUE(dump.is_object() && dump["craft"] == id->Name)
+                << "the path is the selected craft's: " << dump.dump();
+            const Predicted_Path& path = prediction->path();
+            Frame frame;
+            frame.position = id->Body_Rigidbody->position();
+            frame.end = path.end;
+            frame.haveTen = path.points.size() > 600;
+            if (frame.haveTen)
+                frame.tenAhead = path.points[600];
+            if (path.end == Predicted_Path::End::Surface) {
+                frame.contactFrame = f + path.steps() + 1;
+                frame.impact = path.planet->Name;
+            }
+            frames.push_back(frame);
+        }
+    }
+
+    float flown(size_t from, size_t to) const {
+        float total = 0.0f;
+        for (size_t i = from + 1; i <= to; ++i)
+            total += glm::length(frames[i].position - frames[i - 1].position);
+        return total;
+    }
+};
+
+// From the launch frame on, through the boost, the spin, the no-collide time of the rocket
+// stage and its separation: the path ten seconds ahead lies within 1 % of the distance the
+// craft really flies in those ten seconds, and any ring it shows comes true within 3 frames.
+TEST(PathPrediction, DuringTheAscentItMatchesTheRealFlightOnEveryStage) {
+    struct Case {
+        const char* stage;
+        uint64_t seed;
+        float boostRate;  // 0: a two-second boost, 1: five seconds
+    };
+    // Seeds whose selected craft climbs away, and on Rock Belt one whose craft the spin tips
+    // back onto Flint.
+    const Case cases[] = {
+        {"blue_marble", 7, 0.0f}, {"blue_marble", 7, 1.0f}, {"twin_worlds", 7, 0.0f},
+        {"twin_worlds", 7, 1.0f}, {"rock_belt", 1, 0.0f},   {"rock_belt", 5, 1.0f},
+        {"rock_belt", 7, 0.0f},   {"moon_harbor", 7, 0.0f}, {"moon_harbor", 7, 1.0f},
+    };
+    constexpr int kChecked = 6 * 60;  // past the longest boost
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stage) + " at boost rate " + std::to_string(c.boostRate));
+        const Flight flight(c.stage, c.seed, c.boostRate, kChecked + 601);
+        ASSERT_FALSE(flight.frames.empty());
+        int checked = 0;
+        for (size_t f = 0; f < std::min<size_t>(kChecked, flight.frames.size()); ++f) {
+            const Flight::Frame& frame = flight.frames[f];
+            if (frame.end == Predicted_Path::End::Surface) {
+                ASSERT_GE(flight.gone, 0) << "frame " << f << " shows a ring on " << frame.impact
+                                          << " but the craft flies on";
+                EXPECT_LE(std::abs(flight.gone - frame.contactFrame), 3)
+                    << "frame " << f << " shows a ring on " << frame.impact;
+                ++checked;
+                continue;
+            }
+            if (!frame.haveTen || f + 600 >= flight.frames.size())
+                continue;
+            const float error = glm::length(flight.frames[f + 600].position - frame.tenAhead);
+            EXPECT_LT(error, 0.01f * flight.flown(f, f + 600)) << "frame " << f;
+            ++checked;
+        }
+        EXPECT_GT(checked, 100);
+    }
 }
 
 // The toggle starts off; on, the line follows the selected craft (and stays while paused);
