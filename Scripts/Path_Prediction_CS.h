@@ -38,6 +38,10 @@ struct Predicted_Path {
         Horizon,    // the whole horizon was flown
         Surface,    // the craft meets a planet
         Play_Area,  // the craft leaves the play area
+        // The craft comes down on a planet so softly that the physics may hold it off the
+        // surface (it steers a body that nears a surface within its contact reach), so
+        // whether it touches is not known: the path ends there, without a ring.
+        Grazes,
     };
     std::vector<eng::Vec3> points;  // the craft's position now, then after each step
     End end = End::Horizon;
@@ -165,8 +169,11 @@ private:
 
     void read_craft(const eng::RigidBody& body, float h);
     static bool part_on(const Part& part, int step, bool separated);
+    float motion_disc(bool separated) const;
     float gap(const Part& part, const eng::Vec3& x, const eng::Quat& r, const eng::Vec3& p,
               bool contact) const;
+    float shell(const Part& part, const eng::Vec3& x, const eng::Quat& r, const eng::Vec3& p,
+                bool anyTurn) const;
 
     Predicted_Path predicted;
     eng::Ref<Debris_ID_CS> shownCraft;                 // whose path is on screen
@@ -187,4 +194,6 @@ private:
     std::vector<eng::Vec3> hullPoints;
     Climb climb;
     float partsReach = 0.0f;
+    float discs[2] = {0.0f, 0.0f};  // the craft's shape's size to the physics, before and after
+                                    // separation
 };

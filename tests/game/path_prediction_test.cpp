@@ -211,6 +211,43 @@ TEST_F(MovingPlanet, APathEndsOnAFigureEightPlanetWhereTheCraftLands) {
     check_landing(craft(ahead + eng::Vec3(0, 0, 14), {0, 0, 0}));
 }
 
+// A box-shaped craft (Sat.'s hull, 2.4 long and 0.8 thick) flying past a still planet of
+// radius 10 with its centre 10.9 from the planet's: end on, it touches; side on, it passes
+// 0.5 clear, where the sphere around it (1.33) would have touched.
+TEST_F(MovingPlanet, AShapedCraftMeetsAPlanetOnlyWhereItsShapeDoes) {
+    planet(nullptr, {0, 0, 0});
+    test::set_field(*world.find("Rock")->get_component<Planet_Gravity_CS>(), "gravityAcceleration",
+                    "0");
+    for (const bool endOn : {true, false}) {
+        SCOPED_TRACE(endOn ? "an end toward the planet" : "a side toward the planet");
+        eng::GameObject* o = world.create_object("Box_Craft");
+        o->set_position({10.9f, 25.0f, 0.0f});
+        o->set_layer(11);
+        o->set_euler_angles({0, 0, endOn ? 0.0f : 90.0f});
+        auto* rb = o->add_component<eng::RigidBody>();
+        o->add_component<eng::BoxCollider>()->set_size({2.4f, 0.8f, 0.8f});
+        rb->set_velocity({0, -20, 0});
+        auto* recorder = o->add_component<Landing_Recorder>();
+        auto* prediction = world.create_object("Prediction")->add_component<Path_Prediction_CS>();
+        prediction->Horizon = 3.0f;
+        headless.frames(1, kStep);
+        const Predicted_Path path = prediction->Predict(*rb);
+        const int stepsBefore = recorder->steps;
+        headless.frames(180, kStep);
+        if (endOn) {
+            ASSERT_GE(recorder->landedAt, 0) << "the craft touches";
+            ASSERT_NE(path.end, Predicted_Path::End::Horizon) << "the path ends at the planet";
+            EXPECT_NEAR(recorder->landedAt - stepsBefore, path.steps() + 1, 1);
+        } else {
+            EXPECT_LT(recorder->landedAt, 0) << "the craft passes";
+            EXPECT_EQ(path.end, Predicted_Path::End::Horizon) << "and so does its path";
+        }
+        world.destroy(o);
+        world.destroy(&prediction->game_object());
+        headless.frames(1, kStep);
+    }
+}
+
 // One launch on a shipped stage with the path on, flown frame by frame at the full-speed
 // step: what the path said each frame about the craft the launch selected, and where that
 // craft really was after each frame.
