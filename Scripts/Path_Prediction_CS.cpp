@@ -143,6 +143,8 @@ void Path_Prediction_CS::build_tracks() {
         t.planet = planet;
         t.levels.clear();
         t.moving = false;
+        t.eights = false;
+        t.spins = false;
         t.flown = 0;
         const eng::GameObject& centre = planet->centre_object();
         t.centre = centre.position();
@@ -166,10 +168,14 @@ void Path_Prediction_CS::build_tracks() {
                 level.angles = o->euler_angles();
                 level.speed = spin->Rotation_Speed;
                 level.worldRotation = eng::euler_to_rotation(level.angles);
+                level.turnYX = eng::angle_axis(level.angles.y, eng::up_axis()) *
+                               eng::angle_axis(level.angles.x, eng::right_axis());
                 level.worldScale = o->lossy_scale();
             }
             if (level.kind != Level::Kind::Fixed)
                 t.moving = true;
+            t.eights = t.eights || level.kind == Level::Kind::Eight;
+            t.spins = t.spins || level.kind == Level::Kind::Spin;
             p = level.position + level.rotation * (level.scale * p);
             // A fixed object above a fixed one: one level that composes both, as the
             // engine composes world poses.
@@ -277,15 +283,24 @@ void Path_Prediction_CS::lay_course(int steps, float h) {
             if (!track.moving)
                 continue;
             advance(track, h);
-            // Seen after the frame of the last step: figure-eights moved on, spins not yet.
-            course[last * n + t].seen = compose(track.levels);
+            // Seen after the frame of the last step: figure-eights moved on, spins not yet
+            // (for a planet moved by one kind alone, that is where it is in one of the steps).
+            if (track.eights && track.spins)
+                course[last * n + t].seen = compose(track.levels);
             for (Level& level : track.levels) {
                 if (level.kind == Level::Kind::Spin) {
                     level.angles = Planet_Rotation_CS::Spun_Angles(level.angles, level.speed, h);
-                    level.worldRotation = eng::euler_to_rotation(level.angles);
+                    // As euler_to_rotation turns them: about y, then x (both fixed), then z.
+                    level.worldRotation =
+                        level.turnYX * eng::angle_axis(level.angles.z, eng::forward_axis());
                 }
             }
-            course[next * n + t].centre = compose(track.levels);
+            const eng::Vec3 centre = compose(track.levels);
+            course[next * n + t].centre = centre;
+            if (!track.spins)
+                course[last * n + t].seen = centre;
+            else if (!track.eights)
+                course[next * n + t].seen = centre;
         }
         ++courseSteps;
     }

@@ -70,6 +70,8 @@ public:
     // frame, and by tests and the bench.
     const Predicted_Path& Predict(const eng::RigidBody& body);
     const Predicted_Path& path() const { return predicted; }
+    // The next prediction lays the planets' course anew, from where they are then.
+    void Forget_Course() { course.clear(); }
 
     // The path on screen, for the state dump: {"craft", "seconds", "end", "impact",
     // "impact_in_s"}, or null while no path is shown.
@@ -103,6 +105,7 @@ private:
         eng::Vec3 angles{0.0f};  // spin: world Euler angles, stepped
         float speed = 0.0f;
         eng::Quat worldRotation = eng::identity_rotation();
+        eng::Quat turnYX = eng::identity_rotation();  // spin: the turn about y, then x
         eng::Vec3 worldScale{1.0f};
         float radius = 0.0f;  // figure-eight: its path, and the parameter, stepped
         float countSpeed = 0.0f;
@@ -114,6 +117,8 @@ private:
         Planet_Gravity_CS* planet = nullptr;  // valid within one prediction
         std::vector<Level> levels;            // from the centre object up, at the course's end
         bool moving = false;
+        bool eights = false;  // moved by a figure-eight, by a spin
+        bool spins = false;
         int flown = 0;           // steps the levels were moved on since the course was laid
         eng::Vec3 centre{0.0f};  // a fixed planet's centre
         float surface = 0.0f;    // radius of its sphere
