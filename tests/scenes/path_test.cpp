@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -169,5 +170,57 @@ INSTANTIATE_TEST_SUITE_P(Shipped, PathOnStages, ::testing::ValuesIn(kRuns),
                          [](const ::testing::TestParamInfo<Played_Run>& info) {
                              return std::string(info.param.scene);
                          });
+
+// Runs the game headless on `scene` with a script; the dump it wrote.
+eng::Json dump_of(const std::string& scene, const std::string& script, int frames) {
+    const fs::path folder = fs::temp_directory_path();
+    const fs::path input = folder / (scene + "_path_script.txt");
+    const fs::path dump = folder / (scene + "_path_dump.json");
+    std::ofstream(input) << script;
+    const std::string command = std::string(ORBIT_SANDBOX_EXE) + " --headless --seed 3 --scene " +
+                                scene + " --frames " + std::to_string(frames) + " --input " +
+                                input.string() + " --dump " + dump.string() + " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream in(dump);
+    return eng::Json::parse(in, nullptr, false);
+}
+
+// A scripted run with the path toggled on carries the path of the selected craft in its dump,
+// one toggled off again carries none, and the world is the same in all three.
+TEST(PathInTheDump, AScriptedRunOnEveryStageCarriesThePathWhileItIsOn) {
+    const std::string launches =
+        "5 tap Random_On_Button\n30 tap Launch_Button\n330 tap Launch_Button\n";
+    for (const char* scene : {"blue_marble", "twin_worlds", "moon_harbor", "rock_belt"}) {
+        SCOPED_TRACE(scene);
+        const eng::Json off = dump_of(scene, launches, 420);
+        const eng::Json on = dump_of(scene, launches + "10 tap Path_Toggle\n", 420);
+        const eng::Json onOff =
+            dump_of(scene, launches + "10 tap Path_Toggle\n200 tap Path_Toggle\n", 420);
+        ASSERT_TRUE(off.is_object() && on.is_object() && onOff.is_object());
+        EXPECT_FALSE(off.contains("path"));
+        EXPECT_FALSE(onOff.contains("path"));
+        EXPECT_EQ(on["objects"], off["objects"]) << "the path moves nothing";
+        EXPECT_EQ(onOff["objects"], off["objects"]);
+
+        ASSERT_TRUE(on.contains("path"));
+        const eng::Json& path = on["path"];
+        EXPECT_EQ(path["craft"], on["texts"]["HUD/Name_Text"]) << "the selected craft's path";
+        ASSERT_TRUE(path["seconds"].is_number());
+        const float seconds = path["seconds"];
+        EXPECT_GT(seconds, 0.0f);
+        EXPECT_LE(seconds, 30.0f + 1e-3f) << "no more than its 30 s ahead";
+        ASSERT_TRUE(path["end"].is_array());
+        ASSERT_EQ(path["end"].size(), 3u);
+        for (const eng::Json& v : path["end"])
+            EXPECT_TRUE(v.is_number() && std::isfinite(v.get<float>()));
+        if (path["impact"].is_null()) {
+            EXPECT_TRUE(path["impact_in_s"].is_null());
+        } else {
+            EXPECT_TRUE(path["impact"].is_string());
+            const float in = path["impact_in_s"];
+            EXPECT_NEAR(in, seconds + 1.0f / 60.0f, 1e-3f) << "the step after the path's last";
+        }
+    }
+}
 
 }  // namespace
