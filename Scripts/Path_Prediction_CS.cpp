@@ -236,7 +236,10 @@ void Path_Prediction_CS::advance(Track& track, float h) {
 // seen now, so it is moved on by n and only the steps the horizon gained are laid. A course
 // no longer the planets' (a rewind, another step length, a planet gone) is laid again.
 void Path_Prediction_CS::lay_course(int steps, float h) {
-    bool fresh = !tracks_current() || h != courseStep || course.empty();
+    // The course's room is what the horizon needs, plus the steps a slow frame moves it on by:
+    // it lies in the stage's memory, copied with every snapshot for rewinding.
+    const size_t room = static_cast<size_t>(steps + kStepsAFrameMayRun + 2);
+    bool fresh = !tracks_current() || h != courseStep || course.empty() || room > courseRoom;
     if (!fresh && anyMoving) {
         const size_t n = tracks.size();
         int moved = -1;
@@ -260,7 +263,7 @@ void Path_Prediction_CS::lay_course(int steps, float h) {
     if (fresh) {
         build_tracks();
         courseStep = h;
-        courseRoom = static_cast<size_t>(kMaxSteps + kStepsAFrameMayRun + 2);
+        courseRoom = room;
         course.assign(courseRoom * tracks.size(), Course_Step{});
         courseStart = 0;
         courseSteps = 0;

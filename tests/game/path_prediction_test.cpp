@@ -211,6 +211,45 @@ TEST_F(MovingPlanet, APathEndsOnAFigureEightPlanetWhereTheCraftLands) {
     check_landing(craft(ahead + eng::Vec3(0, 0, 14), {0, 0, 0}));
 }
 
+// The moving planets' course is kept from frame to frame and moved on by the steps that ran:
+// on Moon Harbor (three moons on turning pivots, one on a figure-eight) the path it gives
+// is the path of a course laid anew, after frames of one step and of three, and after the
+// planets are put back where they were a while ago, as a rewind puts them.
+TEST(PathPrediction, TheKeptCourseOfThePlanetsIsTheCourseLaidAnew) {
+    test::HeadlessEngine headless;
+    headless.load("moon_harbor");
+    headless.frames(1);
+    eng::World& world = headless.world();
+    auto* prediction = world.find_components<Path_Prediction_CS>().front();
+    eng::GameObject* top = test::coasting_craft(headless.engine(), {0, 0, 60}, {8, 6, 0});
+    ASSERT_NE(top, nullptr);
+    const eng::RigidBody& body = *top->get_component<Debris_ID_CS>()->Body_Rigidbody;
+    eng::GameObject* pivot = world.find("Planet_Manager/Ash_Orbit");
+    const eng::Vec3 anglesAtStart = pivot->euler_angles();
+    auto same_as_fresh = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const std::vector<eng::Vec3> kept = prediction->Predict(body).points;
+        prediction->Forget_Course();
+        const std::vector<eng::Vec3> fresh = prediction->Predict(body).points;
+        ASSERT_EQ(kept.size(), fresh.size());
+        float worst = 0.0f;
+        for (size_t i = 0; i < kept.size(); ++i)
+            worst = std::max(worst, glm::length(kept[i] - fresh[i]));
+        EXPECT_LT(worst, 1e-3f);
+    };
+    prediction->Predict(body);
+    for (int f = 0; f < 120; ++f) {
+        headless.frames(1, f % 10 == 9 ? 3.0f / 60.0f : 1.0f / 60.0f);
+        if (f % 10 == 9)
+            same_as_fresh("after a frame of three steps");
+        else
+            prediction->Predict(body);  // keeps its course
+    }
+    same_as_fresh("two seconds on");
+    pivot->set_euler_angles(anglesAtStart);
+    same_as_fresh("with a moon put back");
+}
+
 // A box-shaped craft (Sat.'s hull, 2.4 long and 0.8 thick) flying past a still planet of
 // radius 10 with its centre 10.9 from the planet's: end on, it touches; side on, it passes
 // 0.5 clear, where the sphere around it (1.33) would have touched.
