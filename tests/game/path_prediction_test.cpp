@@ -287,6 +287,43 @@ TEST_F(MovingPlanet, AShapedCraftMeetsAPlanetOnlyWhereItsShapeDoes) {
     }
 }
 
+// A Sat. on an orbit about Rock Belt's Flint whose lowest point lies 17.02 from the centre,
+// the surface at 16, its long axis across the orbit's plane: the hull (0.4 from its centre
+// on that side) passes 0.62 clear at every low point, where the sphere around it (1.33)
+// would touch. No frame shows a ring, and the craft goes round without touching Flint.
+TEST(PathPrediction, ALowOrbitAboutFlintShowsNoRing) {
+    test::HeadlessEngine headless;
+    headless.load("rock_belt");
+    headless.frames(1);
+    eng::World& world = headless.world();
+    General_Settings_CS::Show_Predicted_Path = true;
+    auto* prediction = world.find_components<Path_Prediction_CS>().front();
+    eng::GameObject* flint = world.find("Planet_Manager/Flint_Pivot/Flint");
+    const auto* field = flint->get_component<Planet_Gravity_CS>();
+    const eng::Vec3 low = flint->position() + eng::Vec3(17.02f, 0, 0);
+    const float circular = std::sqrt(std::sqrt(field->Get_Gravity(low)) * 17.02f);
+    eng::GameObject* top =
+        test::coasting_craft(headless.engine(), low, {0, 0, 1.1f * circular}, "Sat_A");
+    ASSERT_NE(top, nullptr);
+    auto* id = top->get_component<Debris_ID_CS>();
+    id->Body_Rigidbody->game_object().set_euler_angles({0, 0, 90});  // long axis along y
+    headless.frames(1);
+    Debris_Manager_CS::Instance->Selected_Debris_ID_Script = id;
+    eng::Ref<Debris_ID_CS> craft = id;
+    float lowest = 1e30f;
+    int frames = 0;
+    for (; frames < 1800 && craft.get(); ++frames) {
+        headless.frames(1);
+        if (!craft.get())
+            break;
+        lowest =
+            std::min(lowest, glm::length(craft->Body_Rigidbody->position() - flint->position()));
+        EXPECT_NE(prediction->path().end, Predicted_Path::End::Surface) << "frame " << frames;
+    }
+    EXPECT_NEAR(lowest, 17.02f, 0.02f) << "it came by its low point";
+    EXPECT_EQ(frames, 1800) << "it went round untouched";
+}
+
 // One launch on a shipped stage with the path on, flown frame by frame at the full-speed
 // step: what the path said each frame about the craft the launch selected, and where that
 // craft really was after each frame.
