@@ -320,7 +320,7 @@ TEST(PathPrediction, ALowOrbitAboutFlintShowsNoRing) {
             std::min(lowest, glm::length(craft->Body_Rigidbody->position() - flint->position()));
         EXPECT_NE(prediction->path().end, Predicted_Path::End::Surface) << "frame " << frames;
     }
-    EXPECT_NEAR(lowest, 17.02f, 0.02f) << "it came by its low point";
+    EXPECT_NEAR(lowest, 17.02f, 0.02f) << "the orbit comes no lower than described";
     EXPECT_EQ(frames, 1800) << "it went round untouched";
 }
 
