@@ -167,9 +167,10 @@ void Path_Prediction_CS::build_tracks() {
                 level.kind = Level::Kind::Spin;
                 level.angles = o->euler_angles();
                 level.speed = spin->Rotation_Speed;
-                level.worldRotation = eng::euler_to_rotation(level.angles);
-                level.turnYX = eng::angle_axis(level.angles.y, eng::up_axis()) *
-                               eng::angle_axis(level.angles.x, eng::right_axis());
+                // Turned as euler_to_rotation turns: about y, then x (both fixed), then z.
+                level.turnYX = glm::mat3_cast(eng::angle_axis(level.angles.y, eng::up_axis()) *
+                                              eng::angle_axis(level.angles.x, eng::right_axis()));
+                level.turnZ(level.angles.z);
                 level.worldScale = o->lossy_scale();
             }
             if (level.kind != Level::Kind::Fixed)
@@ -190,6 +191,34 @@ void Path_Prediction_CS::build_tracks() {
             }
         }
         anyMoving = anyMoving || t.moving;
+        // What does not move is composed once: the fixed levels below the first that moves,
+        // and those above the last, as one turn and shift.
+        t.first = t.levels.size();
+        t.last = 0;
+        for (size_t i = 0; i < t.levels.size(); ++i) {
+            if (t.levels[i].kind != Level::Kind::Fixed) {
+                t.first = std::min(t.first, i);
+                t.last = i;
+            }
+        }
+        if (t.moving) {
+            t.below = eng::Vec3(0.0f);
+            for (size_t i = 0; i < t.first; ++i) {
+                const Level& level = t.levels[i];
+                t.below = level.position + level.rotation * (level.scale * t.below);
+            }
+            t.aboveTurn = glm::mat3(1.0f);
+            t.aboveShift = eng::Vec3(0.0f);
+            for (size_t i = t.last + 1; i < t.levels.size(); ++i) {
+                const Level& level = t.levels[i];
+                const glm::mat3 turn =
+                    glm::mat3_cast(level.rotation) * glm::mat3(glm::vec3(level.scale.x, 0, 0),
+                                                               glm::vec3(0, level.scale.y, 0),
+                                                               glm::vec3(0, 0, level.scale.z));
+                t.aboveTurn = turn * t.aboveTurn;
+                t.aboveShift = level.position + turn * t.aboveShift;
+            }
+        }
         t.surface = planet->Radius;
         if (const auto* sphere = centre.get_component<eng::SphereCollider>();
             sphere && sphere->is_active_and_enabled()) {
@@ -200,20 +229,23 @@ void Path_Prediction_CS::build_tracks() {
 }
 
 // Where a track's levels put its planet's centre, each in its present state.
-eng::Vec3 Path_Prediction_CS::compose(const std::vector<Level>& levels) {
-    eng::Vec3 p(0.0f);
+eng::Vec3 Path_Prediction_CS::compose(const Track& track) {
+    eng::Vec3 p = track.below;
     eng::Vec3 offset(0.0f);
-    for (const Level& level : levels) {
+    for (size_t i = track.first; i <= track.last; ++i) {
+        const Level& level = track.levels[i];
         if (level.kind == Level::Kind::Spin) {
             // The spin sets the world angles: what hangs below turns with them, and the
             // object itself sits where its parents put it.
-            offset += level.worldRotation * (level.worldScale * p);
+            const eng::Vec3 q = level.worldScale * p;
+            offset += level.turnYX * eng::Vec3(level.cosZ * q.x - level.sinZ * q.y,
+                                               level.sinZ * q.x + level.cosZ * q.y, q.z);
             p = level.position;
         } else {
             p = level.position + level.rotation * (level.scale * p);
         }
     }
-    return p + offset;
+    return track.aboveTurn * p + track.aboveShift + offset;
 }
 
 // Moves a track's planet on by one physics step of length h, to where it is during the next
@@ -289,16 +321,14 @@ void Path_Prediction_CS::lay_course(int steps, float h) {
             // Seen after the frame of the last step: figure-eights moved on, spins not yet
             // (for a planet moved by one kind alone, that is where it is in one of the steps).
             if (track.eights && track.spins)
-                course[last * n + t].seen = compose(track.levels);
+                course[last * n + t].seen = compose(track);
             for (Level& level : track.levels) {
                 if (level.kind == Level::Kind::Spin) {
                     level.angles = Planet_Rotation_CS::Spun_Angles(level.angles, level.speed, h);
-                    // As euler_to_rotation turns them: about y, then x (both fixed), then z.
-                    level.worldRotation =
-                        level.turnYX * eng::angle_axis(level.angles.z, eng::forward_axis());
+                    level.turnZ(level.angles.z);
                 }
             }
-            const eng::Vec3 centre = compose(track.levels);
+            const eng::Vec3 centre = compose(track);
             course[next * n + t].centre = centre;
             if (!track.spins)
                 course[last * n + t].seen = centre;

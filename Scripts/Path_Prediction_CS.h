@@ -20,6 +20,7 @@
 // only the steps the horizon gained; see bench/path_prediction_bench.cpp for the cost. While
 // paused the last path stays on screen.
 
+#include <cmath>
 #include <vector>
 
 #include "Scripts/Planet_Gravity_CS.h"
@@ -104,8 +105,13 @@ private:
         eng::Vec3 scale{1.0f};
         eng::Vec3 angles{0.0f};  // spin: world Euler angles, stepped
         float speed = 0.0f;
-        eng::Quat worldRotation = eng::identity_rotation();
-        eng::Quat turnYX = eng::identity_rotation();  // spin: the turn about y, then x
+        glm::mat3 turnYX{1.0f};  // spin: its world turn about y, then x, and about z
+        float cosZ = 1.0f;
+        float sinZ = 0.0f;
+        void turnZ(float degrees) {
+            cosZ = std::cos(degrees * eng::kDeg2Rad);
+            sinZ = std::sin(degrees * eng::kDeg2Rad);
+        }
         eng::Vec3 worldScale{1.0f};
         float radius = 0.0f;  // figure-eight: its path, and the parameter, stepped
         float countSpeed = 0.0f;
@@ -119,7 +125,14 @@ private:
         bool moving = false;
         bool eights = false;  // moved by a figure-eight, by a spin
         bool spins = false;
-        int flown = 0;           // steps the levels were moved on since the course was laid
+        int flown = 0;  // steps the levels were moved on since the course was laid
+        // The levels that move are first..last; those below give the point `below` in the
+        // first's frame, and those above map the last's point as aboveTurn * p + aboveShift.
+        size_t first = 0;
+        size_t last = 0;
+        eng::Vec3 below{0.0f};
+        glm::mat3 aboveTurn{1.0f};
+        eng::Vec3 aboveShift{0.0f};
         eng::Vec3 centre{0.0f};  // a fixed planet's centre
         float surface = 0.0f;    // radius of its sphere
     };
@@ -169,7 +182,7 @@ private:
     void build_tracks();
     void lay_course(int steps, float h);
     static void advance(Track& track, float h);
-    static eng::Vec3 compose(const std::vector<Level>& levels);
+    static eng::Vec3 compose(const Track& track);
     eng::Vec3 centre_of(size_t track, int step) const;
 
     void read_craft(const eng::RigidBody& body, float h);
