@@ -39,6 +39,11 @@ bool same_place(const eng::Vec3& a, const eng::Vec3& b) {
 // course is looked up that far on before it is laid again from the planets' present state.
 constexpr int kStepsAFrameMayRun = 32;
 
+// Steps of moving planets one frame lays at most (about a tenth of a millisecond): a course
+// laid anew for a long horizon (at a slow time scale, on a stage of many moons) is laid over
+// two or three frames, the path reaching as far as the course does meanwhile.
+constexpr int kCourseStepsAFrame = 8000;
+
 }  // namespace
 
 void Path_Prediction_CS::start() {
@@ -310,7 +315,11 @@ void Path_Prediction_CS::lay_course(int steps, float h) {
     if (!anyMoving)
         return;
     const size_t n = tracks.size();
-    while (courseSteps < steps) {
+    int moving = 0;
+    for (const Track& t : tracks)
+        moving += t.moving;
+    for (int budget = kCourseStepsAFrame / std::max(moving, 1); courseSteps < steps && budget > 0;
+         --budget) {
         const size_t last = (courseStart + static_cast<size_t>(courseSteps)) % courseRoom;
         const size_t next = (last + 1) % courseRoom;
         for (size_t t = 0; t < n; ++t) {
@@ -633,7 +642,8 @@ const Predicted_Path& Path_Prediction_CS::Predict(const eng::RigidBody& body) {
     Climb c = climb;
     bool separated = false;
 
-    for (int step = 1; step <= steps; ++step) {
+    const int flown = anyMoving ? std::min(steps, courseSteps) : steps;
+    for (int step = 1; step <= flown; ++step) {
         // The fields pull first (they are older than the craft), once for each of its
         // colliders they find, from where the last step left it.
         int pulls = 0;

@@ -1,14 +1,16 @@
 // The predicted path's cost in a frame, on every shipped stage: a Sat. coasting on an orbit
-// about the stage's main planet, the path on, the stage played frame by frame at the
-// full-speed step. A frame's play is untimed; what is timed is the path's own work in the
-// frame (its late update: the prediction of 1,800 steps, 30 s ahead, and handing the points
-// to the line). BM_PathFrame is the frame as play meets it, the planets' course kept from the
-// frame before; BM_PathFresh lays the course anew each time (the first frame with the path
-// on, or the frame after a rewind). The budget is 0.3 ms a frame.
+// about the stage's main planet, the path on, the stage played frame by frame. A frame's
+// play is untimed; what is timed is the path's own work in the frame (its late update: the
+// prediction 30 s ahead, 1,800 steps at full speed and 3,600 at half speed, and handing the
+// points to the line). BM_PathFrame is the frame as play meets it, the planets' course kept
+// from the frame before; BM_PathFresh lays the course anew each time (the first frame with
+// the path on, or the frame after a rewind or a change of speed), at most 8,000 planet steps
+// a frame. The budget is 0.3 ms a frame.
 //
-// After Google Benchmark's own table, one line per stage and case:
-//   path stage=NAME ms=M steps=S            (BM_PathFrame)
-//   path-fresh stage=NAME ms=M steps=S      (BM_PathFresh)
+// After Google Benchmark's own table, one line per stage and case (CPU time):
+//   path stage=NAME ms=M steps=S            (BM_PathFrame at full speed)
+//   path-fresh stage=NAME ms=M steps=S      (BM_PathFresh at full speed)
+//   path-x0.5 ..., path-fresh-x0.5 ...      (the same at half speed)
 
 #include <benchmark/benchmark.h>
 
@@ -24,6 +26,7 @@
 #include "Scripts/General_Settings_CS.h"
 #include "Scripts/Path_Prediction_CS.h"
 #include "Scripts/Planet_Gravity_CS.h"
+#include "Scripts/Time_Scale_Controller_CS.h"
 #include "engine/io/content.h"
 #include "engine/runtime/engine.h"
 
@@ -52,10 +55,14 @@ struct Stage {
     std::unique_ptr<eng::Engine> engine;
     Path_Prediction_CS* prediction = nullptr;
 
-    explicit Stage(const Orbit& orbit) {
+    Stage(const Orbit& orbit, int timeScaleStep) {
         engine = bench::load_stage(orbit.stage);
         engine->frame(kFrame);
         eng::World& world = engine->world();
+        // The HUD's time button pressed timeScaleStep times: x 1.0, x 0.75, x 0.5.
+        if (timeScaleStep > 0)
+            world.find_components<Time_Scale_Controller_CS>().front()->Switch_Time_Scale(
+                timeScaleStep);
         prediction = world.find_components<Path_Prediction_CS>().front();
         eng::GameObject* planetObject = world.find(orbit.planet);
         const auto* planet = planetObject->get_component<Planet_Gravity_CS>();
@@ -84,13 +91,14 @@ constexpr int kFramesPerStage = 600;
 
 void run(benchmark::State& state, bool fresh) {
     const Orbit& orbit = kOrbits[state.range(0)];
-    auto stage = std::make_unique<Stage>(orbit);
+    const int timeScaleStep = static_cast<int>(state.range(1));
+    auto stage = std::make_unique<Stage>(orbit, timeScaleStep);
     int frames = 0;
     int steps = 0;
     for (auto _ : state) {
         state.PauseTiming();
         if (++frames % kFramesPerStage == 0)
-            stage = std::make_unique<Stage>(orbit);
+            stage = std::make_unique<Stage>(orbit, timeScaleStep);
         // The frame's play, with the path left out: it is timed alone below.
         stage->prediction->set_enabled(false);
         stage->engine->frame(kFrame);
@@ -102,7 +110,7 @@ void run(benchmark::State& state, bool fresh) {
         steps = stage->prediction->path().steps();
     }
     state.counters["steps"] = steps;
-    state.SetLabel(orbit.stage);
+    state.SetLabel(std::string(orbit.stage) + (timeScaleStep == 2 ? " x0.5" : ""));
 }
 
 void BM_PathFrame(benchmark::State& state) {
@@ -126,8 +134,13 @@ public:
             const double ms =
                 run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3;
             const auto steps = run.counters.find("steps");
-            lines_.push_back(std::string(fresh ? "path-fresh" : "path") +
-                             " stage=" + run.report_label + " ms=" + format(ms) + " steps=" +
+            // The label is the stage, then " x0.5" at half speed.
+            const std::string& label = run.report_label;
+            const bool half = label.ends_with(" x0.5");
+            const std::string stage = half ? label.substr(0, label.size() - 5) : label;
+            const std::string speed = half ? "-x0.5" : "";
+            lines_.push_back(std::string(fresh ? "path-fresh" : "path") + speed +
+                             " stage=" + stage + " ms=" + format(ms) + " steps=" +
                              std::to_string(steps == run.counters.end()
                                                 ? 0
                                                 : static_cast<int>(steps->second.value)));
@@ -150,8 +163,9 @@ private:
 
 }  // namespace
 
-BENCHMARK(BM_PathFrame)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PathFresh)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+// Every stage at full speed, and at half speed (twice the steps for the same 30 s ahead).
+BENCHMARK(BM_PathFrame)->ArgsProduct({{0, 1, 2, 3}, {0, 2}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PathFresh)->ArgsProduct({{0, 1, 2, 3}, {0, 2}})->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

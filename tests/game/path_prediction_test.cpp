@@ -214,7 +214,8 @@ TEST_F(MovingPlanet, APathEndsOnAFigureEightPlanetWhereTheCraftLands) {
 // The moving planets' course is kept from frame to frame and moved on by the steps that ran:
 // on Moon Harbor (three moons on turning pivots, one on a figure-eight) the path it gives
 // is the path of a course laid anew, after frames of one step and of three, and after the
-// planets are put back where they were a while ago, as a rewind puts them.
+// planets are put back where they were a while ago, as a rewind puts them. A long course is
+// laid over more than one frame.
 TEST(PathPrediction, TheKeptCourseOfThePlanetsIsTheCourseLaidAnew) {
     test::HeadlessEngine headless;
     headless.load("moon_harbor");
@@ -248,6 +249,19 @@ TEST(PathPrediction, TheKeptCourseOfThePlanetsIsTheCourseLaidAnew) {
     same_as_fresh("two seconds on");
     pivot->set_euler_angles(anglesAtStart);
     same_as_fresh("with a moon put back");
+
+    // A minute ahead, laid anew, for a craft at rest beyond every field: the four moons'
+    // course takes two frames to lay, and the path reaches as far as the course meanwhile.
+    eng::GameObject* still = test::coasting_craft(headless.engine(), {0, 0, 390}, {0, 0, 0});
+    headless.frames(1);
+    const eng::RigidBody& resting = *still->get_component<Debris_ID_CS>()->Body_Rigidbody;
+    prediction->Horizon = 60.0f;
+    prediction->Forget_Course();
+    const int first = prediction->Predict(resting).steps();
+    EXPECT_GT(first, 1000);
+    EXPECT_LT(first, 3600);
+    headless.frames(1);
+    EXPECT_EQ(prediction->Predict(resting).steps(), 3600);
 }
 
 // A box-shaped craft (Sat.'s hull, 2.4 long and 0.8 thick) flying past a still planet of
