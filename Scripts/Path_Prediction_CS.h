@@ -10,15 +10,18 @@
 // craft's up axis until the boost period ends, the spin that tips it over meanwhile, the
 // rocket stage's collider coming on after its first half second and the craft's own collider
 // taking over when the stage separates. The path stops in the step where the craft's own
-// collision shapes, posed as the craft will be posed, would touch a planet's sphere, or where
-// the craft would leave the play area. Other craft, rocks and pieces are not part of it.
+// collision shapes, posed as the craft will be posed, would touch a planet's sphere, with a
+// ring only where the physics will surely find that contact (not where it may hold the craft
+// off the surface instead, see End::Grazes), or where the craft would leave the play area.
+// Other craft, rocks and pieces are not part of it.
 //
 // It runs after every frame's updates while General_Settings_CS::Show_Predicted_Path is on,
 // a craft is selected and the game is not paused: every frame, because the line starts at
 // the craft and a path a few frames old visibly trails it. The planets' places are kept from
 // frame to frame (they fly the same course whatever the craft does), so a frame computes
-// only the steps the horizon gained; see bench/path_prediction_bench.cpp for the cost. While
-// paused the last path stays on screen.
+// only the steps the horizon gained, and a course laid anew that is long is laid over two or
+// three frames; see bench/path_prediction_bench.cpp for the cost. While paused the last path
+// stays on screen.
 
 #include <cmath>
 #include <vector>
