@@ -1,6 +1,8 @@
-// The predicted path of the selected craft: it matches where the craft really flies, ends
-// where the craft really lands on a moving planet, stops at the horizon and at the edge of
-// the play area, and shows only while the HUD's path toggle is on.
+// The predicted path of the selected craft: it matches where the craft really flies, coasting
+// and while it climbs on its booster, ends where the craft really lands on a moving planet,
+// meets planets with the craft's own shape, keeps the planets' course from frame to frame as
+// it would be laid anew, stops at the horizon and at the edge of the play area, and shows
+// only while the HUD's path toggle is on.
 
 #include <gtest/gtest.h>
 
