@@ -19,6 +19,7 @@
 #include "Scripts/Path_Prediction_CS.h"
 #include "Scripts/Planet_Gravity_CS.h"
 #include "Scripts/Planet_Rotation_CS.h"
+#include "Scripts/Time_Scale_Controller_CS.h"
 #include "engine/input/script.h"
 #include "engine/io/content.h"
 #include "engine/physics/physics.h"
@@ -358,12 +359,17 @@ struct Flight {
     std::vector<Frame> frames;  // from the launch frame on, while the craft lives
     int gone = -1;              // the first frame after which the craft is gone
 
-    Flight(const char* stage, uint64_t seed, float boostRate, int count) : headless(seed) {
+    // timePresses: presses of the HUD's time button (x 1.0, x 0.75, x 0.5).
+    Flight(const char* stage, uint64_t seed, float boostRate, int timePresses, int count)
+        : headless(seed) {
         headless.load(stage);
         headless.frames(1);
         General_Settings_CS::Show_Predicted_Path = true;
         auto* launcher = world.find_components<Debris_Launcher_Manager_CS>().front();
         launcher->Random_Button_Pressed(false);
+        if (timePresses > 0)
+            world.find_components<Time_Scale_Controller_CS>().front()->Switch_Time_Scale(
+                timePresses);
         for (eng::Slider* slider : world.find_components<eng::Slider>())
             if (slider->game_object().name() == "Boost_Slider")
                 slider->set_value(boostRate);
@@ -412,21 +418,25 @@ TEST(PathPrediction, DuringTheAscentItMatchesTheRealFlightOnEveryStage) {
         const char* stage;
         uint64_t seed;
         float boostRate;  // 0: a two-second boost, 1: five seconds
+        int timePresses;  // 2: at half speed, a step of half the length
     };
     // Seeds whose selected craft climbs away, and on Rock Belt one whose craft the spin tips
     // back onto Flint.
     const Case cases[] = {
-        {"blue_marble", 7, 0.0f}, {"blue_marble", 7, 1.0f}, {"twin_worlds", 7, 0.0f},
-        {"twin_worlds", 7, 1.0f}, {"rock_belt", 1, 0.0f},   {"rock_belt", 5, 1.0f},
-        {"rock_belt", 7, 0.0f},   {"moon_harbor", 7, 0.0f}, {"moon_harbor", 7, 1.0f},
+        {"blue_marble", 7, 0.0f, 0}, {"blue_marble", 7, 1.0f, 0}, {"twin_worlds", 7, 0.0f, 0},
+        {"twin_worlds", 7, 1.0f, 0}, {"rock_belt", 1, 0.0f, 0},   {"rock_belt", 5, 1.0f, 0},
+        {"rock_belt", 7, 0.0f, 0},   {"moon_harbor", 7, 0.0f, 0}, {"moon_harbor", 7, 1.0f, 0},
+        {"blue_marble", 7, 1.0f, 2}, {"moon_harbor", 7, 0.0f, 2},
     };
-    constexpr int kChecked = 6 * 60;  // past the longest boost
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.stage) + " at boost rate " + std::to_string(c.boostRate));
-        const Flight flight(c.stage, c.seed, c.boostRate, kChecked + 601);
+        SCOPED_TRACE(std::string(c.stage) + " at boost rate " + std::to_string(c.boostRate) +
+                     (c.timePresses ? " at half speed" : ""));
+        // Frames (a step each) past the longest boost.
+        const int checkedFrames = (c.timePresses ? 12 : 6) * 60;
+        const Flight flight(c.stage, c.seed, c.boostRate, c.timePresses, checkedFrames + 601);
         ASSERT_FALSE(flight.frames.empty());
         int checked = 0;
-        for (size_t f = 0; f < std::min<size_t>(kChecked, flight.frames.size()); ++f) {
+        for (size_t f = 0; f < std::min<size_t>(checkedFrames, flight.frames.size()); ++f) {
             const Flight::Frame& frame = flight.frames[f];
             if (frame.end == Predicted_Path::End::Surface) {
                 ASSERT_GE(flight.gone, 0) << "frame " << f << " shows a ring on " << frame.impact
