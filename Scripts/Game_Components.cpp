@@ -106,6 +106,7 @@ void register_game_components(eng::ComponentRegistry& registry) {
     registry.add<Open_URL_CS>("Open_URL_CS");
     registry.add<ScreenShot>("ScreenShot");
     registry.add<Path_Prediction_CS>("Path_Prediction_CS");
+    registry.add_dump_member("path", Path_Prediction_CS::Dump);
     registry.add_dump_member("paused",
                              [](eng::World&) { return eng::Json(Game_Controller_CS::Is_Paused); });
     // The live options, as the members they are stored with.

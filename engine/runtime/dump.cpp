@@ -49,8 +49,10 @@ Json make_dump(World& world, const DumpSections& sections) {
     dump["objects"] = std::move(objects);
     dump["texts"] = Json::object();
     dump["time_scale"] = world.time().time_scale();
+    // A member with nothing to say (null) is left out, so a dump holds only what is there.
     for (const auto& [key, section] : sections)
-        dump[key] = section(world);
+        if (Json value = section(world); !value.is_null())
+            dump[key] = std::move(value);
     return dump;
 }
 

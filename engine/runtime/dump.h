@@ -13,7 +13,8 @@
 
 namespace eng {
 
-// Members added to a dump beside the engine core's, by key.
+// Members added to a dump beside the engine core's, by key; one whose function returns null
+// is left out of that dump.
 using DumpSections = std::map<std::string, std::function<Json(World&)>>;
 
 Json make_dump(World& world, const DumpSections& sections = {});
