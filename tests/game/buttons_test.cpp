@@ -189,6 +189,32 @@ TEST_F(Buttons, AKeyPressTriggersItsButtonsActionOnce) {
     EXPECT_EQ(recorder().calls.size(), 2u) << "nothing else ran";
 }
 
+// A key presses its button as a finger would, but holds no finger: a finger that holds the
+// button (slid off it onto free screen) stays held through the key's press and release, so it
+// never turns the view.
+TEST_F(Buttons, AKeyLeavesTheFingerThatHoldsItsButton) {
+    const Touch_Event_Listener_CS& listener = widget<Touch_Event_Listener_CS>("HUD/Launch_Button");
+    auto free_fingers = [] {
+        std::vector<int> ids;
+        for (const eng::Touch& t : Touch_Observer_CS::instance->free_touches())
+            ids.push_back(t.fingerId);
+        return ids;
+    };
+    step([](eng::InputState& in) { down(in, 500, kLaunch); });
+    step([](eng::InputState& in) { move(in, 500, {640.0f, 650.0f}); });
+    ASSERT_EQ(listener.fingerID, 500);
+    for (bool press : {true, false}) {
+        SCOPED_TRACE(press ? "key down" : "key up");
+        key(General_Settings_CS::launchKeyCode, press);
+        step([](eng::InputState& in) { move(in, 500, {700.0f, 650.0f}); });
+        EXPECT_EQ(listener.fingerID, 500);
+        EXPECT_TRUE(free_fingers().empty()) << "the finger on the button is not free";
+    }
+    step([](eng::InputState& in) { up(in, 500); });
+    EXPECT_EQ(listener.fingerID, -1);
+    EXPECT_EQ(recorder().count("launch"), 1) << "the key's press; the finger went up off it";
+}
+
 TEST_F(Buttons, KeysPressNoButtonThatIsNotShown) {
     widget<eng::Canvas>("HUD").set_enabled(false);
     key(General_Settings_CS::launchKeyCode, true);
