@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Scripts/Confirm_Window_CS.h"
 #include "Scripts/FPS_Counter_CS.h"
 #include "Scripts/Time_Scale_Controller_CS.h"
@@ -100,13 +102,16 @@ TEST_F(Hud, TheFrameCounterShowsNothingForHalfASecondAndCountsWhilePaused) {
         {1.0f / 60.0f, 60, FPS_Counter_CS::kFastColor},
         {1.0f / 45.0f, 45, FPS_Counter_CS::kFairColor},  // 0.75 of the target
         {1.0f / 30.0f, 30, FPS_Counter_CS::kSlowColor},
+        // Stalls: real time, not the frame time the clocks clamp to a third of a second.
+        {0.5f, 2, FPS_Counter_CS::kSlowColor},
+        {1.0f, 1, FPS_Counter_CS::kSlowColor},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
         // Long enough for a refresh that counts only frames of this case.
-        headless.frames(static_cast<int>(1.1f / c.frameTime), c.frameTime);
+        headless.frames(std::max(2, static_cast<int>(1.1f / c.frameTime)), c.frameTime);
         ASSERT_TRUE(text->text.ends_with(" FPS")) << text->text;
-        EXPECT_NEAR(std::stoi(text->text), c.shown, 1) << text->text;
+        EXPECT_NEAR(std::stoi(text->text), c.shown, c.shown > 2 ? 1 : 0) << text->text;
         EXPECT_EQ(text->color, c.color) << text->text;
     }
     EXPECT_EQ(world.time().time_scale(), 0.0f) << "it all ran paused";
