@@ -119,6 +119,8 @@ int main(int argc, char** argv) {
     int exitCode = options.headless ? run_headless(engine, scene, script, recorder, options)
                                     : run_presented(engine, scene, script, recorder, options);
     recorder.finish();
+    if (exitCode == 0 && engine.load_failed())
+        exitCode = 1;
     if (exitCode == 0 && eng::stop_signal() != 0)
         exitCode = 128 + eng::stop_signal();
     return exitCode;

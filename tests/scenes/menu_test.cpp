@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -141,6 +143,69 @@ TEST(Menu, EveryStageAndTheMenuOpenBehindAFader) {
         headless.frames(70);
         EXPECT_EQ(image->color.w, 0.0f);
         EXPECT_EQ(headless.engine().mixer()->master_volume(), 1.0f);
+    }
+}
+
+// A stage that fails to load leaves the player on the menu, not on a black screen: the menu
+// comes back afresh, fades in, works, and says on screen, in the player's language, that the
+// scene could not be opened and what is wrong where. A broken menu leaves the loader showing
+// it. The engine notes the failure for the run's exit code.
+TEST(Menu, AStageThatFailsToLoadLeavesTheMenuFadedInWithTheError) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        const char* file;  // replaced in a copy of the content
+        const char* text;
+        const char* language;
+        const char* screen;    // the scene the player is left on
+        const char* headline;  // the first line of the error
+        const char* says;
+    };
+    const Case cases[] = {
+        // Refused as it is read (the menu stays as it was, faded out) ...
+        {"unreadable", "scenes/blue_marble.json", R"({"format": 1, "objects": [{"name": 3}]})",
+         "English", "menu", "The scene could not be opened.", "blue_marble.json"},
+        // ... or half made (the menu was gone already).
+        {"half made", "scenes/blue_marble.json",
+         R"({"format": 1, "objects": [{"name": "Registry", "components": [{"type": "Debris_Manager_CS", "Limit_Sqr_Distance": "far"}]}]})",
+         "Japanese", "menu", "シーンを開けませんでした。", "Limit_Sqr_Distance"},
+        {"no menu", "build.json", R"({"scenes": ["loader"]})", "English", "loader",
+         "The scene could not be opened.", "no scene at build index 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path content = fs::temp_directory_path() / "broken_content";
+        fs::remove_all(content);
+        fs::copy(test::content_root(), content, fs::copy_options::recursive);
+        std::ofstream(content / c.file, std::ios::trunc) << c.text;
+        test::HeadlessEngine headless(0, content.string());
+        eng::World& world = headless.world();
+        world.input().system_language = c.language;
+        headless.load("loader");
+        eng::InputScript script;
+        std::string error;
+        ASSERT_TRUE(script.parse("30 tap Stage_Launch_Button\n", "script", error)) << error;
+        headless.play(script, 180);  // the press, the fade-out, the failed load, the fade-in
+        EXPECT_TRUE(headless.engine().load_failed());
+        ASSERT_EQ(world.scene_name(), c.screen);
+        const std::string path =
+            std::string(c.screen == std::string("menu") ? "Menu_UI" : "Loader_UI") +
+            "/Load_Error_Text";
+        const eng::Text* shown = world.find(path)->get_component<eng::Text>();
+        EXPECT_TRUE(shown->enabled());
+        EXPECT_TRUE(shown->text.starts_with(std::string(c.headline) + "\n")) << shown->text;
+        EXPECT_NE(shown->text.find(c.says), std::string::npos) << shown->text;
+        if (c.screen != std::string("menu"))
+            continue;
+        EXPECT_EQ(fade_alpha(world), 0.0f) << "faded back in";
+        EXPECT_EQ(world.time().time_scale(), 1.0f);
+        const std::string title = text(world, "Menu_UI/Stage_Title_Text");
+        ASSERT_TRUE(
+            script.parse(std::to_string(headless.runner().frame()) + " tap Stage_Next_Button\n",
+                         "script", error))
+            << error;
+        headless.play(script, 3);
+        EXPECT_NE(text(world, "Menu_UI/Stage_Title_Text"), title) << "the menu's buttons work";
     }
 }
 

@@ -23,10 +23,10 @@ void prepare_registry() {
     reset_game_statics();
 }
 
-HeadlessEngine::HeadlessEngine(uint64_t seed) {
+HeadlessEngine::HeadlessEngine(uint64_t seed, const std::string& contentRoot) {
     prepare_registry();
     eng::EngineConfig config;
-    config.contentRoot = content_root();
+    config.contentRoot = contentRoot;
     config.headless = true;
     config.seed = seed;
     engine_ = std::make_unique<eng::Engine>(config);

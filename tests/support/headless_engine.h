@@ -24,7 +24,8 @@ void prepare_registry();
 // A headless engine for one test; game statics are reset when it is made.
 class HeadlessEngine {
 public:
-    explicit HeadlessEngine(uint64_t seed = 0);
+    // On the shipped content, or on a content folder of the test's own.
+    explicit HeadlessEngine(uint64_t seed = 0, const std::string& contentRoot = content_root());
     eng::Engine& engine() { return *engine_; }
     eng::World& world() { return engine_->world(); }
     eng::PhysicsWorld& physics() { return engine_->physics(); }
