@@ -214,13 +214,8 @@ TEST_F(Launching, EveryPressOfOneFrameCountsTheBodiesThePressesBeforeItMade) {
         EXPECT_EQ(limit.color, Debris_Launcher_Manager_CS::kRefusedTextColor)
             << "the presses beyond the limit were refused";
         EXPECT_NE(limitColor, Debris_Launcher_Manager_CS::kRefusedTextColor);
-        const eng::AudioSource& sound = *controls->game_object().get_component<eng::AudioSource>();
-        std::string error;
-        const eng::AudioClip* refusal =
-            eng::load_audio_clip(headless.engine().content(), "sounds/limit.wav", error);
-        ASSERT_NE(refusal, nullptr) << error;
         if (c.heard) {
-            EXPECT_TRUE(world.service<eng::Mixer>()->is_playing(sound, *refusal));
+            EXPECT_TRUE(test::plays(headless.engine(), controls->game_object(), "limit"));
         }
     }
 }

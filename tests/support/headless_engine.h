@@ -52,6 +52,10 @@ private:
 eng::GameObject* coasting_craft(eng::Engine& engine, eng::Vec3 at, eng::Vec3 velocity,
                                 const std::string& name = "Sat_A");
 
+// True while the audio source of `object` plays the shipped sound `sound` (content/sounds),
+// as its clip or a one-shot.
+bool plays(eng::Engine& engine, const eng::GameObject& object, const std::string& sound);
+
 // Sets a registered component's scene field from JSON text, as a scene file would
 // (references resolve from the scene root). Fails the test on a bad value.
 void set_field(eng::Component& component, const std::string& field, const std::string& json);
