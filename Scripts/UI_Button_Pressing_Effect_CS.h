@@ -1,9 +1,9 @@
 #pragma once
 // Press feedback of an on-screen game button: it shrinks to 90 % of its rest scale while held
-// and grows back to it when let go (the rest scale is the one the button had when this
-// started, or the one the tablet layout gave it after), on real time (so it also moves while the
-// game is paused), with a click on press. On a desktop the key bound to the button's action presses
-// the button as a finger would, action included.
+// and grows back to it when let go, on real time (so it also moves while the game is paused),
+// with a click on press. The rest scale is the one the button had when this started, or the
+// one the tablet layout gave it after. On a desktop the key bound to the button's action
+// presses the button as a finger would, action included.
 
 #include <string>
 
