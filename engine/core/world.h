@@ -102,7 +102,8 @@ public:
     // `scene` is a scene name or a build index written in decimal.
     void request_scene_load(std::string scene) { pendingScene_ = std::move(scene); }
     // The error of the last requested load that failed (it names file, object and field; the
-    // scene in play stays); empty once the game has taken it, or if none failed.
+    // engine then brings back the scene that was in play); empty once the game has taken it,
+    // or if none failed.
     const std::string& failed_scene_load() const { return failedSceneLoad_; }
     void set_failed_scene_load(std::string error) { failedSceneLoad_ = std::move(error); }
     using SceneLoader = std::function<void(World&, const std::string&)>;
