@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fuzzes one content reader for a while: tools/fuzz.sh TARGET SECONDS [libFuzzer options...]
+# Fuzzes one content reader, or the game playing a script, for a while:
+#   tools/fuzz.sh TARGET SECONDS [libFuzzer options...]
 #   TARGET: scene, template, deck, input_script, play, layers or preferences
 #   (play plays each script that parses on a shipped stage, for at most 240 frames)
 # Builds the fuzz build (build-fuzz: clang, libFuzzer, AddressSanitizer and
