@@ -8,7 +8,9 @@
 
 void Data_Load_Manager_CS::start() {
     Load();
-    world().request_scene_load("1");
+    // Brought back because the menu failed to load: the error shows, and it is not tried again.
+    if (world().failed_scene_load().empty())
+        world().request_scene_load("1");
 }
 
 void Data_Load_Manager_CS::Load() {

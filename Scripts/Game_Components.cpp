@@ -49,6 +49,7 @@
 #include "Scripts/UI_Debris_Marker_CS.h"
 #include "Scripts/UI_Fade_Control_CS.h"
 #include "Scripts/UI_License_Pages_CS.h"
+#include "Scripts/UI_Load_Error_CS.h"
 #include "Scripts/UI_Log_Control_CS.h"
 #include "Scripts/UI_Switch_Language_CS.h"
 #include "engine/io/registry.h"
@@ -103,6 +104,7 @@ void register_game_components(eng::ComponentRegistry& registry) {
     registry.add<Option_Manager_CS>("Option_Manager_CS");
     registry.add<UI_License_Pages_CS>("UI_License_Pages_CS");
     registry.add<UI_Switch_Language_CS>("UI_Switch_Language_CS");
+    registry.add<UI_Load_Error_CS>("UI_Load_Error_CS");
     registry.add<Open_URL_CS>("Open_URL_CS");
     registry.add<ScreenShot>("ScreenShot");
     registry.add<Path_Prediction_CS>("Path_Prediction_CS");

@@ -159,6 +159,9 @@ int main(int argc, char** argv) {
                                     : run_presented(engine, scene, script, recorder, options);
     if (!recorder.finish() && exitCode == kExitDone)
         exitCode = kExitWriteFailed;
+    // A stage that failed to load while the game went on (the player was shown the error).
+    if (exitCode == kExitDone && engine.load_failed())
+        exitCode = kExitLoadFailed;
     // A stop that came while the run went on, or while a stage was being read (which gave up
     // the read), ends it as stopped.
     if ((exitCode == kExitDone || exitCode == kExitLoadFailed) && eng::stop_signal() != 0)

@@ -28,6 +28,7 @@ constexpr float kMaxDb = 20.0f;
 struct ChannelInfo {
     const Mixer* mixer = nullptr;
     Ref<AudioSource> source;
+    const AudioClip* clip = nullptr;
     int group = -1;
     float scale = 1.0f;
     bool mainClip = false;
@@ -407,6 +408,7 @@ int Mixer::play(AudioSource& source, const AudioClip& clip, bool loop, float vol
     ChannelInfo& info = d.channels()[channel];
     info.mixer = this;
     info.source.reset(&source);
+    info.clip = &clip;
     info.group = group_index(source.outputGroup);
     info.scale = volumeScale;
     info.mainClip = mainClip;
@@ -436,6 +438,17 @@ bool Mixer::is_playing(const AudioSource& source) const {
     for (int c = 0; c < static_cast<int>(d.channels().size()); ++c) {
         const ChannelInfo& info = d.channels()[c];
         if (info.mixer == this && info.mainClip && info.source.get() == &source && Mix_Playing(c))
+            return true;
+    }
+    return false;
+}
+
+bool Mixer::is_playing(const AudioSource& source, const AudioClip& clip) const {
+    AudioDevice& d = device();
+    for (int c = 0; c < static_cast<int>(d.channels().size()); ++c) {
+        const ChannelInfo& info = d.channels()[c];
+        if (info.mixer == this && info.clip == &clip && info.source.get() == &source &&
+            Mix_Playing(c))
             return true;
     }
     return false;

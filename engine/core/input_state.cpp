@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/core/log.h"
+
 namespace eng {
 
 namespace {
@@ -85,6 +87,12 @@ void InputState::touch_down(int finger, Vec2 position) {
     }
     Touch* t = find(finger);
     if (!t) {
+        if (touches_.size() >= kMaxTouches) {
+            if (!std::exchange(saidFull_, true))
+                log("input: more than {} fingers down at once; the others are ignored",
+                    kMaxTouches);
+            return;
+        }
         touches_.push_back({finger, position, Vec2(0.0f), TouchPhase::Began});
         return;
     }

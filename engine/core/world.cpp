@@ -277,6 +277,8 @@ void World::frame(float unscaledDelta) {
     time_.delta_ = dt * time_.timeScale_;
     time_.time_ += time_.delta_;
     time_.unscaledTime_ += dt;
+    if (std::isfinite(unscaledDelta) && unscaledDelta > 0.0f)
+        time_.realTime_ += unscaledDelta;
     ++time_.frameCount_;
     for (System* s : systems_)
         s->begin_frame();

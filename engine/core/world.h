@@ -129,6 +129,11 @@ public:
     void set_scene_name(std::string name) { sceneName_ = std::move(name); }
     // `scene` is a scene name or a build index written in decimal.
     void request_scene_load(std::string scene) { pendingScene_ = std::move(scene); }
+    // The error of the last requested load that failed (it names file, object and field; the
+    // engine then brings back the scene that was in play); empty once the game has taken it,
+    // or if none failed.
+    const std::string& failed_scene_load() const { return failedSceneLoad_; }
+    void set_failed_scene_load(std::string error) { failedSceneLoad_ = std::move(error); }
     using SceneLoader = std::function<void(World&, const std::string&)>;
     void set_scene_loader(SceneLoader loader) { sceneLoader_ = std::move(loader); }
 
@@ -231,6 +236,7 @@ private:
     Application app_;
     std::string sceneName_;
     std::string pendingScene_;
+    std::string failedSceneLoad_;
     SceneLoader sceneLoader_;
     bool anyDestroyed_ = false;
 };

@@ -68,9 +68,24 @@ Engine::Engine(EngineConfig config)
         world_->provide<RenderSettings>(&renderSettings_);
         world_->provide<Preferences>(&preferences_);
         world_->provide<StageHistory>(&stage_);
-        world_->set_scene_loader([this](World&, const std::string& scene) {
+        world_->set_scene_loader([this](World& world, const std::string& scene) {
+            const std::string inPlay = world.scene_name();
             std::string error;
-            if (!load_scene(scene, error))
+            if (load_scene(scene, error)) {
+                broughtBack_ = false;
+                return;
+            }
+            log("{}", error);
+            loadFailed_ = true;
+            world.set_failed_scene_load(std::move(error));
+            // The scene that was in play comes back, started afresh: the failed load may have
+            // emptied the world, and the scene was perhaps leaving (faded out, buttons locked).
+            // Not again for a scene that was itself brought back, so that a scene asking for
+            // the broken one as it starts does not go round for ever.
+            if (broughtBack_ || inPlay.empty())
+                return;
+            broughtBack_ = true;
+            if (!load_scene(inPlay, error))
                 log("{}", error);
         });
 #ifdef ORBIT_HAVE_UI

@@ -178,26 +178,53 @@ TEST(CommandLine, HelpNamesEveryFlagAndVersionSaysWhichGame) {
     EXPECT_EQ(out.rfind("orbit_sandbox ", 0), 0u) << out;
 }
 
-TEST(CommandLine, ABrokenOrEndlessLayerMatrixStopsTheRunWithExitOne) {
-    for (const bool fifo : {false, true}) {
-        SCOPED_TRACE(fifo ? "a FIFO" : "a broken file");
-        const fs::path content = fs::temp_directory_path() / "broken_layers";
+TEST(CommandLine, AnEndlessLayerMatrixStopsTheRunWithExitOne) {
+    const fs::path content = fs::temp_directory_path() / "fifo_layers";
+    fs::remove_all(content);
+    fs::copy(test::content_root(), content, fs::copy_options::recursive);
+    const fs::path layers = content / "physics_layers.json";
+    fs::remove(layers);
+    ASSERT_EQ(mkfifo(layers.c_str(), 0600), 0);
+    std::string out;
+    EXPECT_EQ(run("--headless --frames 5 --content " + content.string(), &out), 1);
+    EXPECT_NE(out.find("physics_layers.json: not a regular file (a FIFO)"), std::string::npos)
+        << out;
+    fs::remove_all(content);
+}
+
+// Content that fails to load ends the run with exit code 1 and a message naming the file,
+// whether it fails at the start or a scene fails later, from the menu or after the loader.
+TEST(CommandLine, ContentThatFailsToLoadEndsTheRunWithExitOne) {
+    struct Case {
+        const char* name;
+        const char* file;  // replaced in a copy of the content
+        const char* text;
+        const char* args;  // "--input" takes a script that presses the menu's launch
+        const char* says;
+    };
+    const Case cases[] = {
+        {"layers", "physics_layers.json", R"({"ignore": [[0, 40]]})", "--frames 5",
+         "physics_layers.json"},
+        // The menu's launch opens the first stage, which is broken: the menu comes back.
+        {"stage", "scenes/blue_marble.json", R"({"format": 1, "objects": [{"name": 3}]})",
+         "--scene loader --frames 200 --input", "blue_marble.json"},
+        {"menu", "build.json", R"({"scenes": ["loader"]})", "--frames 30",
+         "no scene at build index 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path content = fs::temp_directory_path() / (std::string("broken_") + c.name);
         fs::remove_all(content);
         fs::copy(test::content_root(), content, fs::copy_options::recursive);
-        const fs::path layers = content / "physics_layers.json";
-        if (fifo) {
-            fs::remove(layers);
-            ASSERT_EQ(mkfifo(layers.c_str(), 0600), 0);
-        } else {
-            std::ofstream(layers, std::ios::trunc) << R"({"ignore": [[0, 40]]})";
-        }
+        std::ofstream(content / c.file, std::ios::trunc) << c.text;
+        const fs::path launch = fs::temp_directory_path() / "launch.txt";
+        std::ofstream(launch) << "30 tap Stage_Launch_Button\n";
+        std::string args = std::string("--headless --content ") + content.string() + " " + c.args;
+        if (args.ends_with("--input"))
+            args += " " + launch.string();
         std::string out;
-        EXPECT_EQ(run("--headless --frames 5 --content " + content.string(), &out), 1);
-        EXPECT_NE(out.find(fifo ? "physics_layers.json: not a regular file (a FIFO)"
-                                : "physics_layers.json"),
-                  std::string::npos)
-            << out;
-        fs::remove_all(content);
+        EXPECT_EQ(run(args, &out), 1);
+        EXPECT_NE(out.find(c.says), std::string::npos) << out;
     }
 }
 
