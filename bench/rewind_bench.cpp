@@ -3,22 +3,26 @@
 // go; then the stage is put back as its newest snapshot at or before ten seconds ago holds it,
 // and played again from there (no drawing, no sound). The play runs on past the five minutes
 // (less than a snapshot interval) until ten seconds back lies just before a snapshot: the
-// most frames a rewind plays again. The wall time of that frame, replay included, is reported
-// once, with what the snapshots cost:
+// most frames a rewind plays again. What every snapshot of the play cost, the first ones
+// included, and the wall time of the rewind's frame, replay included, are reported:
 //
+//   snapshots kept=K mb_each=M take_ms_median=T take_ms_max=X
+//   stage_memory peak_mb=P region_mb=R prepare_ms_max=Q
 //   rewind frames_replayed=N bodies=B seconds=S
-//   snapshots kept=K mb_each=M take_ms=T
 //
-// Without snapshots (a sanitizer build) the stage is played from its start, which costs what
-// the whole stage has cost so far.
+// mb_each is the largest snapshot's size; prepare_ms_max the most a frame spent making a
+// snapshot's room ready ahead. Without snapshots (no stage memory) the stage is played from its
+// start, which costs what the whole stage has cost so far.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Scripts/Game_Components.h"
 #include "Scripts/General_Settings_CS.h"
@@ -34,6 +38,13 @@ namespace {
 constexpr long kPlayFrames = 5 * 60 * 60;  // five minutes at 60 frames a second
 constexpr double kRewindSeconds = 10.0;
 constexpr long kSnapshotEvery = 240;  // the history's default
+
+std::vector<double> gTakes, gPrepares;
+size_t gLargest = 0;
+void note_time(double seconds, size_t bytes) {
+    (bytes ? gTakes : gPrepares).push_back(seconds * 1000.0);
+    gLargest = std::max(gLargest, bytes);
+}
 
 void BM_RewindTenSecondsAfterFiveMinutesAtTheLimit(benchmark::State& state) {
     const std::unique_ptr<eng::Engine> stage = bench::load_stage("blue_marble", 4);  // 1,000
@@ -57,19 +68,26 @@ void BM_RewindTenSecondsAfterFiveMinutesAtTheLimit(benchmark::State& state) {
     runner.set_script(&script);
     eng::StageHistory& history = engine.stage_history();
     history.set_snapshots(kSnapshotEvery, 6);
-    for (long frame = 0; frame < played; ++frame)
+    eng::stage_memory::set_time_observer(note_time);
+    size_t peak = 0;
+    for (long frame = 0; frame < played; ++frame) {
         runner.step();
+        peak = std::max(peak, eng::stage_memory::used());
+    }
+    eng::stage_memory::set_time_observer(nullptr);
     {
-        // Timed into room a snapshot already had, as the history reuses its oldest's.
-        eng::stage_memory::Snapshot probe;
-        eng::stage_memory::take(probe);
-        const auto start = std::chrono::steady_clock::now();
-        eng::stage_memory::take(probe);
-        const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count();
-        std::printf("snapshots kept=%zu mb_each=%.1f take_ms=%.1f\n", history.snapshots(),
-                    static_cast<double>(probe.region.size()) / (1 << 20), ms);
+        std::vector<double> takes = gTakes;
+        std::sort(takes.begin(), takes.end());
+        const double median = takes.empty() ? 0.0 : takes[takes.size() / 2];
+        const double most = takes.empty() ? 0.0 : takes.back();
+        const double prepare =
+            gPrepares.empty() ? 0.0 : *std::max_element(gPrepares.begin(), gPrepares.end());
+        std::printf("snapshots kept=%zu mb_each=%.1f take_ms_median=%.2f take_ms_max=%.2f\n",
+                    history.snapshots(), static_cast<double>(gLargest) / (1 << 20), median, most);
+        std::printf("stage_memory peak_mb=%.1f region_mb=%.0f prepare_ms_max=%.2f takes=%zu\n",
+                    static_cast<double>(peak) / (1 << 20),
+                    static_cast<double>(eng::stage_memory::size()) / (1 << 20), prepare,
+                    gTakes.size());
     }
     const int bodies = engine.physics().body_count();
     for (auto _ : state) {

@@ -57,7 +57,16 @@ Engine::Engine(EngineConfig config)
     // The sounds synthesised by this build, for a content folder that does not hold them.
     content_.set_generated_root(ORBIT_GENERATED_CONTENT_DIR);
 #endif
-    if (stage_memory::reserve()) {
+    // The build list first: it says how much memory the game's stages need.
+    std::string error;
+    if (!content_.load_build_list(error))
+        startupError_ = error;
+    size_t stageBytes = config_.stageMemoryBytes;
+    if (stageBytes == 0)
+        stageBytes = content_.stage_memory_bytes();
+    if (stageBytes == 0)
+        stageBytes = stage_memory::kDefaultBytes;
+    if (stage_memory::reserve(stageBytes)) {
         detail::HandleTable::keep_with_stage();
         Random::keep_with_stage();
     }
@@ -107,9 +116,6 @@ Engine::Engine(EngineConfig config)
 #endif
     for (const auto& [key, member] : content_.registry().dump_members())
         dumpSections_[key] = member;
-    std::string error;
-    if (!content_.load_build_list(error))
-        startupError_ = error;
     // A content folder without a layer matrix lets every layer collide; a broken one is an
     // error, not a silent fallback to that.
     const std::string layers = content_.path("physics_layers.json");

@@ -125,8 +125,10 @@ void StageHistory::frame_done(bool alone) {
         return;
     const long frame = frames();
     if (frame == 0 || frame % snapshotEvery_ != 0 ||
-        (!snapshots_.empty() && snapshots_.back().frame >= frame))
+        (!snapshots_.empty() && snapshots_.back().frame >= frame)) {
+        stage_memory::prepare_room();  // the next one's room, a little every frame
         return;
+    }
     stage_memory::Outside outside;
     Snapshot s;
     if (snapshots_.size() >= snapshotsKept_) {
