@@ -111,11 +111,7 @@ thread_local bool tStage = false;
 // Functions' statics being made on this thread (the runtime's guards).
 thread_local int tStatics = 0;
 
-#ifdef ORBIT_STAGE_ASAN
-std::atomic<int> gCheckOnTake{1};
-#else
 std::atomic<int> gCheckOnTake{-1};  // -1: as the environment says
-#endif
 
 struct Kept {
     void* at;
@@ -306,9 +302,12 @@ bool reserve(size_t bytes, Form asked) {
         gRegion.form = Form::none;
         return false;
     }
+    // The allocator's state is never poisoned; all the rest is until handed out.
+    const size_t top = (sizeof(Heap) + kAlign - 1) / kAlign * kAlign;
+    unpoison(base, top);
     Heap& h = heap();
     std::memset(&h, 0, sizeof h);
-    h.top = (sizeof(Heap) + kAlign - 1) / kAlign * kAlign;
+    h.top = top;
     poison(base + h.top, gRegion.committed - h.top);
     return true;
 }
@@ -543,11 +542,12 @@ namespace {
 
 constexpr size_t kPreparePerCall = size_t{256} << 10;
 
-// Rooms of dropped snapshots and the one made ready ahead, for the next snapshots.
+// Rooms of dropped snapshots and the one made ready ahead, for the next snapshots. Never
+// destroyed: snapshots dropped during static destruction give their rooms back to it.
 constinit std::mutex gRoomsMutex;
 std::vector<Room*>& spare_rooms() {
-    static std::vector<Room*> rooms;
-    return rooms;
+    static auto* const rooms = new std::vector<Room*>();
+    return *rooms;
 }
 
 // What a room is made for a region with `top` bytes in use: room to grow before the next.

@@ -139,8 +139,8 @@ struct Stray {
 std::vector<Stray> strays();
 // Whether strays() can look on this system (it finds none where it cannot).
 bool strays_seen();
-// Every take() looks for strays first and stops the program naming them, when set (the default
-// in sanitizer builds, and with ORBIT_STAGE_CHECKS=1 in the environment).
+// Every take() looks for strays first and stops the program naming them, when set (by default
+// when ORBIT_STAGE_CHECKS=1 is in the environment).
 void set_check_on_take(bool check);
 
 // Every operator new so far (region and heap), for the benches that count allocations.

@@ -303,8 +303,9 @@ TEST(StageMemoryDeathTest, UsesOfBlocksTheStageNoLongerHoldsAreReported) {
     EXPECT_DEATH(
         {
             sm::Scope stage;
-            auto* block = static_cast<volatile char*>(::operator new(200));
-            ::operator delete(const_cast<char*>(block));
+            // Through a pointer the compiler cannot follow, as a stale one held elsewhere.
+            char* volatile block = static_cast<char*>(::operator new(200));
+            ::operator delete(block);
             block[10] = 1;
         },
         "use-after-poison");
