@@ -557,7 +557,7 @@ size_t room_for(size_t top) {
 }
 // How much of a spare room should be ready: the region as it is and a little growth.
 size_t ready_for(size_t top) {
-    return std::min(round_up(top + top / 4 + (size_t{1} << 20), kPage), gRegion.size);
+    return std::min(round_up(top + top / 8 + (size_t{1} << 20), kPage), gRegion.size);
 }
 
 Room* make_room(size_t capacity) {
