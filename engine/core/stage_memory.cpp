@@ -44,10 +44,10 @@ constexpr size_t kPage = size_t{64} << 10;
 // The least region worth having: the allocator's own state and a little stage.
 constexpr size_t kLeastBytes = size_t{4} << 20;
 
-// Block sizes: every 16 bytes up to 256, then four sizes a doubling. A freed block waits in
-// its size's list for the next request of that size.
+// Block sizes: every 16 bytes up to 256, then four sizes a doubling, the largest within what a
+// size_t holds. A freed block waits in its size's list for the next request of that size.
 constexpr int kSmallClasses = 16;
-constexpr int kClasses = kSmallClasses + 4 * 34;
+constexpr int kClasses = kSmallClasses + 4 * (sizeof(size_t) >= 8 ? 34 : 23);
 
 constexpr size_t class_size(int c) {
     if (c < kSmallClasses)
