@@ -70,8 +70,20 @@ void BM_RewindTenSecondsAfterFiveMinutesAtTheLimit(benchmark::State& state) {
     history.set_snapshots(kSnapshotEvery, 6);
     eng::stage_memory::set_time_observer(note_time);
     size_t peak = 0;
+    // Each frame's wall time, the snapshot's own cost taken out: those of the last frames before
+    // a snapshot and the one after (where its copy is made ahead), and the others.
+    std::vector<double> near, far;
     for (long frame = 0; frame < played; ++frame) {
+        const size_t takes = gTakes.size();
+        const auto start = std::chrono::steady_clock::now();
         runner.step();
+        double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        if (gTakes.size() > takes)
+            ms -= gTakes.back();
+        const long phase = (frame + 1) % kSnapshotEvery;
+        (phase == 0 || phase >= kSnapshotEvery - 32 || phase == 1 ? near : far).push_back(ms);
         peak = std::max(peak, eng::stage_memory::used());
     }
     eng::stage_memory::set_time_observer(nullptr);
@@ -84,6 +96,17 @@ void BM_RewindTenSecondsAfterFiveMinutesAtTheLimit(benchmark::State& state) {
             gPrepares.empty() ? 0.0 : *std::max_element(gPrepares.begin(), gPrepares.end());
         std::printf("snapshots kept=%zu mb_each=%.1f take_ms_median=%.2f take_ms_max=%.2f\n",
                     history.snapshots(), static_cast<double>(gLargest) / (1 << 20), median, most);
+        auto median_of = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v.empty() ? 0.0 : v[v.size() / 2];
+        };
+        auto most_of = [](const std::vector<double>& v) {
+            return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end());
+        };
+        std::printf(
+            "frames near_snapshot_ms_median=%.2f near_snapshot_ms_max=%.2f "
+            "other_ms_median=%.2f other_ms_max=%.2f\n",
+            median_of(near), most_of(near), median_of(far), most_of(far));
         std::printf("stage_memory peak_mb=%.1f region_mb=%.0f prepare_ms_max=%.2f takes=%zu\n",
                     static_cast<double>(peak) / (1 << 20),
                     static_cast<double>(eng::stage_memory::size()) / (1 << 20), prepare,

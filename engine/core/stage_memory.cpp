@@ -255,6 +255,9 @@ ORBIT_UNPOISONED void region_free(void* p) {
     heap().free[c] = node;
 }
 
+// Sets up the tracking of writes a copy ahead needs (stage_memory's snapshots, below).
+void start_tracking();
+
 size_t round_up(size_t bytes, size_t step) {
     return bytes > SIZE_MAX - step ? 0 : (bytes + step - 1) / step * step;
 }
@@ -309,6 +312,7 @@ bool reserve(size_t bytes, Form asked) {
     std::memset(&h, 0, sizeof h);
     h.top = top;
     poison(base + h.top, gRegion.committed - h.top);
+    start_tracking();
     return true;
 }
 
@@ -601,6 +605,22 @@ Room* take_spare(size_t top) {
     return room;
 }
 
+// The spare room with `bytes` of room whose pages are most made ready, if there is one.
+Room* take_spare_holding(size_t bytes) {
+    std::lock_guard lock(gRoomsMutex);
+    auto& rooms = spare_rooms();
+    auto best = rooms.end();
+    for (auto it = rooms.begin(); it != rooms.end(); ++it)
+        if ((*it)->capacity >= bytes &&
+            (best == rooms.end() || (*it)->prepared > (*best)->prepared))
+            best = it;
+    if (best == rooms.end())
+        return nullptr;
+    Room* room = *best;
+    rooms.erase(best);
+    return room;
+}
+
 void give_spare(Room* room) {
     if (!room)
         return;
@@ -613,6 +633,156 @@ void observe(std::chrono::steady_clock::time_point start, size_t bytes) {
     if (auto* observer = gTimeObserver.load(std::memory_order_relaxed))
         observer(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
                  bytes);
+}
+
+}  // namespace
+
+// --- a snapshot's copy spread over the frames before it ---
+//
+// Over the last frames before a snapshot is due, the region is copied into a spare room a
+// piece a frame, each piece made read-only just before it is copied; the first write to a page
+// since (a fault) marks the page and makes it writable again. The snapshot then copies only
+// the pages marked and what the region grew by: its state is the frame's, exactly. Pages not
+// written stay read-only after it (making them all writable again at once costs more than
+// the snapshot's copy): a later first write to one makes just that page writable.
+
+namespace {
+
+#ifdef ORBIT_STAGE_ASAN
+constexpr bool kCopyAhead = false;  // the sanitizer handles faults itself, and poisons pages
+#else
+constexpr bool kCopyAhead = true;
+#endif
+constexpr long kAheadFrames = 30;
+constexpr size_t kLeastAheadPiece = size_t{256} << 10;
+
+struct Ahead {
+    Room* room = nullptr;  // being filled; not among the spares meanwhile
+    // Bytes from the region's start that may hold read-only pages (while a copy ahead is
+    // active, all of them copied but for the piece at hand).
+    std::atomic<size_t> guarded{0};
+    std::atomic<bool> active{false};
+    bool tracking = false;  // the fault handler is set up
+    size_t copied = 0;      // bytes from the region's start copied into the room
+    size_t page = 0;
+    std::atomic<uint8_t>* written = nullptr;  // a page each: written since it was copied
+};
+constinit Ahead gAhead;
+
+bool copies_ahead() {
+    return kCopyAhead && gRegion.form == Form::reserved && gAhead.tracking;
+}
+
+// On any thread, in a signal handler: nothing but atomics and the system's protect call.
+bool on_write(void* address) {
+    const auto* at = static_cast<const std::byte*>(address);
+    if (at < gRegion.base || at >= gRegion.base + gAhead.guarded.load(std::memory_order_acquire))
+        return false;
+    const size_t page = static_cast<size_t>(at - gRegion.base) / gAhead.page;
+    gAhead.written[page].store(1, std::memory_order_relaxed);
+    return platform::protect(gRegion.base + page * gAhead.page, gAhead.page, true);
+}
+
+void start_tracking() {
+    // ORBIT_STAGE_COPY_AHEAD=0: every snapshot copied whole, in its frame (to compare).
+    const char* env = std::getenv("ORBIT_STAGE_COPY_AHEAD");
+    if (!kCopyAhead || gRegion.form != Form::reserved || !platform::tracks_writes() ||
+        (env && std::strcmp(env, "0") == 0))
+        return;
+    gAhead.page = platform::page_size();
+    const size_t pages = gRegion.size / gAhead.page;
+    gAhead.written =
+        static_cast<std::atomic<uint8_t>*>(std::calloc(pages, sizeof(std::atomic<uint8_t>)));
+    if (gAhead.written) {
+        gAhead.tracking = true;
+        platform::on_write_fault(on_write);
+    }
+}
+
+// Stops a copy ahead, its room a spare; with `writable`, every page is made writable again
+// (before the region is written wholesale). gMutex held.
+void cancel_ahead(bool writable) {
+    if (writable && gAhead.guarded.load() > 0) {
+        platform::protect(gRegion.base, gAhead.guarded.load(), true);
+        gAhead.guarded.store(0);
+    }
+    if (!gAhead.active.load(std::memory_order_relaxed))
+        return;
+    gAhead.active.store(false, std::memory_order_release);
+    give_spare(std::exchange(gAhead.room, nullptr));
+}
+
+// One piece more of the copy, `frames` frames before the snapshot. gMutex held.
+void advance_ahead(long frames) {
+    const size_t top = heap().top;
+    if (!gAhead.active.load(std::memory_order_relaxed)) {
+        Room* room = take_spare_holding(ready_for(top));
+        if (!room)
+            room = make_room(room_for(top));
+        if (!room)
+            return;
+        const size_t pages = std::min(gRegion.size / gAhead.page, top / gAhead.page + 2);
+        for (size_t i = 0; i < pages; ++i)
+            gAhead.written[i].store(0, std::memory_order_relaxed);
+        gAhead.room = room;
+        gAhead.copied = 0;
+        gAhead.active.store(true, std::memory_order_release);
+    }
+    Room& room = *gAhead.room;
+    const size_t from = gAhead.copied;
+    const size_t end = std::min(round_up(top, gAhead.page), gRegion.committed);
+    if (end > room.capacity) {
+        cancel_ahead(false);  // the stage outgrew the room
+        return;
+    }
+    if (from >= end)
+        return;
+    size_t piece = (end - from + static_cast<size_t>(std::max(frames, 1L)) - 1) /
+                   static_cast<size_t>(std::max(frames, 1L));
+    piece = std::min(end - from, round_up(std::max(piece, kLeastAheadPiece), gAhead.page));
+    // Read-only first, then copied: a write between the two is marked, and copied again.
+    if (gAhead.guarded.load() < from + piece)
+        gAhead.guarded.store(from + piece, std::memory_order_release);
+    if (!platform::protect(gRegion.base + from, piece, false)) {
+        cancel_ahead(true);
+        return;
+    }
+    std::memcpy(room.data + from, gRegion.base + from, piece);
+    gAhead.copied = from + piece;
+    room.prepared = std::max(room.prepared, from + piece);
+}
+
+// The snapshot from the copy ahead: the pages written since their copy, and the region's
+// growth. False (the copy ahead stopped) when it cannot serve. gMutex held.
+bool finish_ahead(Room*& room, size_t top) {
+    if (!gAhead.active.load(std::memory_order_relaxed))
+        return false;
+    if (gAhead.room->capacity < top) {
+        cancel_ahead(false);
+        return false;
+    }
+    std::byte* to = gAhead.room->data;
+    const size_t guarded = std::min(gAhead.copied, top);
+    const size_t page = gAhead.page;
+    for (size_t i = 0; i * page < guarded;) {
+        if (!gAhead.written[i].load(std::memory_order_relaxed)) {
+            ++i;
+            continue;
+        }
+        size_t j = i + 1;
+        while (j * page < guarded && gAhead.written[j].load(std::memory_order_relaxed))
+            ++j;
+        const size_t at = i * page;
+        std::memcpy(to + at, gRegion.base + at, std::min(j * page, guarded) - at);
+        i = j;
+    }
+    if (top > guarded)
+        std::memcpy(to + guarded, gRegion.base + guarded, top - guarded);
+    gAhead.active.store(false, std::memory_order_release);
+    give_spare(room);
+    room = std::exchange(gAhead.room, nullptr);
+    room->prepared = std::max(room->prepared, top);
+    return true;
 }
 
 }  // namespace
@@ -643,8 +813,10 @@ void take(Snapshot& out) {
     Outside outside;
     std::lock_guard lock(gMutex);
     const size_t top = gRegion.base ? heap().top : 0;
-    if (top) {
-        Room* room = out.room_;
+    Room* room = out.room_;
+    if (top && finish_ahead(room, top)) {
+        out.room_ = room;
+    } else if (top) {
         if (!room || room->prepared < top) {
             // Its own room would take fresh pages: a spare made ready ahead serves, else its
             // own if large enough, else a new one (fresh pages all, the cost this avoids).
@@ -679,6 +851,7 @@ void restore(const Snapshot& snapshot) {
     std::lock_guard lock(gMutex);
     if (!gRegion.base || snapshot.empty())
         return;
+    cancel_ahead(true);
     unpoison(gRegion.base, std::max(heap().top, snapshot.size_));
     copy_region(gRegion.base, snapshot.room_->data, snapshot.size_);
     poison_what_is_free();
@@ -726,6 +899,26 @@ void prepare_room() {
         return;
     prepare(*room, ready, kPreparePerCall);
     give_spare(room);
+    observe(start, 0);
+}
+
+void prepare_snapshot(long frames) {
+    if (!available())
+        return;
+    if (!copies_ahead() || frames > kAheadFrames) {
+        {
+            std::lock_guard lock(gMutex);
+            cancel_ahead(false);  // not due so soon after all
+        }
+        prepare_room();
+        return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    {
+        Outside outside;
+        std::lock_guard lock(gMutex);
+        advance_ahead(frames);
+    }
     observe(start, 0);
 }
 

@@ -22,7 +22,13 @@
 // memory from the heap, and no further snapshot is taken (available() turns false).
 //
 // A copy holds the region's used part plus the bytes of the few process-wide objects that
-// stage state lives in, which their owners register with keep_with_stage.
+// stage state lives in, which their owners register with keep_with_stage. Where the system
+// tracks writes (a reserved region), the copy is made ahead over the last frames before a
+// snapshot is due, each piece made read-only as it is copied and marked by its first write
+// since; the snapshot then copies only the pages marked (prepare_snapshot). Pages of the
+// region may so be read-only at any time: the program's own first write makes a page writable
+// again, but a system call asked to write into the stage's memory (a file read into a stage's
+// buffer) would fail, so such reads go to memory outside (an Outside).
 //
 // In an AddressSanitizer build free and unused blocks of the region are poisoned, so a use of
 // one is reported as with the ordinary heap.
@@ -124,7 +130,11 @@ void restore(const Snapshot& snapshot);
 // call): one spare room with its pages taken, large enough for the region's used part and then
 // some. Called after every frame of a stage that takes snapshots.
 void prepare_room();
-// Called with each take's wall time and bytes, and each prepare_room's wall time (bytes 0),
+// As prepare_room, knowing the next snapshot is `frames` frames away: over the last few frames
+// before it, where the system tracks writes (a reserved region), the region is copied ahead
+// into the room a piece a frame, and the snapshot then copies only the pages written since.
+void prepare_snapshot(long frames);
+// Called with each take's wall time and bytes, and each prepare's wall time (bytes 0),
 // while set (a bench); none by default.
 void set_time_observer(void (*observer)(double seconds, size_t bytes));
 

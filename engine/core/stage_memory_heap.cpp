@@ -15,4 +15,18 @@ bool commit(void*, size_t) {
 
 void release_space(void*, size_t) {}
 
+bool tracks_writes() {
+    return false;
+}
+
+size_t page_size() {
+    return 4096;
+}
+
+bool protect(void*, size_t, bool) {
+    return false;
+}
+
+void on_write_fault(bool (*)(void*)) {}
+
 }  // namespace eng::stage_memory::platform

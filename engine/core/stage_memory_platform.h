@@ -16,6 +16,15 @@ void* reserve_space(size_t bytes);
 bool commit(void* at, size_t bytes);
 void release_space(void* at, size_t bytes);
 
+// Write tracking in a reservation: pages made read-only, and a write to one handed to a
+// handler that may make it writable again. False where the system cannot (nothing is done).
+bool tracks_writes();
+size_t page_size();
+bool protect(void* at, size_t bytes, bool writable);
+// `handler(address)` is called on every fault; it returns true when it made the write that
+// faulted possible, false to let the fault go on as it would have.
+void on_write_fault(bool (*handler)(void* address));
+
 // Calls `found` for every pointer-sized word in the program's writable globals and in the
 // calling thread's thread-locals whose value lies in [from, to). False where the system gives
 // no way to find them (nothing is called then).

@@ -126,7 +126,9 @@ void StageHistory::frame_done(bool alone) {
     const long frame = frames();
     if (frame == 0 || frame % snapshotEvery_ != 0 ||
         (!snapshots_.empty() && snapshots_.back().frame >= frame)) {
-        stage_memory::prepare_room();  // the next one's room, a little every frame
+        // The next one's room, a little every frame.
+        stage_memory::prepare_snapshot(frame == 0 ? snapshotEvery_
+                                                  : snapshotEvery_ - frame % snapshotEvery_);
         return;
     }
     stage_memory::Outside outside;

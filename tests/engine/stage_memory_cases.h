@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/kept_buffers.h"
@@ -133,6 +135,51 @@ TEST(StageMemory, ARoutinePutBackResumesWhereItWasAtTheSnapshot) {
     world->frame(1.0f / 60.0f);
     EXPECT_EQ(c->ticks, atSnapshot + 1);
     delete world;
+}
+
+// A snapshot whose copy was made ahead, over frames in which the stage went on writing (where
+// the system tracks writes; elsewhere the same snapshot is copied whole), holds the stage as
+// it was when taken: pages written after their piece was copied, from this thread and another,
+// blocks made since, and what the region grew by.
+TEST(StageMemory, ASnapshotCopiedAheadHoldsTheStageAsItWasWhenTaken) {
+    if (!sm::reserve())
+        GTEST_SKIP() << "no stage memory in this build";
+    constexpr size_t kBig = size_t{6} << 20;  // over several pieces
+    sm::Scope stage;
+    auto* big = static_cast<unsigned char*>(::operator new(kBig));
+    std::memset(big, 1, kBig);
+    auto* names = new std::vector<std::string>(100, std::string(64, 'a'));
+    for (long frames = 5; frames >= 1; --frames) {
+        sm::prepare_snapshot(frames);
+        const auto mark = static_cast<unsigned char>(10 + frames);
+        for (size_t at = static_cast<size_t>(frames) * 4096; at < kBig; at += kBig / 7)
+            big[at] = mark;
+        (*names)[static_cast<size_t>(frames)] = std::string(64, static_cast<char>('a' + frames));
+        names->push_back(std::string(64, 'n'));
+        std::thread([&] { big[kBig - 1 - static_cast<size_t>(frames)] = 77; }).join();
+    }
+    std::vector<unsigned char> bigThen;
+    std::vector<std::string> namesThen;
+    {
+        sm::Outside outside;
+        bigThen.assign(big, big + kBig);
+        namesThen = *names;
+    }
+    sm::Snapshot snapshot;
+    sm::take(snapshot);
+    std::memset(big, 9, kBig);
+    names->assign(3, "later");
+
+    sm::restore(snapshot);
+    const auto differs = std::mismatch(big, big + kBig, bigThen.begin());
+    EXPECT_EQ(differs.first, big + kBig) << "first byte differing at " << differs.first - big;
+    EXPECT_EQ(*names, namesThen);
+    // Every page is writable again, here and on another thread.
+    std::memset(big, 3, kBig);
+    std::thread([&] { big[12345] = 4; }).join();
+    EXPECT_EQ(big[12345], 4);
+    delete names;
+    ::operator delete(big);
 }
 
 // --- functions' statics first made inside a stage, after a snapshot: the snapshot put back
