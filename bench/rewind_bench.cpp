@@ -7,12 +7,14 @@
 // included, and the wall time of the rewind's frame, replay included, are reported:
 //
 //   snapshots kept=K mb_each=M take_ms_median=T take_ms_max=X
-//   stage_memory peak_mb=P region_mb=R prepare_ms_max=Q
+//   frames near_snapshot_ms_median=A near_snapshot_ms_max=B other_ms_median=C other_ms_max=D
+//   stage_memory peak_mb=P region_mb=R prepare_ms_max=Q takes=N
 //   rewind frames_replayed=N bodies=B seconds=S
 //
 // mb_each is the largest snapshot's size; prepare_ms_max the most a frame spent making a
-// snapshot's room ready ahead. Without snapshots (no stage memory) the stage is played from its
-// start, which costs what the whole stage has cost so far.
+// snapshot's room ready or copying it ahead; the frame times are without the snapshots' own.
+// Without snapshots (no stage memory) the stage is played from its start, which costs what
+// the whole stage has cost so far.
 
 #include <benchmark/benchmark.h>
 
