@@ -665,8 +665,13 @@ struct Ahead {
     bool tracking = false;  // the fault handler is set up
     size_t copied = 0;      // bytes from the region's start copied into the room
     size_t page = 0;
-    std::atomic<uint8_t>* written = nullptr;  // a page each: written since it was copied
+    std::atomic<uint8_t>* written = nullptr;  // a page each: kWritten, kBusy
 };
+// A page written since it was copied (its fault was caught); a page written in the last copy
+// ahead, left writable in this one (copying it again at the snapshot when it changed costs
+// less than the faults of pages written every frame).
+constexpr uint8_t kWritten = 1;
+constexpr uint8_t kBusy = 2;
 constinit Ahead gAhead;
 
 bool copies_ahead() {
@@ -679,7 +684,7 @@ bool on_write(void* address) {
     if (at < gRegion.base || at >= gRegion.base + gAhead.guarded.load(std::memory_order_acquire))
         return false;
     const size_t page = static_cast<size_t>(at - gRegion.base) / gAhead.page;
-    gAhead.written[page].store(1, std::memory_order_relaxed);
+    gAhead.written[page].fetch_or(kWritten, std::memory_order_relaxed);
     return platform::protect(gRegion.base + page * gAhead.page, gAhead.page, true);
 }
 
@@ -721,9 +726,12 @@ void advance_ahead(long frames) {
             room = make_room(room_for(top));
         if (!room)
             return;
+        // Pages written since the last snapshot are busy in this copy.
         const size_t pages = std::min(gRegion.size / gAhead.page, top / gAhead.page + 2);
-        for (size_t i = 0; i < pages; ++i)
-            gAhead.written[i].store(0, std::memory_order_relaxed);
+        for (size_t i = 0; i < pages; ++i) {
+            const uint8_t was = gAhead.written[i].load(std::memory_order_relaxed);
+            gAhead.written[i].store(was & kWritten ? kBusy : 0, std::memory_order_relaxed);
+        }
         gAhead.room = room;
         gAhead.copied = 0;
         gAhead.active.store(true, std::memory_order_release);
@@ -740,12 +748,24 @@ void advance_ahead(long frames) {
     size_t piece = (end - from + static_cast<size_t>(std::max(frames, 1L)) - 1) /
                    static_cast<size_t>(std::max(frames, 1L));
     piece = std::min(end - from, round_up(std::max(piece, kLeastAheadPiece), gAhead.page));
-    // Read-only first, then copied: a write between the two is marked, and copied again.
+    // Read-only first (but the busy pages), then copied: a write between the two is marked, and
+    // copied again.
     if (gAhead.guarded.load() < from + piece)
         gAhead.guarded.store(from + piece, std::memory_order_release);
-    if (!platform::protect(gRegion.base + from, piece, false)) {
-        cancel_ahead(true);
-        return;
+    const size_t page = gAhead.page;
+    for (size_t i = from / page, last = (from + piece) / page; i < last;) {
+        if (gAhead.written[i].load(std::memory_order_relaxed) & kBusy) {
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        for (; j < last && !(gAhead.written[j].load(std::memory_order_relaxed) & kBusy); ++j)
+            gAhead.written[j].store(0, std::memory_order_relaxed);
+        if (!platform::protect(gRegion.base + i * page, (j - i) * page, false)) {
+            cancel_ahead(true);
+            return;
+        }
+        i = j;
     }
     std::memcpy(room.data + from, gRegion.base + from, piece);
     gAhead.copied = from + piece;
@@ -764,18 +784,32 @@ bool finish_ahead(Room*& room, size_t top) {
     std::byte* to = gAhead.room->data;
     const size_t guarded = std::min(gAhead.copied, top);
     const size_t page = gAhead.page;
-    for (size_t i = 0; i * page < guarded;) {
-        if (!gAhead.written[i].load(std::memory_order_relaxed)) {
-            ++i;
+    // The pages marked, and the busy ones that changed since their copy: copied again, and
+    // busy in the next copy ahead; the others not.
+    size_t run = 0, runs = 0;  // pages to copy: [run, run + runs)
+    auto flush = [&] {
+        if (runs) {
+            const size_t at = run * page;
+            std::memcpy(to + at, gRegion.base + at, std::min(runs * page, guarded - at));
+        }
+        runs = 0;
+    };
+    for (size_t i = 0; i * page < guarded; ++i) {
+        const uint8_t state = gAhead.written[i].load(std::memory_order_relaxed);
+        const size_t at = i * page;
+        const bool copy = (state & kWritten) ||
+                          ((state & kBusy) && std::memcmp(to + at, gRegion.base + at,
+                                                          std::min(page, guarded - at)) != 0);
+        gAhead.written[i].store(copy ? kWritten : 0, std::memory_order_relaxed);
+        if (!copy) {
+            flush();
             continue;
         }
-        size_t j = i + 1;
-        while (j * page < guarded && gAhead.written[j].load(std::memory_order_relaxed))
-            ++j;
-        const size_t at = i * page;
-        std::memcpy(to + at, gRegion.base + at, std::min(j * page, guarded) - at);
-        i = j;
+        if (!runs)
+            run = i;
+        ++runs;
     }
+    flush();
     if (top > guarded)
         std::memcpy(to + guarded, gRegion.base + guarded, top - guarded);
     gAhead.active.store(false, std::memory_order_release);

@@ -149,31 +149,38 @@ TEST(StageMemory, ASnapshotCopiedAheadHoldsTheStageAsItWasWhenTaken) {
     auto* big = static_cast<unsigned char*>(::operator new(kBig));
     std::memset(big, 1, kBig);
     auto* names = new std::vector<std::string>(100, std::string(64, 'a'));
-    for (long frames = 5; frames >= 1; --frames) {
-        sm::prepare_snapshot(frames);
-        const auto mark = static_cast<unsigned char>(10 + frames);
-        for (size_t at = static_cast<size_t>(frames) * 4096; at < kBig; at += kBig / 7)
-            big[at] = mark;
-        (*names)[static_cast<size_t>(frames)] = std::string(64, static_cast<char>('a' + frames));
-        names->push_back(std::string(64, 'n'));
-        std::thread([&] { big[kBig - 1 - static_cast<size_t>(frames)] = 77; }).join();
-    }
-    std::vector<unsigned char> bigThen;
-    std::vector<std::string> namesThen;
-    {
-        sm::Outside outside;
-        bigThen.assign(big, big + kBig);
-        namesThen = *names;
-    }
-    sm::Snapshot snapshot;
-    sm::take(snapshot);
-    std::memset(big, 9, kBig);
-    names->assign(3, "later");
+    // Twice: the second copy ahead leaves the pages written in the first writable, and finds
+    // at the snapshot which of them changed.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first snapshot" : "second snapshot");
+        for (long frames = 5; frames >= 1; --frames) {
+            sm::prepare_snapshot(frames);
+            const auto mark = static_cast<unsigned char>(10 * round + frames);
+            const size_t step = kBig / (7 + static_cast<size_t>(round));
+            for (size_t at = static_cast<size_t>(frames) * 4096; at < kBig; at += step)
+                big[at] = mark;
+            (*names)[static_cast<size_t>(frames)] =
+                std::string(64, static_cast<char>('a' + frames + round));
+            names->push_back(std::string(64, 'n'));
+            std::thread([&] { big[kBig - 1 - static_cast<size_t>(frames)] = mark; }).join();
+        }
+        std::vector<unsigned char> bigThen;
+        std::vector<std::string> namesThen;
+        {
+            sm::Outside outside;
+            bigThen.assign(big, big + kBig);
+            namesThen = *names;
+        }
+        sm::Snapshot snapshot;
+        sm::take(snapshot);
+        std::memset(big, 9, kBig);
+        names->assign(3, "later");
 
-    sm::restore(snapshot);
-    const auto differs = std::mismatch(big, big + kBig, bigThen.begin());
-    EXPECT_EQ(differs.first, big + kBig) << "first byte differing at " << differs.first - big;
-    EXPECT_EQ(*names, namesThen);
+        sm::restore(snapshot);
+        const auto differs = std::mismatch(big, big + kBig, bigThen.begin());
+        EXPECT_EQ(differs.first, big + kBig) << "first byte differing at " << differs.first - big;
+        EXPECT_EQ(*names, namesThen);
+    }
     // Every page is writable again, here and on another thread.
     std::memset(big, 3, kBig);
     std::thread([&] { big[12345] = 4; }).join();
