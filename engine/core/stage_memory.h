@@ -31,7 +31,8 @@
 // buffer) would fail, so such reads go to memory outside (an Outside).
 //
 // In an AddressSanitizer build free and unused blocks of the region are poisoned, so a use of
-// one is reported as with the ordinary heap.
+// one is reported as with the ordinary heap; snapshots there are copied whole, in their frame
+// (the sanitizer catches faults itself).
 
 #include <cstddef>
 #include <cstdint>
