@@ -40,6 +40,13 @@ public:
     // An empty buffer with room for at least `room` elements: the smallest kept one that has
     // it, or else a new one reserved to `room` (made with the rest of its batch).
     Buffer take(size_t room) {
+        // Only to a caller allocating where the keeper's buffers lie: a stage's object holding
+        // a buffer from outside would lose it, or keep it freed, when a snapshot is put back.
+        if (stage_memory::in_stage() != stage_memory::owns(this)) {
+            Buffer b;
+            b.reserve(room);
+            return b;
+        }
         std::lock_guard lock(mutex_);
         const auto it = std::lower_bound(spares_.begin(), spares_.end(), room, has_less_room);
         if (it != spares_.end()) {

@@ -462,6 +462,16 @@ bool ContentLibrary::load_build_list(std::string& error) {
         }
         buildList_.push_back(s.get<std::string>());
     }
+    stageMemoryBytes_ = 0;
+    if (doc.contains("stage_memory_mb")) {
+        const Json& mb = doc["stage_memory_mb"];
+        if (!mb.is_number_unsigned() || mb.get<uint64_t>() == 0 ||
+            mb.get<uint64_t>() > (uint64_t{1} << 20) || mb.get<uint64_t>() > (SIZE_MAX >> 20)) {
+            error = file + ": \"stage_memory_mb\" must be a whole number of MiB, 1 to 1048576";
+            return false;
+        }
+        stageMemoryBytes_ = static_cast<size_t>(mb.get<uint64_t>()) << 20;
+    }
     return true;
 }
 

@@ -55,7 +55,16 @@ Engine::Engine(EngineConfig config)
     // The sounds synthesised by this build, for a content folder that does not hold them.
     content_.set_generated_root(ORBIT_GENERATED_CONTENT_DIR);
 #endif
-    stage_memory::reserve();
+    // The build list first: it says how much memory the game's stages need.
+    std::string error;
+    if (!content_.load_build_list(error))
+        startupError_ = error;
+    size_t stageBytes = config_.stageMemoryBytes;
+    if (stageBytes == 0)
+        stageBytes = content_.stage_memory_bytes();
+    if (stageBytes == 0)
+        stageBytes = stage_memory::kDefaultBytes;
+    stage_memory::reserve(stageBytes);
     {
         // What the stage's snapshots hold: the world (with everything the stage owns: its
         // handle table, its random source, its keepers and lists), its physics and its UI.
@@ -119,9 +128,6 @@ Engine::Engine(EngineConfig config)
 #endif
     for (const auto& [key, member] : content_.registry().dump_members())
         dumpSections_[key] = member;
-    std::string error;
-    if (!content_.load_build_list(error))
-        startupError_ = error;
     // A content folder without a layer matrix lets every layer collide; a broken one is an
     // error, not a silent fallback to that.
     const std::string layers = content_.path("physics_layers.json");

@@ -28,6 +28,9 @@ struct EngineConfig {
     uint64_t seed = 0;
     // Where the preferences store keeps its file; empty keeps them in memory, never written.
     std::string preferencesFolder = config_folder();
+    // Bytes of the stage's memory (stage_memory.h) the process reserves with its first engine;
+    // 0 takes what the content's build list says, else stage_memory::kDefaultBytes.
+    size_t stageMemoryBytes = 0;
 };
 
 class Engine {

@@ -134,7 +134,7 @@ std::vector<long> StageHistory::snapshot_frames() const {
 size_t StageHistory::snapshot_bytes() const {
     size_t bytes = 0;
     for (const Snapshot& s : snapshots_)
-        bytes += s.memory.region.size();
+        bytes += s.memory.size();
     return bytes;
 }
 
@@ -144,8 +144,12 @@ void StageHistory::frame_done(bool alone) {
         return;
     const long frame = frames();
     if (frame == 0 || frame % snapshotEvery_ != 0 ||
-        (!snapshots_.empty() && snapshots_.back().frame >= frame))
+        (!snapshots_.empty() && snapshots_.back().frame >= frame)) {
+        // The next one's room, a little every frame.
+        stage_memory::prepare_snapshot(frame == 0 ? snapshotEvery_
+                                                  : snapshotEvery_ - frame % snapshotEvery_);
         return;
+    }
     stage_memory::Outside outside;
     // The room of the one the new snapshot makes unneeded, or of the one that goes to keep the
     // copies within their count and bytes, is reused: nothing that big is freed or taken from
@@ -156,8 +160,7 @@ void StageHistory::frame_done(bool alone) {
         s = std::move(snapshots_.back());
         snapshots_.pop_back();
     } else if (n >= snapshotsKept_ ||
-               (n > 0 &&
-                snapshot_bytes() + snapshots_.back().memory.region.size() > snapshotBytes_)) {
+               (n > 0 && snapshot_bytes() + snapshots_.back().memory.size() > snapshotBytes_)) {
         const size_t gone = thinning_victim(frame);
         s = std::move(snapshots_[gone]);
         snapshots_.erase(snapshots_.begin() + static_cast<long>(gone));

@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 
+#include "engine/core/stage_memory.h"
 #include "engine/io/content.h"
 #include "tests/support/headless_engine.h"
 
@@ -305,6 +306,42 @@ TEST_F(SceneFiles, ABuildIndexTooLongForANumberIsAnUnknownScene) {
     eng::World world;
     EXPECT_FALSE(eng::load_scene(world, content, std::string(400, '9'), error));
     EXPECT_NE(error.find("no scene at build index"), std::string::npos) << error;
+}
+
+TEST_F(SceneFiles, TheBuildListSaysHowMuchStageMemoryItsStagesNeed) {
+    const std::pair<const char*, size_t> cases[] = {
+        {"", 0},  // not said: the engine's default
+        {R"(, "stage_memory_mb": 128)", size_t{128} << 20},
+        {R"(, "stage_memory_mb": 0)", SIZE_MAX},
+        {R"(, "stage_memory_mb": -5)", SIZE_MAX},
+        {R"(, "stage_memory_mb": 1.5)", SIZE_MAX},
+        {R"(, "stage_memory_mb": "128")", SIZE_MAX},
+        {R"(, "stage_memory_mb": 99999999999)", SIZE_MAX},
+    };
+    for (auto [field, bytes] : cases) {
+        SCOPED_TRACE(field);
+        write("build.json", std::string(R"({"scenes": ["loader"])") + field + "}");
+        eng::ContentLibrary content(root.string());
+        std::string error;
+        const bool refused = bytes == SIZE_MAX;
+        EXPECT_EQ(content.load_build_list(error), !refused) << error;
+        if (refused) {
+            EXPECT_NE(error.find("stage_memory_mb"), std::string::npos) << error;
+        } else {
+            EXPECT_EQ(content.stage_memory_bytes(), bytes);
+        }
+    }
+}
+
+// The shipped stages' peak at the body limit is about 36 MiB (bench_rewind); the content asks
+// for room to spare, and the engine reserves what it asks.
+TEST(ShippedContent, TheStagesMemoryIsWhatTheContentAsks) {
+    test::HeadlessEngine headless;
+    const size_t asked = headless.engine().content().stage_memory_bytes();
+    EXPECT_GE(asked, size_t{96} << 20);
+    if (eng::stage_memory::available()) {
+        EXPECT_EQ(eng::stage_memory::size(), asked);
+    }
 }
 
 TEST(ShippedContent, EveryBuildSceneLoads) {
