@@ -6,6 +6,7 @@
 #include "Scripts/Option_Manager_CS.h"
 #include "Scripts/Path_Prediction_CS.h"
 #include "Scripts/Save_Data.h"
+#include "engine/core/stage_memory.h"
 #include "engine/core/world.h"
 #include "engine/runtime/stage_history.h"
 
@@ -56,6 +57,9 @@ void Game_Statics::take(std::vector<std::byte>& out) {
 
 void Game_Statics::put_back(const std::vector<std::byte>& from) {
     if (!g_playerKept) {
+        // The player's options of now outlive the stage that is put back: their copy must not
+        // lie in memory that a later snapshot put back would hand out again.
+        eng::stage_memory::Outside outside;
         std::vector<std::byte>& kept = player_now();
         kept.clear();
         visit_player([&](const char*, const auto& member, const auto&) { append(kept, member); });
