@@ -8,6 +8,7 @@
 
 #include "engine/core/beside.h"
 #include "engine/core/block_pool.h"
+#include "engine/core/stage_memory.h"
 
 namespace eng::detail {
 
@@ -26,6 +27,11 @@ uint32_t gSerials = 0;
 }  // namespace
 
 HandleTable::HandleTable() {
+    // The directory points at the tables of live worlds, which the engine makes before its
+    // stage's first snapshot and which live as long as the stage: no snapshot takes them away.
+    static const bool named =
+        (stage_memory::points_into_stage(&gDirectory, sizeof gDirectory), true);
+    (void)named;
     {
         const std::lock_guard lock(gDirectoryLock);
         for (uint32_t i = 0; i < kPlaces; ++i) {

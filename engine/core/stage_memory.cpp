@@ -113,16 +113,13 @@ thread_local int tStatics = 0;
 
 std::atomic<int> gCheckOnTake{-1};  // -1: as the environment says
 
-struct Kept {
-    void* at;
+// Globals that point into the region on purpose (points_into_stage).
+struct Pointing {
+    const void* at;
     size_t bytes;
-    uint64_t serial;
-    // As they were when kept: what a snapshot taken before then puts back (a list or a
-    // scratch buffer first used after it held nothing yet).
-    std::vector<std::byte> first;
 };
-std::vector<Kept>& kept() {
-    static std::vector<Kept> list;
+std::vector<Pointing>& pointing() {
+    static std::vector<Pointing> list;
     return list;
 }
 
@@ -354,17 +351,10 @@ bool owns(const void* p) {
     return gRegion.base && b >= gRegion.base && b < gRegion.base + gRegion.size;
 }
 
-void keep_with_stage(void* at, size_t bytes) {
+void points_into_stage(const void* at, size_t bytes) {
     Outside outside;
     std::lock_guard lock(gMutex);
-    const auto* b = static_cast<const std::byte*>(at);
-    static uint64_t serials = 0;
-    kept().push_back({at, bytes, ++serials, std::vector<std::byte>(b, b + bytes)});
-}
-
-void forget(void* at) {
-    std::lock_guard lock(gMutex);
-    std::erase_if(kept(), [at](const Kept& k) { return k.at == at; });
+    pointing().push_back({at, bytes});
 }
 
 // --- globals holding on to the stage's memory ---
@@ -378,10 +368,10 @@ void found_stray(const void* at, const void* value, void* context) {
     const auto* own = reinterpret_cast<const std::byte*>(&gRegion);
     if (a >= own && a < own + sizeof gRegion)
         return;
-    for (const Kept& k : kept()) {
+    for (const Pointing& k : pointing()) {
         const auto* from = static_cast<const std::byte*>(k.at);
         if (a >= from && a < from + k.bytes)
-            return;  // put back with every snapshot: it points where the stage did
+            return;  // at what outlives every snapshot
     }
     static_cast<StrayFinds*>(context)->out->push_back({at, value, {}});
 }
@@ -826,14 +816,11 @@ Snapshot::~Snapshot() {
 }
 
 Snapshot::Snapshot(Snapshot&& other) noexcept
-    : kept(std::move(other.kept)),
-      room_(std::exchange(other.room_, nullptr)),
-      size_(std::exchange(other.size_, 0)) {}
+    : room_(std::exchange(other.room_, nullptr)), size_(std::exchange(other.size_, 0)) {}
 
 Snapshot& Snapshot::operator=(Snapshot&& other) noexcept {
     if (this != &other) {
         give_spare(room_);
-        kept = std::move(other.kept);
         room_ = std::exchange(other.room_, nullptr);
         size_ = std::exchange(other.size_, 0);
     }
@@ -871,13 +858,6 @@ void take(Snapshot& out) {
         room->prepared = std::max(room->prepared, top);
     }
     out.size_ = top;
-    out.kept.resize(kept().size());
-    for (size_t i = 0; i < kept().size(); ++i) {
-        const Kept& k = kept()[i];
-        out.kept[i].serial = k.serial;
-        out.kept[i].bytes.assign(static_cast<const std::byte*>(k.at),
-                                 static_cast<const std::byte*>(k.at) + k.bytes);
-    }
     observe(start, top);
 }
 
@@ -889,13 +869,6 @@ void restore(const Snapshot& snapshot) {
     unpoison(gRegion.base, std::max(heap().top, snapshot.size_));
     copy_region(gRegion.base, snapshot.room_->data, snapshot.size_);
     poison_what_is_free();
-    for (const Kept& k : kept()) {
-        const std::byte* bytes = k.first.data();
-        for (const Snapshot::Kept& s : snapshot.kept)
-            if (s.serial == k.serial)
-                bytes = s.bytes.data();
-        std::memcpy(k.at, bytes, k.bytes);
-    }
 }
 
 void prepare_room() {

@@ -21,8 +21,8 @@
 // the region is one block of the ordinary heap. A stage that outgrows it goes on with its
 // memory from the heap, and no further snapshot is taken (available() turns false).
 //
-// A copy holds the region's used part plus the bytes of the few process-wide objects that
-// stage state lives in, which their owners register with keep_with_stage. Where the system
+// A copy holds the region's used part and nothing else: what a stage's state lives in is made
+// in the region and reached through the engine's world. Where the system
 // tracks writes (a reserved region), the copy is made ahead over the last frames before a
 // snapshot is due, each piece made read-only as it is copied and marked by its first write
 // since; the snapshot then copies only the pages marked (prepare_snapshot). Pages of the
@@ -89,10 +89,10 @@ private:
 bool in_stage();
 bool owns(const void* p);
 
-// `bytes` at `at` are copied with every snapshot and put back with it.
-void keep_with_stage(void* at, size_t bytes);
-// No longer: `at` is going away.
-void forget(void* at);
+// The `bytes` at `at` (a global) point into the region on purpose, at things made before the
+// stage's first snapshot that live as long as the stage (the handle directory's worlds): a
+// snapshot put back never takes those away, and strays() passes over them.
+void points_into_stage(const void* at, size_t bytes);
 
 // A copy of the stage's memory. Its room is kept when it is dropped, for the next snapshot to
 // be taken into without the system first handing out fresh pages.
@@ -109,23 +109,17 @@ public:
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
 
-    struct Kept {
-        uint64_t serial;  // which keep_with_stage call
-        std::vector<std::byte> bytes;
-    };
-    std::vector<Kept> kept;
-
 private:
     friend void take(Snapshot& out);
     friend void restore(const Snapshot& snapshot);
     struct Room* room_ = nullptr;
     size_t size_ = 0;
 };
-// Copies the region's used part and the kept bytes into `out` (reusing its room, or a room
+// Copies the region's used part into `out` (reusing its room, or a room
 // made ready by prepare_room when its own is too small).
 void take(Snapshot& out);
 // Puts a snapshot back: every block allocated in the region since is gone, every block freed
-// since is back, and the kept bytes are as they were.
+// since is back.
 void restore(const Snapshot& snapshot);
 // Does a little of the work a coming snapshot needs (at most a quarter of a MiB of fresh pages a
 // call): one spare room with its pages taken, large enough for the region's used part and then
@@ -140,7 +134,7 @@ void prepare_snapshot(long frames);
 void set_time_observer(void (*observer)(double seconds, size_t bytes));
 
 // A pointer into the region held where a snapshot does not reach: in a global or a
-// thread-local of the calling thread outside what keep_with_stage keeps. A snapshot put back
+// thread-local of the calling thread outside what points_into_stage names. A snapshot put back
 // can hand the memory it points to out again while the global still uses it.
 struct Stray {
     const void* at;     // the global holding it

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/core/kept_buffers.h"
@@ -66,38 +67,38 @@ TEST(StageMemory, BlocksOfEverySizeAndAlignmentComeFromTheRegionAndAreReused) {
 TEST(StageMemory, ASnapshotPutsBackWhatTheStageHeldAndForgetsWhatCameAfter) {
     if (!sm::reserve())
         GTEST_SKIP() << "no stage memory in this build";
-    static int counter = 0;  // process-wide, kept with the stage
-    static std::vector<std::string>* held = nullptr;
-    static const bool kept = (sm::keep_with_stage(&counter, sizeof counter),
-                              sm::keep_with_stage(&held, sizeof held), true);
-    (void)kept;
+    // The stage's state is made in its memory, as the engine makes its world, and reached from
+    // outside by one pointer that every snapshot leaves good.
+    struct State {
+        int counter = 0;
+        std::vector<std::string> held;
+    };
     sm::Scope stage;
-    held = new std::vector<std::string>{"a name longer than a short string holds", "b"};
-    counter = 1;
+    auto* state = new State{1, {"a name longer than a short string holds", "b"}};
     sm::Snapshot snapshot;
     sm::take(snapshot);
 
     // After the snapshot: the list grows past its room, strings are freed and made, a block
     // allocated, the counter moves.
     for (int i = 0; i < 100; ++i)
-        held->push_back("another string long enough to need room of its own #" + std::to_string(i));
-    held->erase(held->begin());
+        state->held.push_back("another string long enough to need room of its own #" +
+                              std::to_string(i));
+    state->held.erase(state->held.begin());
     auto* later = new std::string(300, 'x');
-    counter = 99;
+    state->counter = 99;
 
     sm::restore(snapshot);
-    EXPECT_EQ(counter, 1);
-    ASSERT_EQ(held->size(), 2u);
-    EXPECT_EQ((*held)[0], "a name longer than a short string holds");
-    EXPECT_EQ((*held)[1], "b");
+    EXPECT_EQ(state->counter, 1);
+    ASSERT_EQ(state->held.size(), 2u);
+    EXPECT_EQ(state->held[0], "a name longer than a short string holds");
+    EXPECT_EQ(state->held[1], "b");
     (void)later;  // gone with the restore: its block is free again
     // What is made now does not land on what the snapshot held.
     std::vector<std::string> fresh(50, std::string(200, 'y'));
-    held->push_back("after");
-    EXPECT_EQ((*held)[0], "a name longer than a short string holds");
+    state->held.push_back("after");
+    EXPECT_EQ(state->held[0], "a name longer than a short string holds");
     EXPECT_EQ(fresh.back(), std::string(200, 'y'));
-    delete held;
-    held = nullptr;
+    delete state;
 }
 
 // A routine is a coroutine frame: put back with its stage, it resumes where it was then.
@@ -299,6 +300,7 @@ TEST(StageMemory, StaticsFirstMadeInsideAStageOutliveItsSnapshotsPutBack) {
 // --- globals that hold on to the stage's memory anyway are found ---
 
 std::vector<int>* gHeldByAGlobal = nullptr;
+std::vector<int>* gPointingOnPurpose = nullptr;  // at what lives as long as the stage
 thread_local std::vector<int> tScratch;
 
 bool stray_at(const void* from, size_t bytes) {
@@ -323,11 +325,11 @@ TEST(StageMemory, GlobalsAndThreadLocalsHoldingTheStagesMemoryAreFound) {
     }
     EXPECT_TRUE(stray_at(&gHeldByAGlobal, sizeof gHeldByAGlobal));
     EXPECT_TRUE(stray_at(&tScratch, sizeof tScratch));
-    // What a snapshot keeps is put back with it: no stray.
-    sm::keep_with_stage(&gHeldByAGlobal, sizeof gHeldByAGlobal);
-    EXPECT_FALSE(stray_at(&gHeldByAGlobal, sizeof gHeldByAGlobal));
-    sm::forget(&gHeldByAGlobal);
-    delete gHeldByAGlobal;
+    // A global named as pointing into the stage on purpose is no stray.
+    sm::points_into_stage(&gPointingOnPurpose, sizeof gPointingOnPurpose);
+    gPointingOnPurpose = std::exchange(gHeldByAGlobal, nullptr);
+    EXPECT_FALSE(stray_at(&gPointingOnPurpose, sizeof gPointingOnPurpose));
+    delete std::exchange(gPointingOnPurpose, nullptr);
     gHeldByAGlobal = nullptr;
     tScratch = std::vector<int>();
     EXPECT_FALSE(stray_at(&gHeldByAGlobal, sizeof gHeldByAGlobal));
