@@ -1,9 +1,7 @@
 #include "Scripts/Data_Save_Manager_CS.h"
 
-#include <nlohmann/json.hpp>
-
-#include "Scripts/Data_Load_Manager_CS.h"
 #include "Scripts/General_Settings_CS.h"
+#include "Scripts/Rewind_Control_CS.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/io/preferences.h"
@@ -19,11 +17,13 @@ void Data_Save_Manager_CS::on_application_quit() {
 
 void Data_Save_Manager_CS::Save() {
     eng::Preferences* preferences = world().service<eng::Preferences>();
-    if (!preferences)
+    // Played again by a rewind, the options are those of a past moment, and they were saved
+    // then.
+    if (!preferences || Rewind_Control_CS::Replaying(world()))
         return;
     // Options the player never saw in this run must not replace the ones they chose.
-    if (!Data_Load_Manager_CS::loaded_this_start()) {
-        if (preferences->has_key(kSaveKey)) {
+    if (!Save_Data::loaded_this_start()) {
+        if (preferences->has_key(Save_Data::kSaveKey)) {
             if (!unreadLogged)
                 eng::log(
                     "Options not saved: this run did not start from the loader, so the "
@@ -32,22 +32,14 @@ void Data_Save_Manager_CS::Save() {
             unreadLogged = true;
             return;
         }
-        Data_Load_Manager_CS::mark_loaded();
+        Save_Data::mark_loaded();
     }
     Save_Data data;
     data.Saved_Option_Data = General_Settings_CS::Current_Option_Data;
-    preferences->set_string(kSaveKey, to_json_text(data));
-    preferences->set_string(kPathKey, General_Settings_CS::Show_Predicted_Path ? "true" : "false");
+    preferences->set_string(Save_Data::kSaveKey, Save_Data::to_json_text(data));
+    preferences->set_string(Save_Data::kPathKey,
+                            General_Settings_CS::Show_Predicted_Path ? "true" : "false");
     std::string error;
     if (!preferences->save(error))
         eng::log("Options not saved: {}", error);
-}
-
-std::string Data_Save_Manager_CS::to_json_text(const Save_Data& data) {
-    nlohmann::ordered_json options = nlohmann::ordered_json::object();
-    visit_option_members(*data.Saved_Option_Data,
-                         [&](const char* name, const auto& value) { options[name] = value; });
-    nlohmann::ordered_json record = nlohmann::ordered_json::object();
-    record["Saved_Option_Data"] = std::move(options);
-    return record.dump();
 }

@@ -16,6 +16,14 @@ void Debris_Booster_Control_CS::fixed_update() {
     count += world().time().fixed_step();
 }
 
+Debris_Rotation_Control_CS* Debris_Booster_Control_CS::spin() const {
+    return rotationScript.get();
+}
+
+Debris_Rocket_Control_CS* Debris_Booster_Control_CS::rocket() const {
+    return rocketScript.get();
+}
+
 void Debris_Booster_Control_CS::Boost_Finished() {
     if (Debris_Rotation_Control_CS* spin = rotationScript.get())
         spin->Boost_Finished();

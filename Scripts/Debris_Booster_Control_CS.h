@@ -17,6 +17,13 @@ public:
     void Boost_Finished();
     void fixed_update() override;
 
+    // For the path prediction, which flies the rest of the boost as this component will.
+    float elapsed() const { return count; }
+    eng::GameObject* thrust_object() const { return thisTransform.get(); }
+    eng::RigidBody* body() const { return thisRigidbody.get(); }
+    Debris_Rotation_Control_CS* spin() const;
+    Debris_Rocket_Control_CS* rocket() const;
+
     template <class D>
     static void describe(D& d) {
         d.field("thisTransform", &Debris_Booster_Control_CS::thisTransform);

@@ -2,6 +2,11 @@
 
 #include "Scripts/Debris_Manager_CS.h"
 
+void Debris_ID_CS::awake() {
+    if (Debris_Manager_CS* registry = Debris_Manager_CS::Instance.get())
+        registry->Note_Arriving(this);
+}
+
 void Debris_ID_CS::Initialize() {
     Debris_Manager_CS* registry = Debris_Manager_CS::Instance.get();
     if (!registry || registered)

@@ -20,6 +20,7 @@ public:
     void Destroyed();
     bool is_satellite() const { return isSatellite; }
 
+    void awake() override;  // counts against the body limit from now on
     void start() override { Initialize(); }
     // A body removed some other way (its template's root went, the scene is unloaded) leaves
     // the registry too, so the counts stay exact; after Destroyed this does nothing.

@@ -36,16 +36,16 @@ void Debris_Launcher_CS::Launch(float boostRate) {
         return;
 
     // Random draws in this order: pitch, yaw, roll, ticket.
-    const float pitch = eng::Random::range(-45.0f, 45.0f);
-    const float yaw = eng::Random::range(0.0f, 360.0f);
+    const float pitch = world().random().range(-45.0f, 45.0f);
+    const float yaw = world().random().range(0.0f, 360.0f);
     thisTransform->set_euler_angles({pitch, yaw, 0.0f});
     const eng::Vec3 spawnPos = thisTransform->position() + thisTransform->forward() * planetRadius;
-    const float roll = eng::Random::range(0.0f, 360.0f);
+    const float roll = world().random().range(0.0f, 360.0f);
     const eng::Quat spawnRot =
         thisTransform->rotation() * eng::angle_axis(roll, eng::forward_axis());
     if (debrisIndexList.empty())
         return;
-    const int ticket = eng::Random::range(0, static_cast<int>(debrisIndexList.size()));
+    const int ticket = world().random().range(0, static_cast<int>(debrisIndexList.size()));
     const eng::Template* prefab = debrisDeck->debrisProps[debrisIndexList[ticket]].Prefab;
 
     eng::GameObject* craft = eng::instantiate(*prefab, world(), spawnPos, spawnRot);

@@ -28,16 +28,19 @@ void Debris_Launcher_Manager_CS::Call_Launcher() {
     // At exactly the limit a launch is still allowed.
     if (registry && registry->Debris_Count() > General_Settings_CS::Debris_Limit()) {
         play(limitSound);
-        // A press during the blink starts it again, from the colours before it.
-        stop_routines();
-        end_refusal();
-        start_routine(Show_Refusal());
+        // A press during the blink starts it again. The running blink goes on from the new
+        // moment, so a press costs the same however many came before it in the frame.
+        refusalStarted = world().time().unscaled_time();
+        if (refusalShowing)
+            paint_refusal(0.0f);
+        else
+            start_routine(Show_Refusal());
         return;
     }
     play(launchSound);
     eng::Slider* slider = boostSlider.get();
     if (randomFlag && slider)
-        slider->set_value(eng::Random::range(0.0f, 1.0f));
+        slider->set_value(world().random().range(0.0f, 1.0f));
     const float rate = slider ? slider->value : 0.0f;
     for (const eng::Ref<Debris_Launcher_CS>& launcher : launcherScripts)
         if (Debris_Launcher_CS* l = launcher.get())
@@ -60,27 +63,31 @@ void Debris_Launcher_Manager_CS::on_disable() {
 }
 
 eng::Routine Debris_Launcher_Manager_CS::Show_Refusal() {
-    eng::Text* text = limitText.get();
-    eng::Image* button = launchButtonImage.get();
-    if (text)
+    if (eng::Text* text = limitText.get())
         limitTextColor = text->color;
-    if (button)
+    if (eng::Image* button = launchButtonImage.get())
         launchButtonColor = button->color;
     refusalShowing = true;
-    if (text)
-        text->color = kRefusedTextColor;
+    for (;;) {
+        const float elapsed = world().time().unscaled_time() - refusalStarted;
+        if (elapsed >= kRefusalSeconds)
+            break;
+        paint_refusal(elapsed);
+        co_await eng::next_frame();
+    }
+    end_refusal();
+}
+
+void Debris_Launcher_Manager_CS::paint_refusal(float elapsed) {
+    // The readout stays red; the button blinks three times, a tenth of a second each way.
     constexpr int kBlinks = 3;
     constexpr float kHalf = 0.1f;
-    for (int i = 0; i < kBlinks; ++i) {
-        if (eng::Image* b = launchButtonImage.get())
-            b->color = kRefusedButtonColor;
-        co_await eng::wait_real_seconds(kHalf);
-        if (eng::Image* b = launchButtonImage.get())
-            b->color = launchButtonColor;
-        co_await eng::wait_real_seconds(kHalf);
-    }
-    co_await eng::wait_real_seconds(kRefusalSeconds - 2.0f * kHalf * kBlinks);
-    end_refusal();
+    if (eng::Text* text = limitText.get())
+        text->color = kRefusedTextColor;
+    const bool dark =
+        elapsed < 2.0f * kHalf * kBlinks && static_cast<int>(elapsed / kHalf) % 2 == 0;
+    if (eng::Image* button = launchButtonImage.get())
+        button->color = dark ? kRefusedButtonColor : launchButtonColor;
 }
 
 void Debris_Launcher_Manager_CS::end_refusal() {

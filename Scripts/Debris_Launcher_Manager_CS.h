@@ -48,7 +48,8 @@ public:
 private:
     void play(const eng::AudioClip* clip);
     eng::Routine Show_Refusal();
-    void end_refusal();  // puts the colours back
+    void paint_refusal(float elapsed);  // the colours `elapsed` real seconds into a refusal
+    void end_refusal();                 // puts the colours back
 
     eng::Ref<eng::Slider> boostSlider;
     eng::Ref<eng::Image> sliderHandleImage;
@@ -68,6 +69,7 @@ private:
     eng::AudioSource* thisAudioSource = nullptr;
     // The colours the readout and the button had before the first refusal.
     bool refusalShowing = false;
+    float refusalStarted = 0.0f;  // real time of the last refused press
     eng::Vec4 limitTextColor{1.0f};
     eng::Vec4 launchButtonColor{1.0f};
 };

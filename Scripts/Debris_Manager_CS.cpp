@@ -69,11 +69,29 @@ void Debris_Manager_CS::awake() {
     debrisList.reserve(most);
 }
 
+int Debris_Manager_CS::Debris_Count() const {
+    const auto arriving = std::count_if(arrivingList.begin(), arrivingList.end(),
+                                        [](const eng::Ref<Debris_ID_CS>& id) { return id.get(); });
+    return static_cast<int>(satelliteList.size() + debrisList.size()) + static_cast<int>(arriving);
+}
+
+void Debris_Manager_CS::Note_Arriving(Debris_ID_CS* idScript) {
+    // Those gone before they registered leave first, so the list holds at most the bodies
+    // made since the last registrations (the limit bounds them).
+    std::erase_if(arrivingList, [](const eng::Ref<Debris_ID_CS>& id) { return !id.get(); });
+    arrivingList.emplace_back(idScript);
+}
+
 void Debris_Manager_CS::start() {
     Switch_Limit(0);
 }
 
 void Debris_Manager_CS::Receive_ID_Script(Debris_ID_CS* idScript, bool isSatellite) {
+    // Now it counts as registered. Bodies register in the order they were made.
+    if (auto it =
+            std::find(arrivingList.begin(), arrivingList.end(), eng::Ref<Debris_ID_CS>(idScript));
+        it != arrivingList.end())
+        arrivingList.erase(it);
     if (!isSatellite) {
         debrisList.emplace_back(idScript);
         return;
@@ -143,7 +161,7 @@ void Debris_Manager_CS::late_update() {
     Debris_ID_CS* selected = Selected_Debris_ID_Script.get();
     if (!selected)
         return;
-    show_line(closestPlanetText, "Closest = {}", Planet_Manager_CS::Closest_Planet_Name);
+    show_line(closestPlanetText, "Closest = {}", Planet_Manager_CS::Closest_Planet_Name.view());
     show_line(surfaceDistText, "To surface = {:.1f}",
               Planet_Manager_CS::Closest_Planet_Surface_Dist);
     if (eng::RigidBody* body = selected->Body_Rigidbody.get())

@@ -25,7 +25,10 @@ public:
     // True when an object has left the play area (farther from the origin than the limit).
     static bool Is_Out_Of_Area(const eng::GameObject* object);
 
-    int Debris_Count() const { return static_cast<int>(satelliteList.size() + debrisList.size()); }
+    // The bodies that count against the limit: those registered, and those made since that
+    // have not registered yet (a body registers before its first frame, so every launch and
+    // break-up of one frame would otherwise see the count as it was when the frame began).
+    int Debris_Count() const;
     int satellite_count() const { return static_cast<int>(satelliteList.size()); }
     int debris_count() const { return static_cast<int>(debrisList.size()); }
     int selected_index() const { return selectedIndex; }
@@ -33,6 +36,8 @@ public:
     const std::vector<eng::Ref<Debris_ID_CS>>& satellites() const { return satelliteList; }
     const std::vector<eng::Ref<Debris_ID_CS>>& debris() const { return debrisList; }
 
+    // A body was made: it counts from now on, until it registers or is gone.
+    void Note_Arriving(Debris_ID_CS* idScript);
     void Receive_ID_Script(Debris_ID_CS* idScript, bool isSatellite);
     void Remove_ID(Debris_ID_CS* idScript, bool isSatellite);
     // Moves the selection count places along the satellites, with wrap-around.
@@ -63,6 +68,8 @@ public:
 private:
     std::vector<eng::Ref<Debris_ID_CS>> satelliteList;
     std::vector<eng::Ref<Debris_ID_CS>> debrisList;
+    // Bodies made and not registered yet; those destroyed before they registered read as none.
+    std::vector<eng::Ref<Debris_ID_CS>> arrivingList;
     int selectedIndex = 0;
     int serialNum = 0;
 };

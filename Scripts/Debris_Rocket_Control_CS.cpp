@@ -17,7 +17,9 @@ void Debris_Rocket_Control_CS::start() {
 eng::Routine Debris_Rocket_Control_CS::No_Collide_Timer() {
     if (eng::Collider* c = thisCollider.get())
         c->set_enabled(false);
-    co_await eng::wait_seconds(0.5f);
+    constexpr float kNoCollideSeconds = 0.5f;
+    colliderOnAt = world().time().time() + kNoCollideSeconds;
+    co_await eng::wait_seconds(kNoCollideSeconds);
     if (eng::Collider* c = thisCollider.get())
         c->set_enabled(true);
 }

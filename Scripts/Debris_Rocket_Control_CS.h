@@ -15,6 +15,13 @@ public:
 
     void start() override;
 
+    // For the path prediction: the stage's object and collider, the craft's own collider,
+    // and the game time at which the stage's collider comes on (it is off until then).
+    eng::GameObject* stage_object() const { return thisTransform.get(); }
+    eng::Collider* stage_collider() const { return thisCollider.get(); }
+    eng::Collider* body_collider() const { return bodyCollider.get(); }
+    float collider_on_at() const { return colliderOnAt; }
+
     template <class D>
     static void describe(D& d) {
         d.field("thisTransform", &Debris_Rocket_Control_CS::thisTransform);
@@ -32,4 +39,5 @@ private:
     eng::Ref<eng::Collider> bodyCollider;
     eng::Ref<eng::MeshRenderer> bodyMeshRenderer;
     const eng::Template* separatedObjectPrefab = nullptr;
+    float colliderOnAt = 0.0f;
 };

@@ -14,6 +14,10 @@ public:
     void Boost_Finished();
     void fixed_update() override;
 
+    // For the path prediction, which turns the craft on as this component will.
+    float elapsed() const { return count; }
+    eng::RigidBody* body() const { return thisRigidbody.get(); }
+
     template <class D>
     static void describe(D& d) {
         d.field("thisRigidbody", &Debris_Rotation_Control_CS::thisRigidbody);

@@ -22,6 +22,7 @@
 #include "Scripts/Eight_Motion_CS.h"
 #include "Scripts/FPS_Counter_CS.h"
 #include "Scripts/Game_Controller_CS.h"
+#include "Scripts/Game_Statics.h"
 #include "Scripts/General_Settings_CS.h"
 #include "Scripts/Lens_Flare_Control_CS.h"
 #include "Scripts/Light_Control_CS.h"
@@ -48,6 +49,7 @@
 #include "Scripts/UI_Debris_Marker_CS.h"
 #include "Scripts/UI_Fade_Control_CS.h"
 #include "Scripts/UI_License_Pages_CS.h"
+#include "Scripts/UI_Load_Error_CS.h"
 #include "Scripts/UI_Log_Control_CS.h"
 #include "Scripts/UI_Switch_Language_CS.h"
 #include "engine/io/registry.h"
@@ -90,7 +92,7 @@ void register_game_components(eng::ComponentRegistry& registry) {
     registry.add<FPS_Counter_CS>("FPS_Counter_CS");
     registry.add<Time_Scale_Controller_CS>("Time_Scale_Controller_CS");
     registry.add<Rewind_Control_CS>("Rewind_Control_CS");
-    Rewind_Control_CS::Register_Stage_Statics();
+    Game_Statics::register_with_engine();
     registry.add<Confirm_Window_CS>("Confirm_Window_CS");
     registry.add<UI_Adjuster_CS>("UI_Adjuster_CS");
     registry.add<Data_Save_Manager_CS>("Data_Save_Manager_CS");
@@ -102,9 +104,11 @@ void register_game_components(eng::ComponentRegistry& registry) {
     registry.add<Option_Manager_CS>("Option_Manager_CS");
     registry.add<UI_License_Pages_CS>("UI_License_Pages_CS");
     registry.add<UI_Switch_Language_CS>("UI_Switch_Language_CS");
+    registry.add<UI_Load_Error_CS>("UI_Load_Error_CS");
     registry.add<Open_URL_CS>("Open_URL_CS");
     registry.add<ScreenShot>("ScreenShot");
     registry.add<Path_Prediction_CS>("Path_Prediction_CS");
+    registry.add_dump_member("path", Path_Prediction_CS::Dump);
     registry.add_dump_member("paused",
                              [](eng::World&) { return eng::Json(Game_Controller_CS::Is_Paused); });
     // The live options, as the members they are stored with.
@@ -117,23 +121,5 @@ void register_game_components(eng::ComponentRegistry& registry) {
 }
 
 void reset_game_statics() {
-    General_Settings_CS::Current_Option_Data = std::make_shared<Option_Data>();
-    Data_Load_Manager_CS::forget_load();
-    General_Settings_CS::Current_Selected_Scene_Index = 0;
-    General_Settings_CS::Show_Predicted_Path = false;
-    General_Settings_CS::IsCameraButtonPressing = false;
-    General_Settings_CS::IsSwitchPlanetPlusButtonPressing = false;
-    General_Settings_CS::IsSwitchPlanetMinusButtonPressing = false;
-    Game_Controller_CS::Instance = nullptr;
-    Game_Controller_CS::Is_Paused = false;
-    Planet_Manager_CS::Selected_Planet_Script = nullptr;
-    Planet_Manager_CS::Closest_Planet_Name.clear();
-    Planet_Manager_CS::Closest_Planet_Position = eng::Vec3(0.0f);
-    Planet_Manager_CS::Closest_Planet_Surface_Dist = 0.0f;
-    Debris_Manager_CS::Instance = nullptr;
-    Touch_Observer_CS::instance = nullptr;
-    Camera_Pivot_CS::Instance = nullptr;
-    UI_Log_Control_CS::Instance = nullptr;
-    Light_Control_CS::Instance = nullptr;
-    UI_Fade_Control_CS::Instance = nullptr;
+    Game_Statics::reset();
 }

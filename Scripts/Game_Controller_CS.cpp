@@ -1,5 +1,6 @@
 #include "Scripts/Game_Controller_CS.h"
 
+#include "Scripts/Rewind_Control_CS.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
 
@@ -24,6 +25,8 @@ void Game_Controller_CS::Pause(bool isPaused) {
 }
 
 void Game_Controller_CS::Quit() {
+    if (Rewind_Control_CS::Replaying(world()))
+        return;  // the player quits once, when they ask
     world().app().runInBackground = false;
     world().app().quit();
 }
@@ -35,6 +38,8 @@ void Game_Controller_CS::Switch_Cursor() {
 }
 
 void Game_Controller_CS::Reload_Scene() {
+    if (Rewind_Control_CS::Replaying(world()))
+        return;
     world().time().set_time_scale(1.0f);
     world().request_scene_load(world().scene_name());
 }

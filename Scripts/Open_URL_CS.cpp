@@ -1,7 +1,9 @@
 #include "Scripts/Open_URL_CS.h"
 
+#include "Scripts/Rewind_Control_CS.h"
 #include "engine/io/browser.h"
 
 void Open_URL_CS::Open_URL() {
-    eng::open_in_browser(url);
+    if (!Rewind_Control_CS::Replaying(world()))
+        eng::open_in_browser(url);
 }

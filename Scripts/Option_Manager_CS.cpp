@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "Scripts/Game_Controller_CS.h"
 #include "Scripts/General_Settings_CS.h"
@@ -81,6 +82,47 @@ void Option_Manager_CS::set_toggle(const eng::Ref<eng::Toggle>& toggle, bool on)
 void Option_Manager_CS::play(const eng::AudioClip* clip) {
     if (eng::AudioSource* source = thisAudioSource.get(); source && clip)
         source->play_one_shot(clip);
+}
+
+void Option_Manager_CS::Apply_Changed_Options(const Option_Data& shown) {
+    // As in the set-up: the toggles switched here change nothing by themselves.
+    const bool ready = std::exchange(isReady, false);
+    const Option_Data& now = options();
+    if (now.Rendering_Index != shown.Rendering_Index) {
+        show_index(renderingToggles, now.Rendering_Index);
+        Update_Rendering();
+    }
+    if (now.Target_FPS_Index != shown.Target_FPS_Index) {
+        show_index(targetFPSToggles, now.Target_FPS_Index);
+        Update_Target_FPS();
+    }
+    if (now.Enable_Bloom != shown.Enable_Bloom) {
+        set_toggle(bloomToggle, now.Enable_Bloom);
+        Update_Bloom();
+    }
+    if (now.Draw_Trail != shown.Draw_Trail) {
+        set_toggle(trailToggle, now.Draw_Trail);
+        Update_Trail();
+    }
+    if (now.Planet_Shade != shown.Planet_Shade) {
+        set_toggle(shadeToggle, now.Planet_Shade);
+        Update_Shade();
+    }
+    if (now.Enable_BGM != shown.Enable_BGM) {
+        set_toggle(bgmToggle, now.Enable_BGM);
+        Update_BGM();
+    }
+    if (now.Enable_Sound != shown.Enable_Sound) {
+        set_toggle(soundToggle, now.Enable_Sound);
+        Update_Sound();
+    }
+    if (now.Spawn_Debris != shown.Spawn_Debris)
+        set_toggle(debrisToggle, now.Spawn_Debris);
+    if (now.Show_Log != shown.Show_Log) {
+        set_toggle(logToggle, now.Show_Log);
+        Update_Log();
+    }
+    isReady = ready;
 }
 
 // ---- opening and closing ----

@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "Scripts/Option_Data.h"
 #include "engine/audio/audio.h"
 #include "engine/core/component.h"
 #include "engine/render/components.h"
@@ -70,6 +71,11 @@ public:
     void Update_BGM();
     void Update_Sound();
     void Update_Log();
+
+    // The options in the record differ from `shown`, the ones the panel and the stage show:
+    // every option that differs is shown on its toggle and applied (a rewind landing with the
+    // player's options of now on a stage that had others).
+    void Apply_Changed_Options(const Option_Data& shown);
 
     void start() override;
 

@@ -74,7 +74,7 @@ void Planet_Manager_CS::Find_Closest_Planet_By_Distance() {
         return;
     Closest_Planet_Position = bestCentre;
     Closest_Planet_Surface_Dist = std::sqrt(bestValue);
-    Closest_Planet_Name = best->Name;
+    Closest_Planet_Name.assign(best->Name);
 }
 
 void Planet_Manager_CS::Find_Closest_Planet_By_Gravity() {
@@ -97,4 +97,14 @@ void Planet_Manager_CS::Find_Closest_Planet_By_Gravity() {
     const eng::Vec3 c = best->game_object().position();
     Closest_Planet_Position = c;
     Closest_Planet_Surface_Dist = glm::length(p - c) - best->Radius;
+}
+
+void Planet_Name_Text::assign(std::string_view name) {
+    size_t size = std::min(name.size(), kCapacity);
+    // Not inside a character of several bytes.
+    while (size < name.size() && size > 0 &&
+           (static_cast<unsigned char>(name[size]) & 0xC0u) == 0x80u)
+        --size;
+    std::copy_n(name.data(), size, text_.data());
+    size_ = static_cast<uint8_t>(size);
 }

@@ -1,11 +1,12 @@
 #pragma once
 // Takes the stage back in time: the HUD's rewind button (or its key, also while the game is
-// paused) plays the stage again from its start up to Rewind_Seconds of simulation time ago, or
-// to its start when it has not run that long, and play goes on from there. The engine keeps the
-// stage's start and its input for this from the moment the stage loads.
+// paused) plays the stage again up to Rewind_Seconds of simulation time ago, or to its start
+// when it has not run that long, and play goes on from there. The engine keeps the stage's
+// start, its snapshots and its input for this from the moment the stage loads; what goes back
+// with the stage and what never does is listed in Game_Statics.h.
 //
-// Also the game's side of a stage start: which of the game's statics a stage reads, saved at
-// each load and put back before the stage is played again (Register_Stage_Statics).
+// While the stage is being left for another scene (its opening has begun) a rewind is refused:
+// the opening completes, and nothing is left half faded.
 
 #include "engine/core/component.h"
 
@@ -20,9 +21,10 @@ public:
     void awake() override;
     void update() override;
 
-    // Hands the engine the save and restore of the statics a stage start reads; once, when
-    // the game's components are registered.
-    static void Register_Stage_Statics();
+    // Whether the world's stage is being played again (a rewind's replay). What acts beyond the
+    // stage (a screenshot, a saved file, a link, quitting, opening a scene) acts only when the
+    // player asks for it, never again in a replay.
+    static bool Replaying(const eng::World& world);
 
     template <class D>
     static void describe(D& d) {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Scripts/Rewind_Control_CS.h"
 #include "Scripts/UI_Fade_Control_CS.h"
 #include "engine/core/world.h"
 #include "engine/ui/widgets.h"
@@ -44,6 +45,7 @@ void Scene_Open_CS::Disable_All_Buttons() {
 }
 
 eng::Routine Scene_Open_CS::Open_Scene(bool useFading) {
+    opening = true;
     eng::Time& time = world().time();
     time.set_time_scale(0.0f);
     if (eng::AudioSource* source = game_object().get_component<eng::AudioSource>();
@@ -64,5 +66,8 @@ eng::Routine Scene_Open_CS::Open_Scene(bool useFading) {
     time.set_time_scale(1.0f);
     if (sceneName.empty())
         sceneName = world().scene_name();
-    world().request_scene_load(sceneName);
+    // A replay ends before any opening it plays again has finished (the stage went on to the
+    // moment of the rewind); should one finish, the scene is left only when the player leaves.
+    if (!Rewind_Control_CS::Replaying(world()))
+        world().request_scene_load(sceneName);
 }

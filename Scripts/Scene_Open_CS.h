@@ -25,6 +25,8 @@ public:
     void Disable_All_Buttons();
     // The opening; its first step runs at once, in the frame of the press.
     eng::Routine Open_Scene(bool useFading);
+    // An opening has begun: the scene is being left (it is not rewound any more).
+    bool Opening() const { return opening; }
 
     template <class D>
     static void describe(D& d) {
@@ -35,4 +37,7 @@ public:
         d.op("Button_Push_Without_Fading", &Scene_Open_CS::Button_Push_Without_Fading);
         d.op("Disable_All_Buttons", &Scene_Open_CS::Disable_All_Buttons);
     }
+
+private:
+    bool opening = false;
 };

@@ -1,5 +1,6 @@
 #include "Scripts/ScreenShot.h"
 
+#include "Scripts/Rewind_Control_CS.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/io/folders.h"
@@ -23,6 +24,8 @@ void ScreenShot::late_update() {
 }
 
 void ScreenShot::Take_Shot() {
+    if (Rewind_Control_CS::Replaying(world()))
+        return;  // taken when the player asked for it, not again while a rewind plays
     const std::string dataFolder = eng::data_folder();
     if (dataFolder.empty()) {
         eng::log("ScreenShot: there is no data folder (HOME is not set); the shot is skipped");

@@ -26,12 +26,16 @@ void Touch_Event_Listener_CS::on_destroy() {
         observer->Remove_Listener_Script(this);
 }
 
+// A mirrored key presses the control with pointer id -1: it holds no finger, and must leave
+// alone the finger that holds the control, or that finger would turn the view.
 void Touch_Event_Listener_CS::Pointer_Down() {
-    fingerID = eng::current_pointer_id();
+    if (const int id = eng::current_pointer_id(); id >= 0)
+        fingerID = id;
 }
 
 void Touch_Event_Listener_CS::Pointer_Up() {
-    fingerID = -1;
+    if (eng::current_pointer_id() >= 0)
+        fingerID = -1;
 }
 
 void Touch_Event_Listener_CS::CameraButtonDown() {

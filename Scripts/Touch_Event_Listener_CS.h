@@ -1,7 +1,8 @@
 #pragma once
 // Remembers the finger holding a holdable control, so the touch observer leaves that finger
 // out of the free touches; and raises the one-shot flags of the camera and planet buttons.
-// The control's pointer events call Pointer_Down and Pointer_Up.
+// The control's pointer events call Pointer_Down and Pointer_Up; a mirrored key (pointer id
+// -1) holds no finger and leaves the held one alone.
 
 #include <cstdint>
 

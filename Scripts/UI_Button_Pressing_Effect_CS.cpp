@@ -62,20 +62,33 @@ int UI_Button_Pressing_Effect_CS::Key_Code(Button_Type type) {
 
 void UI_Button_Pressing_Effect_CS::start() {
     buttonTransform = &game_object();
-    currentScale = game_object().local_scale();
+    restScale = game_object().local_scale();
+    currentScale = restScale;
     targetScale = currentScale;
     thisAudioSource = game_object().get_component<eng::AudioSource>();
 }
 
+void UI_Button_Pressing_Effect_CS::adopt_rest_scale() {
+    // A button at rest whose scale someone else set since (the tablet layout, which adjusts
+    // the button after this component has started) rests at that scale from now on.
+    eng::GameObject* button = buttonTransform.get();
+    if (!button || targetScale != restScale || currentScale != restScale)
+        return;
+    if (button->local_scale() != currentScale)
+        restScale = currentScale = targetScale = button->local_scale();
+}
+
 void UI_Button_Pressing_Effect_CS::Button_Down() {
-    targetScale = eng::Vec3(kPressedScale);
+    adopt_rest_scale();
+    targetScale = restScale * kPressedScale;
     eng::AudioSource* source = thisAudioSource.get();
     if (source && buttonSound)
         source->play_one_shot(buttonSound);
 }
 
 void UI_Button_Pressing_Effect_CS::Button_Up() {
-    targetScale = eng::Vec3(1.0f);
+    adopt_rest_scale();
+    targetScale = restScale;
 }
 
 void UI_Button_Pressing_Effect_CS::update() {

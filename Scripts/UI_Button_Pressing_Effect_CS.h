@@ -1,8 +1,9 @@
 #pragma once
-// Press feedback of an on-screen game button: it shrinks to 90 % while held and grows back
-// when let go, on real time (so it also moves while the game is paused), with a click on
-// press. On a desktop the key bound to the button's action presses the button as a finger
-// would, action included.
+// Press feedback of an on-screen game button: it shrinks to 90 % of its rest scale while held
+// and grows back to it when let go, on real time (so it also moves while the game is paused),
+// with a click on press. The rest scale is the one the button had when this started, or the
+// one the tablet layout gave it after. On a desktop the key bound to the button's action
+// presses the button as a finger would, action included.
 
 #include <string>
 
@@ -62,8 +63,10 @@ public:
 
 private:
     bool shown() const;
+    void adopt_rest_scale();
 
     eng::Ref<eng::GameObject> buttonTransform;
+    eng::Vec3 restScale{1.0f};
     eng::Vec3 currentScale{1.0f};
     eng::Vec3 targetScale{1.0f};
     eng::Ref<eng::AudioSource> thisAudioSource;

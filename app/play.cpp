@@ -14,7 +14,7 @@ int finish_scene(eng::Engine& engine, const std::string& dumpPath) {
     std::string error;
     if (!dumpPath.empty() && !eng::write_dump(engine.dump(), dumpPath, error)) {
         eng::log("{}", error);
-        return 1;
+        return kExitWriteFailed;
     }
     return 0;
 }

@@ -9,9 +9,17 @@
 #include "engine/runtime/engine.h"
 #include "engine/runtime/runner.h"
 
+// The executable's exit codes (README.md lists them).
+constexpr int kExitDone = 0;
+constexpr int kExitLoadFailed = 1;    // a scene or content file failed to load
+constexpr int kExitBadRequest = 2;    // a bad command line or input script
+constexpr int kExitWriteFailed = 3;   // the dump or the record could not be written whole
+constexpr int kExitSignalBase = 128;  // + N: stopped by signal N
+
 // Loads the scene, plays it with the runner for `frames` frames (negative: until the game
-// quits or a stop signal arrives) and writes the dump if one was asked for. The exit code: 0,
-// or 1 when the scene failed to load or the dump could not be written.
+// quits or a stop signal arrives) and writes the dump if one was asked for. The exit code:
+// kExitDone, kExitLoadFailed when the scene failed to load, kExitWriteFailed when the dump
+// could not be written.
 int play_scene(eng::Engine& engine, eng::FrameRunner& runner, const std::string& scene, long frames,
                const std::string& dumpPath);
 // play_scene in its two halves, for a frame loop that calls back: before the first frame (the

@@ -101,10 +101,6 @@ bool parse_run_options(int argc, char** argv, RunOptions& out, std::string& erro
             return false;
         }
     }
-    if (!out.record.empty() && out.record == out.inputScript) {
-        error = "--record would write over the --input script it plays";
-        return false;
-    }
     if (out.headless && !out.screenshot.empty()) {
         error =
             "--headless draws nothing, so it cannot take a --screenshot (leave out --headless: "

@@ -79,18 +79,18 @@ struct Stage {
         Option_Data& options = *General_Settings_CS::Current_Option_Data;
         for (int i = 0; i < craft; ++i) {
             float x, y, z;
-            eng::Random::on_unit_sphere(x, y, z);
+            engine->world().random().on_unit_sphere(x, y, z);
             const eng::Vec3 radial(x, y, z);
-            const float r = eng::Random::range(35.0f, 190.0f);
+            const float r = engine->world().random().range(35.0f, 190.0f);
             eng::GameObject* top = eng::instantiate(*kinds[i % 4 == 3], engine->world(), radial * r,
                                                     eng::identity_rotation());
             // (No draw when none boost, so the stage at the limit stays the one it always was.)
-            if (!(boosting > 0.0f) || eng::Random::range(0.0f, 1.0f) >= boosting) {
+            if (!(boosting > 0.0f) || engine->world().random().range(0.0f, 1.0f) >= boosting) {
                 options.Spawn_Debris = false;  // the stage drops without pieces here
                 top->get_component<Debris_Booster_Control_CS>()->Boost_Finished();
                 options.Spawn_Debris = true;
             }
-            eng::Random::on_unit_sphere(x, y, z);
+            engine->world().random().on_unit_sphere(x, y, z);
             const eng::Vec3 along = glm::normalize(glm::cross(radial, eng::Vec3(x, y, z)));
             const float speed = std::sqrt(7.0f * (1.0f - r * r / 90000.0f) * r);
             top->get_component<Debris_ID_CS>()->Body_Rigidbody->set_velocity(along * speed);

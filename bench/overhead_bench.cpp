@@ -1,10 +1,14 @@
-// The game's whole physics step (the planet's field query and pull, the scene sync, the Bullet
-// step, the write-back and the contact walk) against a bare Bullet world of the same bodies
-// whose pull is a plain loop (bench/overhead_scene.h), at 1,000 to 16,000 bodies. The two are
-// stepped alternately on one core, 600 steps each, the first 100 untimed; the run fails if
-// their bodies are more than 1e-4 apart at the end. Prints one line per size:
+// The game's whole physics step (the planets' field pulls, the scene sync, the Bullet step, the
+// write-back and the contact walk) against a bare Bullet world of the same bodies whose pull
+// is a plain loop (bench/overhead_scene.h), in two scenes: the simple one (spheres around one
+// planet) at 1,000 to 16,000 bodies, and the crowded one (three overlapping fields, craft of
+// two colliders, contacts, strays far out) at 1,000 to 4,000. The two worlds are stepped
+// alternately on one core, 600 steps each, the first 100 untimed, which one goes first changing
+// every step; the run fails if their bodies are more than 1e-4 apart at the end. Prints one line
+// per scene and size:
 //
-//   overhead bodies=N game_ms=MEDIAN bare_ms=MEDIAN ratio=R game_p99_ms=P
+//   overhead scene=S bodies=N game_ms=MEDIAN bare_ms=MEDIAN ratio=R game_p99_ms=P
+//   bare_p99_ms=Q p99_ratio=P/Q
 //
 // Stepping two worlds alternately holds both in the core's caches, which from about 2,000
 // bodies no longer fit together (Bullet alone keeps about 1.2 KB a body that it reads every
@@ -13,7 +17,11 @@
 //   scaling game_1000_ms=A game_2000_ms=B game_ratio=B/A bare_1000_ms=C bare_2000_ms=D
 //   bare_ratio=D/C
 //
-//   build/bench/bench_overhead [--benchmark_filter=/1000]
+// And whether the side-by-side stepping is fair, with two game worlds of the same scene:
+//
+//   control bodies=N order=alternating|fixed first_ms=A second_ms=B ratio=A/B
+//
+//   build/bench/bench_overhead [--benchmark_filter='Overhead/bodies:4000/scene:1']
 
 #include <benchmark/benchmark.h>
 #include <sched.h>
@@ -53,42 +61,89 @@ double ms(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
+// Steps two worlds side by side, kSteps each, and keeps the times of the steps after the
+// first kUntimed. Which world steps first alternates from step to step: of two worlds stepped
+// back to back, the first comes out slower by several percent at 1,000 bodies even when both
+// are the game's (BM_Control), so a fixed order would charge that to one side.
+template <class A, class B>
+void side_by_side(A& a, B& b, std::vector<double>& aMs, std::vector<double>& bMs,
+                  bool alternate = true) {
+    aMs.clear();
+    bMs.clear();
+    aMs.reserve(kSteps);
+    bMs.reserve(kSteps);
+    for (int i = 0; i < kSteps; ++i) {
+        const auto t0 = Clock::now();
+        double ta, tb;
+        if (alternate && i % 2 == 1) {
+            b.step();
+            const auto t1 = Clock::now();
+            a.step();
+            tb = ms(t0, t1);
+            ta = ms(t1, Clock::now());
+        } else {
+            a.step();
+            const auto t1 = Clock::now();
+            b.step();
+            ta = ms(t0, t1);
+            tb = ms(t1, Clock::now());
+        }
+        if (i >= kUntimed) {
+            aMs.push_back(ta);
+            bMs.push_back(tb);
+        }
+    }
+}
+
 void BM_Overhead(benchmark::State& state) {
     stay_on_one_core();
     const int count = static_cast<int>(state.range(0));
+    const auto scene = static_cast<overhead::Scene>(state.range(1));
     for (auto _ : state) {
-        overhead::GameSide game(count);
+        overhead::GameSide game(count, scene);
         overhead::BareSide bare(game);
         std::vector<double> gameMs, bareMs;
-        gameMs.reserve(kSteps);
-        bareMs.reserve(kSteps);
-        for (int i = 0; i < kSteps; ++i) {
-            const auto t0 = Clock::now();
-            game.step();
-            const auto t1 = Clock::now();
-            bare.step();
-            const auto t2 = Clock::now();
-            if (i >= kUntimed) {
-                gameMs.push_back(ms(t0, t1));
-                bareMs.push_back(ms(t1, t2));
-            }
-        }
+        side_by_side(game, bare, gameMs, bareMs);
         const float gap = overhead::largest_gap(game, bare);
         if (!(gap <= 1e-4f)) {
             state.SkipWithError("the game and the bare world are no longer the same simulation");
-            std::printf("overhead bodies=%d gap=%g\n", count, gap);
+            std::printf("overhead scene=%s bodies=%d gap=%g\n", overhead::name_of(scene), count,
+                        gap);
             return;
         }
         const double g = percentile(gameMs, 0.5), b = percentile(bareMs, 0.5);
-        const double p99 = percentile(gameMs, 0.99);
-        std::printf("overhead bodies=%d game_ms=%.3f bare_ms=%.3f ratio=%.3f game_p99_ms=%.3f\n",
-                    count, g, b, g / b, p99);
+        const double p99 = percentile(gameMs, 0.99), bareP99 = percentile(bareMs, 0.99);
+        std::printf(
+            "overhead scene=%s bodies=%d game_ms=%.3f bare_ms=%.3f ratio=%.3f game_p99_ms=%.3f "
+            "bare_p99_ms=%.3f p99_ratio=%.3f\n",
+            overhead::name_of(scene), count, g, b, g / b, p99, bareP99, p99 / bareP99);
         std::fflush(stdout);
         state.counters["game_ms"] = g;
         state.counters["bare_ms"] = b;
         state.counters["ratio"] = g / b;
         state.counters["game_p99_ms"] = p99;
-        state.counters["bare_p99_ms"] = percentile(bareMs, 0.99);
+        state.counters["bare_p99_ms"] = bareP99;
+        state.counters["p99_ratio"] = p99 / bareP99;
+    }
+}
+
+// Two game worlds of the same scene side by side, the first built first: with the order
+// alternating their medians agree, with a fixed order the first is slower. Prints
+//
+//   control bodies=N order=alternating|fixed first_ms=MEDIAN second_ms=MEDIAN ratio=R
+void BM_Control(benchmark::State& state) {
+    stay_on_one_core();
+    const int count = static_cast<int>(state.range(0));
+    const bool alternate = state.range(1) == 0;
+    for (auto _ : state) {
+        overhead::GameSide first(count), second(count);
+        std::vector<double> firstMs, secondMs;
+        side_by_side(first, second, firstMs, secondMs, alternate);
+        const double a = percentile(firstMs, 0.5), b = percentile(secondMs, 0.5);
+        std::printf("control bodies=%d order=%s first_ms=%.3f second_ms=%.3f ratio=%.3f\n", count,
+                    alternate ? "alternating" : "fixed", a, b, a / b);
+        std::fflush(stdout);
+        state.counters["ratio"] = a / b;
     }
 }
 
@@ -96,12 +151,13 @@ void BM_Overhead(benchmark::State& state) {
 // with what its step works through: overlapping pairs of bounds, contact manifolds and those
 // with points, and bodies moving fast enough for a continuous-collision sweep. Prints
 //
-//   bare bodies=N ms=MEDIAN pairs=P manifolds=M touching=T swept=S
+//   bare scene=S bodies=N ms=MEDIAN pairs=P manifolds=M touching=T swept=S
 void BM_Bare(benchmark::State& state) {
     stay_on_one_core();
     const int count = static_cast<int>(state.range(0));
+    const auto scene = static_cast<overhead::Scene>(state.range(1));
     for (auto _ : state) {
-        overhead::GameSide game(count);
+        overhead::GameSide game(count, scene);
         overhead::BareSide bare(game);
         std::vector<double> stepMs;
         stepMs.reserve(kSteps);
@@ -126,9 +182,10 @@ void BM_Bare(benchmark::State& state) {
             }
         }
         const double steps = kSteps - kUntimed;
-        std::printf("bare bodies=%d ms=%.3f pairs=%.1f manifolds=%.1f touching=%.1f swept=%.1f\n",
-                    count, percentile(stepMs, 0.5), pairs / steps, manifolds / steps,
-                    touching / steps, swept / steps);
+        std::printf(
+            "bare scene=%s bodies=%d ms=%.3f pairs=%.1f manifolds=%.1f touching=%.1f swept=%.1f\n",
+            overhead::name_of(scene), count, percentile(stepMs, 0.5), pairs / steps,
+            manifolds / steps, touching / steps, swept / steps);
         std::fflush(stdout);
         state.counters["ms"] = percentile(stepMs, 0.5);
     }
@@ -185,14 +242,29 @@ void BM_Scaling(benchmark::State& state) {
 
 BENCHMARK(BM_Scaling)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-BENCHMARK(BM_Bare)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Iterations(1)->Unit(
-    benchmark::kMillisecond);
+// {bodies, order}: alternating, then fixed.
+BENCHMARK(BM_Control)
+    ->ArgNames({"bodies", "fixed"})
+    ->ArgsProduct({{1000, 4000}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
+BENCHMARK(BM_Bare)
+    ->ArgNames({"bodies", "scene"})
+    ->ArgsProduct({{250, 500, 1000, 2000, 4000}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// {bodies, scene}: the simple scene, then the crowded one.
 BENCHMARK(BM_Overhead)
-    ->Arg(1000)
-    ->Arg(2000)
-    ->Arg(4000)
-    ->Arg(16000)
+    ->ArgNames({"bodies", "scene"})
+    ->Args({1000, 0})
+    ->Args({2000, 0})
+    ->Args({4000, 0})
+    ->Args({16000, 0})
+    ->Args({1000, 1})
+    ->Args({2000, 1})
+    ->Args({4000, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

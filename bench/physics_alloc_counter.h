@@ -1,6 +1,6 @@
 #pragma once
-// Heap allocation counting for benchmarks: the program's operator new is replaced with a
-// counting one. Bullet's memory reaches it too: the engine's Bullet pool takes fresh blocks
+// Heap allocation counting for benchmarks: the engine's operator new (the stage's memory)
+// counts every call. Bullet's memory reaches it too: the engine's Bullet pool takes fresh blocks
 // from operator new and counts nothing when it hands a freed block out again.
 
 namespace bench {

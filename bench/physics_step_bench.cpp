@@ -1,8 +1,9 @@
 // One physics step with 250 to 16,000 small bodies in and around three overlapping gravity
-// fields: each field (the game's Planet_Gravity_CS) runs its sphere query and pulls every
-// collider it finds, then the Bullet step runs with its contacts. Reported per step: median
-// and 99th percentile of the whole step, of the fields' part and of the physics world's part,
-// and heap allocations (operator new plus Bullet's own allocator) in steady state.
+// fields: each field (the game's Planet_Gravity_CS) asks for its pull of every collider inside
+// it, the physics world applies the three together at the start of its step, then the Bullet
+// step runs with its contacts. Reported per step: median and 99th percentile of the whole step,
+// of the fields' part (asking) and of the physics world's part (the pulls included), and heap
+// allocations (operator new plus Bullet's own allocator) in steady state.
 //
 //   build-physics/bench/bench_physics --benchmark_counters_tabular=true
 
@@ -93,7 +94,8 @@ struct Scene {
             step();
     }
 
-    // The fields' part (the frame's fixed updates), then the physics world's.
+    // The fields' part (the frame's fixed updates), then the physics world's, which applies
+    // the pulls they asked for.
     void step() {
         world.frame(kStep);
         physics.fixed_step(kStep);

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Fuzzes one content reader for a while: tools/fuzz.sh TARGET SECONDS [libFuzzer options...]
-#   TARGET: scene, template, deck, input_script, layers or preferences
+# Fuzzes one content reader, or the game playing a script, for a while:
+#   tools/fuzz.sh TARGET SECONDS [libFuzzer options...]
+#   TARGET: scene, template, deck, input_script, play, layers or preferences
+#   (play plays each script that parses on a shipped stage, for at most 240 frames)
 # Builds the fuzz build (build-fuzz: clang, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer), seeds it from the shipped content and the regression corpus,
 # and runs the target for SECONDS. Every input it stops on (crash, leak, timeout, memory) is
@@ -17,8 +19,9 @@ case "$target" in
   deck) seeds=(content/decks); dict=tests/fuzz/content.dict ;;
   layers) seeds=(content/physics_layers.json); dict=tests/fuzz/content.dict ;;
   input_script) seeds=(content/scripts); dict=tests/fuzz/input_script.dict ;;
+  play) seeds=(content/scripts); dict=tests/fuzz/input_script.dict ;;
   preferences) seeds=(tests/fuzz/preferences_seeds); dict=tests/fuzz/preferences.dict ;;
-  *) echo "unknown target '$target' (scene, template, deck, input_script, layers, preferences)" >&2
+  *) echo "unknown target '$target' (scene, template, deck, input_script, play, layers, preferences)" >&2
      exit 2 ;;
 esac
 [[ "$seconds" =~ ^[0-9]+$ ]] || { echo "SECONDS must be a whole number" >&2; exit 2; }

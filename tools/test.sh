@@ -5,6 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 jobs=$(nproc)
+# Every snapshot a test takes first looks through the program's globals for pointers into the
+# stage's memory that a snapshot put back would pull from under them, and stops naming them.
+export ORBIT_STAGE_CHECKS=1
 
 # Formatting first: a file that differs from .clang-format fails the run in a second.
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then

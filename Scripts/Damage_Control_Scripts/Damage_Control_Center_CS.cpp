@@ -91,7 +91,7 @@ void Damage_Control_Center_CS::break_up(const eng::Collision& collision) {
         registry && registry->Debris_Count() < General_Settings_CS::Debris_Limit()) {
         if (eng::GameObject* pieces =
                 eng::instantiate(*childDebrisPrefab, world(), self->position(), self->rotation())) {
-            const float f = eng::Random::range(0.5f, 1.0f);  // one factor for every piece
+            const float f = world().random().range(0.5f, 1.0f);  // one factor for every piece
             Damage_Control_Child_Debris_CS::Release_Pieces(*pieces, body->velocity() * f,
                                                            body->position(), 5000.0f);
         }

@@ -17,15 +17,16 @@ void Damage_Control_Child_Debris_CS::Receive_Forece(eng::Vec3 velocity, eng::Vec
 void Damage_Control_Child_Debris_CS::Release_Pieces(eng::GameObject& pieces, eng::Vec3 velocity,
                                                     eng::Vec3 impulsPivot, float impulsForce) {
     // The list is kept for the next break-up, and taken out while in use, so a break-up set
-    // off from inside this one gets a list of its own.
+    // off from inside this one gets a list of its own. It holds nothing between break-ups, so
+    // its room is the process's, never the stage's: a rewind puts back the stage's memory, and
+    // room of the stage held by a static would be handed out again under it.
     static thread_local std::vector<Damage_Control_Child_Debris_CS*> kept;
-    // Its room is the stage's (kept with its snapshots).
-    static const bool keptWithStage =
-        (eng::stage_memory::keep_with_stage(&kept, sizeof kept), true);
-    (void)keptWithStage;
     std::vector<Damage_Control_Child_Debris_CS*> fragments = std::move(kept);
     fragments.clear();
-    pieces.get_components_in_children(fragments);
+    {
+        eng::stage_memory::Outside outside;
+        pieces.get_components_in_children(fragments);
+    }
     bool topIsFragment = false;
     for (Damage_Control_Child_Debris_CS* fragment : fragments) {
         fragment->Receive_Forece(velocity, impulsPivot, impulsForce);

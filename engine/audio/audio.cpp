@@ -15,6 +15,7 @@
 #include "engine/core/log.h"
 #include "engine/core/stage_memory.h"
 #include "engine/io/content.h"
+#include "engine/io/files.h"
 
 namespace eng {
 
@@ -27,6 +28,7 @@ constexpr float kMaxDb = 20.0f;
 struct ChannelInfo {
     const Mixer* mixer = nullptr;
     Ref<AudioSource> source;
+    const AudioClip* clip = nullptr;
     int group = -1;
     float scale = 1.0f;
     bool mainClip = false;
@@ -108,11 +110,16 @@ public:
         stage_memory::Outside outside;  // decoded once for the device, whatever stage asks
         if (clip.failed_ || !open_)
             return nullptr;
-        Mix_Chunk* c = Mix_LoadWAV(clip.path.c_str());
+        std::string bytes, error;
+        Mix_Chunk* c = nullptr;
+        if (read_regular_file(clip.path, kMaxContentFileBytes, bytes, error)) {
+            c = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
+            if (!c)
+                error = Mix_GetError();
+        }
         if (!c) {
             clip.failed_ = true;
-            log("Sound '{}' could not be loaded from {} ({})", clip.name, clip.path,
-                Mix_GetError());
+            log("Sound '{}' could not be loaded from {} ({})", clip.name, clip.path, error);
             return nullptr;
         }
         clip.samples_ = new AudioClip::Samples{c};
@@ -250,10 +257,14 @@ const AudioClip* load_audio_clip(ContentLibrary& content, const std::string& rel
                 (content.generated_root().empty() ? "" : " or " + content.generated_root());
         return nullptr;
     }
+    std::string bytes;
+    if (!read_regular_file(path, kMaxContentFileBytes, bytes, error))
+        return nullptr;
     SDL_AudioSpec wav;
     Uint8* buffer = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV(path.c_str(), &wav, &buffer, &length)) {
+    if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1, &wav,
+                        &buffer, &length)) {
         error = "cannot read sound " + path + " (" + SDL_GetError() + ")";
         return nullptr;
     }
@@ -397,6 +408,7 @@ int Mixer::play(AudioSource& source, const AudioClip& clip, bool loop, float vol
     ChannelInfo& info = d.channels()[channel];
     info.mixer = this;
     info.source.reset(&source);
+    info.clip = &clip;
     info.group = group_index(source.outputGroup);
     info.scale = volumeScale;
     info.mainClip = mainClip;
@@ -426,6 +438,17 @@ bool Mixer::is_playing(const AudioSource& source) const {
     for (int c = 0; c < static_cast<int>(d.channels().size()); ++c) {
         const ChannelInfo& info = d.channels()[c];
         if (info.mixer == this && info.mainClip && info.source.get() == &source && Mix_Playing(c))
+            return true;
+    }
+    return false;
+}
+
+bool Mixer::is_playing(const AudioSource& source, const AudioClip& clip) const {
+    AudioDevice& d = device();
+    for (int c = 0; c < static_cast<int>(d.channels().size()); ++c) {
+        const ChannelInfo& info = d.channels()[c];
+        if (info.mixer == this && info.clip == &clip && info.source.get() == &source &&
+            Mix_Playing(c))
             return true;
     }
     return false;
@@ -523,7 +546,7 @@ std::string FieldCodec<const AudioClip*>::read(const Json& j, const AudioClip*& 
     if (!ctx.content)
         return "sounds cannot be referenced here";
     const std::string name = j.get<std::string>();
-    if (name.find("..") != std::string::npos || name.find('/') == 0)
+    if (!is_contained_path(name))
         return "sound name '" + name + "' must stay inside content/sounds";
     std::string error;
     out = load_audio_clip(*ctx.content, "sounds/" + name + ".wav", error);

@@ -96,6 +96,8 @@ public:
     // Stops everything this mixer plays (a stage put back as it was some seconds ago).
     void stop_all();
     bool is_playing(const AudioSource& source) const;  // its main clip
+    // True while a channel plays `clip` for the source (as its main clip or a one-shot).
+    bool is_playing(const AudioSource& source, const AudioClip& clip) const;
 
     // Re-applies every channel's volume; stops channels whose source is gone or inactive.
     void begin_frame() override;

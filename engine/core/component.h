@@ -49,6 +49,8 @@ public:
 
     GameObject& game_object() const { return *owner_; }
     World& world() const;
+    // Added to an object (and so to a world): every component made by the engine is.
+    bool attached() const { return owner_ != nullptr; }
 
     bool enabled() const { return enabled_; }
     void set_enabled(bool enabled);

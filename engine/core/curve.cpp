@@ -13,17 +13,9 @@ Curve::Curve(std::vector<Keyframe> keys) : keys_(std::move(keys)) {
 }
 
 Curve& Curve::operator=(Curve&& other) noexcept {
-    // The old keys leave with `other` and go back to the keeper with it.
+    // The old keys leave with `other`.
     std::swap(keys_, other.keys_);
     return *this;
-}
-
-Curve::~Curve() {
-    kept_keys().give_back(keys_);
-}
-
-KeptBuffers<std::vector<Keyframe>>& kept_keys() {
-    return kept_buffers<std::vector<Keyframe>>();
 }
 
 float Curve::evaluate(float time) const {

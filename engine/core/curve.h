@@ -24,8 +24,10 @@ public:
     Curve(Curve&&) noexcept = default;
     Curve& operator=(const Curve&) = default;
     Curve& operator=(Curve&& other) noexcept;
-    // The keys' room is kept for the next curve read (see kept_keys()).
-    ~Curve();
+    ~Curve() = default;
+    // Empties the curve and hands its keys' room to `keeper` (a freed component's curve goes
+    // to its world's, for the next curve read from a file).
+    void give_back_keys(KeptBuffers<std::vector<Keyframe>>& keeper) { keeper.give_back(keys_); }
 
     float evaluate(float time) const;
     const std::vector<Keyframe>& keys() const { return keys_; }
@@ -38,8 +40,5 @@ public:
 private:
     std::vector<Keyframe> keys_;
 };
-
-// Key lists freed by curves, for the curves of the next components made from a file.
-KeptBuffers<std::vector<Keyframe>>& kept_keys();
 
 }  // namespace eng

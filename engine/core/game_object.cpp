@@ -8,6 +8,7 @@
 namespace eng {
 
 GameObject::GameObject(World& world, std::string name) : world_(&world), name_(std::move(name)) {
+    join(world.handles());
     touch();
 }
 
@@ -44,6 +45,7 @@ void GameObject::set_active(bool active) {
 
 Component* GameObject::attach(std::unique_ptr<Component> component, uint32_t calls) {
     Component* c = component.get();
+    c->join(world_->handles());
     c->owner_ = this;
     c->calls_ = calls;
     if (components_.size() == components_.capacity())

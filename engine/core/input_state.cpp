@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/core/log.h"
+
 namespace eng {
 
 namespace {
@@ -38,6 +40,11 @@ void InputState::begin_frame() {
                 touch_up(c.finger);
                 break;
         }
+    }
+    if (std::exchange(releaseAll_, false)) {
+        cancel_touches();
+        for (int code = 0; code < keys::Count; ++code)
+            release_key(code);
     }
 }
 
@@ -80,6 +87,12 @@ void InputState::touch_down(int finger, Vec2 position) {
     }
     Touch* t = find(finger);
     if (!t) {
+        if (touches_.size() >= kMaxTouches) {
+            if (!std::exchange(saidFull_, true))
+                log("input: more than {} fingers down at once; the others are ignored",
+                    kMaxTouches);
+            return;
+        }
         touches_.push_back({finger, position, Vec2(0.0f), TouchPhase::Began});
         return;
     }

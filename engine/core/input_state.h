@@ -2,6 +2,7 @@
 // What the player did this frame, as the game reads it: touches, keys and the screen.
 // The platform layer (or a test, or a script) fills it once at the start of every frame.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -51,8 +52,13 @@ constexpr int Count = 512;
 // - Ended and Canceled touches are gone at the next begin_frame; the others are Stationary
 //   there until they move.
 // - Positions that are not finite, and finger -1, are ignored.
+// - At most kMaxTouches fingers are down at once (a frame's taps included); a new finger
+//   beyond them is ignored, with one log line the first time, so however many taps a script
+//   makes in one frame, every reader of the touches does bounded work for each.
 class InputState {
 public:
+    static constexpr size_t kMaxTouches = 2048;
+
     const std::vector<Touch>& touches() const { return touches_; }
     int touch_count() const { return static_cast<int>(touches_.size()); }
     // The touch of that finger this frame, if any.
@@ -81,6 +87,10 @@ public:
     void touch_up(int finger);
     // Every held touch is Canceled at once (the application leaves); waiting changes are dropped.
     void cancel_touches();
+    // Every touch is canceled and every key let go of, as part of the next begin_frame (after
+    // it, before the frame's own events): the first frame after a rewind, whose input the
+    // platform begins and fills in one go.
+    void release_all_at_next_frame() { releaseAll_ = true; }
     void add_scroll(float steps) { scroll_ += steps; }
 
 private:
@@ -99,6 +109,8 @@ private:
     bool up_[keys::Count] = {};
     bool held_[keys::Count] = {};
     float scroll_ = 0.0f;
+    bool releaseAll_ = false;
+    bool saidFull_ = false;
 };
 
 }  // namespace eng

@@ -5,6 +5,9 @@
 // smallest kept buffer that has it, so the heap is not reached once the busiest moment has
 // passed. The keeper's own list is made once, up front; past its count or its bytes a buffer
 // given back is simply freed. Safe to use from several threads.
+//
+// A stage's keepers are its world's (World::kept_buffers): what they keep is the stage's, and
+// a snapshot holds them with it.
 
 #include <algorithm>
 #include <cstddef>
@@ -37,6 +40,13 @@ public:
     // An empty buffer with room for at least `room` elements: the smallest kept one that has
     // it, or else a new one reserved to `room` (made with the rest of its batch).
     Buffer take(size_t room) {
+        // Only to a caller allocating where the keeper's buffers lie: a stage's object holding
+        // a buffer from outside would lose it, or keep it freed, when a snapshot is put back.
+        if (stage_memory::in_stage() != stage_memory::owns(this)) {
+            Buffer b;
+            b.reserve(room);
+            return b;
+        }
         std::lock_guard lock(mutex_);
         const auto it = std::lower_bound(spares_.begin(), spares_.end(), room, has_less_room);
         if (it != spares_.end()) {
@@ -122,17 +132,5 @@ private:
     size_t bytes_ = 0;
     std::vector<Buffer> spares_;  // by capacity, smallest first
 };
-
-// One keeper per buffer type for the whole process, never destroyed (buffers may come back
-// from objects freed after static destruction has begun). It lives in the stage's memory when
-// there is one: what it keeps is the stage's.
-template <class Buffer>
-KeptBuffers<Buffer>& kept_buffers() {
-    static KeptBuffers<Buffer>* const keeper = [] {
-        stage_memory::Scope stage;
-        return new KeptBuffers<Buffer>();
-    }();
-    return *keeper;
-}
 
 }  // namespace eng

@@ -2,31 +2,16 @@
 
 #include <cmath>
 
-#include "engine/core/stage_memory.h"
-
 namespace eng {
 
-std::mt19937_64& Random::engine() {
-    static std::mt19937_64 generator(0x0b17ULL);
-    return generator;
-}
-
-void Random::keep_with_stage() {
-    static const bool kept = [] {
-        stage_memory::keep_with_stage(&engine(), sizeof(std::mt19937_64));
-        return true;
-    }();
-    (void)kept;
-}
-
 void Random::seed(uint64_t seed) {
-    engine().seed(seed);
+    engine_.seed(seed);
 }
 
 // Distributions are written out here because the standard ones differ between library
 // versions, and a run must repeat exactly.
 float Random::value() {
-    const uint64_t bits = engine()() >> 40;  // 24 random bits
+    const uint64_t bits = engine_() >> 40;  // 24 random bits
     return static_cast<float>(bits) / static_cast<float>((1u << 24) - 1);
 }
 
@@ -38,7 +23,7 @@ int Random::range(int min, int max) {
     if (max <= min)
         return min;
     const uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(max) - min);
-    return static_cast<int>(min + static_cast<int64_t>(engine()() % span));
+    return static_cast<int>(min + static_cast<int64_t>(engine_() % span));
 }
 
 void Random::on_unit_sphere(float& x, float& y, float& z) {

@@ -17,8 +17,9 @@ public:
         return inFixedStep_ ? static_cast<float>(fixedTime_) : static_cast<float>(time_);
     }
     float unscaled_time() const { return static_cast<float>(unscaledTime_); }
-    // Real seconds since start-up; equal to unscaled time in a headless run.
-    float realtime_since_startup() const { return static_cast<float>(unscaledTime_); }
+    // Real seconds since start-up: the frames' lengths as they came, before unscaled time
+    // clamps a long frame to kMaxFrameTime (so after a stall it runs ahead of unscaled time).
+    float realtime_since_startup() const { return static_cast<float>(realTime_); }
     uint64_t frame_count() const { return frameCount_; }
 
     float time_scale() const { return timeScale_; }
@@ -47,6 +48,7 @@ private:
     double time_ = 0.0;
     double fixedTime_ = 0.0;
     double unscaledTime_ = 0.0;
+    double realTime_ = 0.0;
     double accumulator_ = 0.0;
     uint64_t frameCount_ = 0;
     float timeScale_ = 1.0f;

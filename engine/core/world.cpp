@@ -1,6 +1,7 @@
 #include "engine/core/world.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
 
@@ -63,11 +64,27 @@ World::~World() {
     for (RoutineEntry& r : routines_)
         if (r.handle)
             r.handle.destroy();
+    AllocateBeside beside(this);
+    while (!parts_.empty())  // the last made goes first
+        parts_.pop_back();
 }
 
 size_t World::next_service_id() {
     static size_t next = 0;
     return next++;
+}
+
+// A type's number among the world's parts: the same in every world, given once a process.
+size_t World::next_part_id() {
+    static std::atomic<size_t> next{0};
+    return next++;
+}
+
+void World::add_part(size_t id, std::unique_ptr<Part> part) {
+    AllocateBeside beside(this);
+    if (parts_.size() <= id)
+        parts_.resize(id + 1);
+    parts_[id] = std::move(part);
 }
 
 GameObject* World::create_object(std::string_view name, GameObject* parent,
@@ -260,6 +277,8 @@ void World::frame(float unscaledDelta) {
     time_.delta_ = dt * time_.timeScale_;
     time_.time_ += time_.delta_;
     time_.unscaledTime_ += dt;
+    if (std::isfinite(unscaledDelta) && unscaledDelta > 0.0f)
+        time_.realTime_ += unscaledDelta;
     ++time_.frameCount_;
     for (System* s : systems_)
         s->begin_frame();

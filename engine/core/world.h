@@ -25,9 +25,12 @@
 #include <vector>
 
 #include "engine/core/application.h"
+#include "engine/core/beside.h"
 #include "engine/core/game_object.h"
+#include "engine/core/handle.h"
 #include "engine/core/input_state.h"
 #include "engine/core/kept_buffers.h"
+#include "engine/core/random.h"
 #include "engine/core/time.h"
 
 namespace eng {
@@ -92,6 +95,31 @@ public:
 
     Time& time() { return time_; }
     const Time& time() const { return time_; }
+    // The world's random source: what the game draws from.
+    Random& random() { return random_; }
+    // The slots of the world's handles.
+    detail::HandleTable& handles() { return handles_; }
+
+    // The world's own object of type T, one of each type, made on first use (value-initialised)
+    // beside the world and gone with it: what the engine's modules keep for a stage (the buffer
+    // keepers, the camera list, the renderer's lists of what it draws, a builder's scratch
+    // lists). Being the world's, such an object is part of the stage and of its snapshots; a
+    // snapshot taken before one was made, put back, takes it away again. Asked for on the
+    // world's thread.
+    template <class T>
+    T& part();
+    // The part of type T if it has been made, else none (making nothing).
+    template <class T>
+    T* find_part() const {
+        const size_t id = part_id<T>();
+        return id < parts_.size() && parts_[id] ? &static_cast<PartOf<T>&>(*parts_[id]).value
+                                                : nullptr;
+    }
+    // The world's keeper of emptied buffers of one type (kept_buffers.h).
+    template <class Buffer>
+    KeptBuffers<Buffer>& kept_buffers() {
+        return part<KeptBuffers<Buffer>>();
+    }
     InputState& input() { return input_; }
     const InputState& input() const { return input_; }
     Application& app() { return app_; }
@@ -101,6 +129,11 @@ public:
     void set_scene_name(std::string name) { sceneName_ = std::move(name); }
     // `scene` is a scene name or a build index written in decimal.
     void request_scene_load(std::string scene) { pendingScene_ = std::move(scene); }
+    // The error of the last requested load that failed (it names file, object and field; the
+    // engine then brings back the scene that was in play); empty once the game has taken it,
+    // or if none failed.
+    const std::string& failed_scene_load() const { return failedSceneLoad_; }
+    void set_failed_scene_load(std::string error) { failedSceneLoad_ = std::move(error); }
     using SceneLoader = std::function<void(World&, const std::string&)>;
     void set_scene_loader(SceneLoader loader) { sceneLoader_ = std::move(loader); }
 
@@ -152,6 +185,28 @@ private:
         static const size_t id = next_service_id();
         return id;
     }
+    struct Part {
+        virtual ~Part() = default;
+    };
+    template <class T>
+    struct PartOf final : Part {
+        T value{};
+    };
+    static size_t next_part_id();
+    template <class T>
+    static size_t part_id() {
+        static const size_t id = next_part_id();
+        return id;
+    }
+    void add_part(size_t id, std::unique_ptr<Part> part);
+    template <class T>
+    T& make_part(size_t id);
+
+    // First, so that they go last: every object gives its slot back, and may give buffers
+    // back to a part, while the world is taken apart.
+    detail::HandleTable handles_;
+    Random random_;
+    std::vector<std::unique_ptr<Part>> parts_;  // by part_id
 
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<GameObject*> roots_;
@@ -181,9 +236,27 @@ private:
     Application app_;
     std::string sceneName_;
     std::string pendingScene_;
+    std::string failedSceneLoad_;
     SceneLoader sceneLoader_;
     bool anyDestroyed_ = false;
 };
+
+template <class T>
+T& World::part() {
+    const size_t id = part_id<T>();
+    if (id < parts_.size() && parts_[id])
+        return static_cast<PartOf<T>&>(*parts_[id]).value;
+    return make_part<T>(id);
+}
+
+template <class T>
+T& World::make_part(size_t id) {
+    AllocateBeside beside(this);
+    auto part = std::make_unique<PartOf<T>>();
+    T& value = part->value;
+    add_part(id, std::move(part));
+    return value;
+}
 
 template <class T>
 std::vector<T*> World::find_components(bool includeInactive) const {

@@ -1,9 +1,9 @@
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "engine/input/sdl_input.h"
+#include "engine/io/files.h"
 
 namespace eng {
 
@@ -22,10 +22,9 @@ std::string trim(std::string s) {
 std::string detect_device_model() {
     if (const char* env = std::getenv("ORBIT_DEVICE_MODEL"); env && *env)
         return env;
-    std::ifstream f("/sys/devices/virtual/dmi/id/product_name");
-    std::string name;
-    if (f && std::getline(f, name)) {
-        name = trim(name);
+    std::string name, error;
+    if (read_regular_file("/sys/devices/virtual/dmi/id/product_name", 4096, name, error)) {
+        name = trim(name.substr(0, name.find('\n')));
         if (!name.empty())
             return name;
     }

@@ -16,10 +16,18 @@
 // length differs from the one before. The file is written as the run goes and handed to the
 // system at least once a second of real time, so a run that dies still leaves every frame up
 // to the last second; finish() writes the end line.
+//
+// The file holds whole lines only: lines are handed to the system in runs that end at a line
+// end, and a write that fails part way (a full disk) is cut back to the last whole line, so
+// every line in the file is one the recorder wrote whole. A record is written only over a
+// regular file or where none is: a device, a FIFO, a socket or a folder at the path is refused
+// before anything is written. A record never grows past what an input script may be
+// (kMaxScriptBytes): one that would ends there, with its end line, and counts as failed.
+
+#include <sys/types.h>
 
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -38,18 +46,24 @@ public:
     // the screen the game starts with; false with "path: reason".
     bool open(const std::string& path, const std::string& scene, uint64_t seed, int screenWidth,
               int screenHeight, std::string& error);
-    bool is_open() const { return file_ != nullptr; }
+    bool is_open() const { return fd_ >= 0; }
 
     // One frame: its input changes in order and its length in seconds.
     void frame(long frame, const std::vector<InputScript::Event>& events, float seconds);
 
-    // Writes the end line and closes the file (also done on destruction).
-    void finish();
+    // Writes the end line and closes the file (also done on destruction); false when any
+    // part of the record could not be written (logged once, naming the file).
+    bool finish();
+    // Whether writing the record failed: the file holds the lines up to the failure only.
+    bool failed() const { return failed_; }
 
 private:
     void write(const std::string& line);
-    std::FILE* file_ = nullptr;
+    void flush();
+    int fd_ = -1;
     std::string path_;
+    std::string pending_;  // whole lines not yet handed to the system
+    off_t written_ = 0;    // bytes of whole lines in the file
     float lastSeconds_ = -1.0f;
     long frames_ = 0;
     bool failed_ = false;

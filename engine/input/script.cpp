@@ -1,9 +1,5 @@
 #include "engine/input/script.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -16,6 +12,7 @@
 #include "engine/core/stage_memory.h"
 #include "engine/core/time.h"
 #include "engine/input/tap_locator.h"
+#include "engine/io/files.h"
 
 namespace eng {
 
@@ -28,62 +25,15 @@ std::string too_large() {
         .append(" MiB an input script may be");
 }
 
-// Reads a script file without ever blocking or reading without end: only a regular file is
-// read (a directory, a FIFO or a device is refused before any byte), and no more than the
-// size limit allows.
+// Reads a script file as every file is read (files.h): never blocking, regular files only,
+// no more than the size limit.
 bool read_script_file(const std::string& path, std::string& out, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = path + ": cannot be read (" + std::strerror(errno) + ")";
-        return false;
-    }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        error = path + ": cannot be read (" + std::strerror(errno) + ")";
-        return false;
-    }
-    if (S_ISDIR(info.st_mode)) {
-        error = path + ": is a folder, not an input script";
-        return false;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        error = path + ": not a regular file";
-        return false;
-    }
-    if (static_cast<unsigned long long>(info.st_size) > kMaxScriptBytes) {
+    ReadFailure failure = ReadFailure::None;
+    if (read_regular_file(path, kMaxScriptBytes, out, error, &failure))
+        return true;
+    if (failure == ReadFailure::TooLarge)
         error = path + ": " + too_large();
-        return false;
-    }
-    // The file may grow while it is read: read one byte past the limit to notice.
-    out.resize(static_cast<size_t>(info.st_size) + 1);
-    size_t got = 0;
-    for (;;) {
-        if (got == out.size()) {
-            if (out.size() > kMaxScriptBytes)
-                break;
-            out.resize(std::min(out.size() * 2, kMaxScriptBytes + 1));
-        }
-        const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = path + ": cannot be read (" + std::strerror(errno) + ")";
-            return false;
-        }
-        if (n == 0)
-            break;
-        got += static_cast<size_t>(n);
-    }
-    out.resize(got);
-    if (got > kMaxScriptBytes) {
-        error = path + ": " + too_large();
-        return false;
-    }
-    return true;
+    return false;
 }
 
 // A word of the script quoted for a message, cut short if it is long.
@@ -248,6 +198,7 @@ bool InputScript::parse(const std::string& text, const std::string& source, std:
     scene_.clear();
     seed_.reset();
     frames_.reset();
+    cutShort_ = false;
     keysToRelease_.clear();
     tapFingersToRelease_.clear();
     next_ = 0;
@@ -260,14 +211,23 @@ bool InputScript::parse(const std::string& text, const std::string& source, std:
     std::string scene;
     std::optional<uint64_t> seed;
     std::optional<long> frames;
+    const bool record = text.rfind(kRecordHeader, 0) == 0;
+    long lastFrame = -1;  // the last frame a line names
     int lineNumber = 0;
     for (size_t start = 0; start < text.size();) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
+        // A line ends at LF, CR or CR LF.
+        size_t end = text.find_first_of("\r\n", start);
+        const bool ended = end != std::string::npos;
+        if (!ended)
             end = text.size();
         std::string_view line(text.data() + start, end - start);
         start = end + 1;
+        if (ended && text[end] == '\r' && start < text.size() && text[start] == '\n')
+            ++start;
         ++lineNumber;
+        // A record's last line without its line end is one its run did not finish writing.
+        if (record && !ended)
+            break;
         if (const size_t hash = line.find('#'); hash != std::string_view::npos) {
             if (events.empty() && frameTimes.empty())
                 read_header_comment(line.substr(hash + 1), scene, seed);
@@ -359,6 +319,7 @@ bool InputScript::parse(const std::string& text, const std::string& source, std:
             if (const std::string_view extra = words.next(); !extra.empty())
                 return bad("unexpected " + quote_word(extra));
             frameTimes.push_back({e.frame, seconds});
+            lastFrame = std::max(lastFrame, e.frame);
             continue;
         } else if (verb == "pause") {
             e.kind = Event::Kind::Pause;
@@ -374,8 +335,12 @@ bool InputScript::parse(const std::string& text, const std::string& source, std:
         }
         if (const std::string_view extra = words.next(); !extra.empty())
             return bad("unexpected " + quote_word(extra));
+        lastFrame = std::max(lastFrame, e.frame);
         events.push_back(std::move(e));
     }
+    const bool cutShort = record && !frames;
+    if (cutShort)
+        frames = lastFrame + 1;
     std::stable_sort(events.begin(), events.end(),
                      [](const Event& a, const Event& b) { return a.frame < b.frame; });
     std::stable_sort(frameTimes.begin(), frameTimes.end(),
@@ -385,6 +350,7 @@ bool InputScript::parse(const std::string& text, const std::string& source, std:
     scene_ = std::move(scene);
     seed_ = seed;
     frames_ = frames;
+    cutShort_ = cutShort;
     return true;
 }
 
@@ -532,8 +498,15 @@ void InputScript::apply(long frame, World& world) {
                 Vec2 centre;
                 TapLocator* locator = world.service<TapLocator>();
                 if (!locator || !locator->locate_control(world, e.name, centre)) {
-                    log("input script line {}: no active control named '{}' to tap", e.line,
-                        e.name);
+                    // Said once a name: a script may tap a missing control without end.
+                    if (std::find(missingTaps_.begin(), missingTaps_.end(), e.name) ==
+                        missingTaps_.end()) {
+                        stage_memory::Outside outside;
+                        missingTaps_.push_back(e.name);
+                        log("input script line {}: no active control named '{}' to tap (said "
+                            "once for each name)",
+                            e.line, e.name);
+                    }
                     break;
                 }
                 const int finger = kTapFingerBase + static_cast<int>(next_);

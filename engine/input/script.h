@@ -8,15 +8,21 @@
 //   50 key o            key down this frame, up the next (letters, digits, escape, mouse0..2)
 //   60 pause            the application goes to the background; "resume" brings it back
 //   70 tap Launch_Button  presses the named control at its centre, lifts it the next frame
+//                       (a name no active control has is logged once and skipped)
 //   80 press mouse1     key down and held until "release" (a recorded game's keys)
 //   90 release mouse1
 //    0 screen 1920 1080 the screen (the window's drawable area) is this many pixels from now on
 //    0 dt 0.0166667     frames from this one on last this many seconds (a recorded game's
 //                       real frame times); frames before the first such line take the run's own
 //
-// A recorded game names its scene and seed in comment lines before its first event,
-// "# scene blue_marble" and "# seed 11", and ends with "# end after 3600 frames"; scene(),
-// seed() and frames() read them.
+// Lines end at LF, CR or CR LF alike.
+//
+// A recorded game opens with the record's header line ("# Orbit Sandbox record: ..."), names
+// its scene and seed in comment lines before its first event, "# scene blue_marble" and
+// "# seed 11", and ends with "# end after 3600 frames"; scene(), seed() and frames() read
+// them. A record without its end line (the run that made it was killed) plays to the last
+// frame its lines name, and a last line without its line end, which such a run may have
+// left half written, is left out (cut_short() tells both).
 //
 // Limits: a script is a regular file of at most kMaxScriptBytes; frames run from 0 to
 // kMaxScriptFrame; scripted fingers are 0 to kMaxScriptFinger (500, 501 and 502 stand for the
@@ -41,6 +47,8 @@ constexpr long kMaxScriptFrame = 999'999'999;
 constexpr int kMaxScriptFinger = 999;
 constexpr float kMaxScriptCoordinate = 1.0e6f;
 constexpr int kMaxScriptScreen = 16384;
+// How a record's first line begins.
+constexpr const char* kRecordHeader = "# Orbit Sandbox record";
 
 class InputScript {
 public:
@@ -98,8 +106,11 @@ public:
     // The scene and seed a recorded game names in its first comment lines; empty if none.
     const std::string& scene() const { return scene_; }
     std::optional<uint64_t> seed() const { return seed_; }
-    // The frames a recorded game played, from its end line; none if it has none.
+    // The frames a recorded game played, from its end line; for a record without one, up to
+    // the last frame its lines name; none for a script that is no record and has no end line.
     std::optional<long> frames() const { return frames_; }
+    // Whether the script is a record that lacks its end line.
+    bool cut_short() const { return cutShort_; }
 
     // The script line of an event at a frame ("12 down 0 640 360"); empty for an event no line
     // can say (Release_All, a key without a name).
@@ -112,7 +123,10 @@ private:
     std::string scene_;
     std::optional<uint64_t> seed_;
     std::optional<long> frames_;
+    bool cutShort_ = false;
     std::vector<int> keysToRelease_;
+    // Names of controls a tap found missing, each logged once.
+    std::vector<std::string> missingTaps_;
     std::vector<int> tapFingersToRelease_;
     size_t next_ = 0;
 };

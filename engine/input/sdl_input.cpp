@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <string>
 
 #include "engine/input/script.h"
+#include "engine/io/files.h"
 
 namespace eng {
 

@@ -56,12 +56,13 @@ struct FieldCodec<float> {
 
 template <>
 struct FieldCodec<std::string> {
-    static std::string read(const Json& j, std::string& out, LoadContext&) {
+    static std::string read(const Json& j, std::string& out, LoadContext& ctx) {
         if (!j.is_string())
             return "expected a string, found " + json_type_name(j);
         // A long text takes the room a freed component's text left (see FieldRoomKeeper).
         const std::string& text = j.get_ref<const std::string&>();
-        kept_buffers<std::string>().make_room(out, text.size());
+        if (ctx.world)
+            ctx.world->kept_buffers<std::string>().make_room(out, text.size());
         out.assign(text);
         return {};
     }
@@ -101,7 +102,8 @@ struct FieldCodec<std::vector<T>> {
         if (!j.is_array())
             return "expected an array, found " + json_type_name(j);
         // The list takes the room a freed component's list left (see FieldRoomKeeper).
-        kept_buffers<std::vector<T>>().make_room(out, j.size());
+        if (ctx.world)
+            ctx.world->kept_buffers<std::vector<T>>().make_room(out, j.size());
         out.assign(j.size(), T{});
         for (size_t i = 0; i < j.size(); ++i) {
             std::string error = FieldCodec<T>::read(j[i], out[i], ctx);

@@ -1,47 +1,19 @@
 #include "engine/io/content.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "engine/core/log.h"
 #include "engine/core/stage_memory.h"
 #include "engine/core/world.h"
+#include "engine/io/files.h"
 
 namespace eng {
 
 bool read_text_file(const std::string& path, std::string& out, std::string& error,
                     size_t maxBytes) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        error = path + ": cannot be read (a folder, not a file)";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot be read (" + std::strerror(errno) + ")";
-        return false;
-    }
-    // Read in pieces and stop past the limit: the file may be endless (a device, a pipe).
-    out.clear();
-    char buffer[1 << 16];
-    while (in) {
-        in.read(buffer, sizeof buffer);
-        out.append(buffer, static_cast<size_t>(in.gcount()));
-        if (out.size() > maxBytes) {
-            out.clear();
-            error = path + ": larger than " + std::to_string(maxBytes) + " bytes";
-            return false;
-        }
-    }
-    if (in.bad()) {
-        error = path + ": cannot be read (" + std::strerror(errno) + ")";
-        return false;
-    }
-    return true;
+    return read_regular_file(path, maxBytes, out, error);
 }
 
 namespace {
@@ -95,6 +67,12 @@ size_t too_deep_at(const std::string& text, int limit) {
 
 bool parse_json(const std::string& text, const std::string& file, Json& out, std::string& error) {
     out = Json();
+    // The JSON reader takes a NUL byte for the end of the text and would drop what follows
+    // unread; JSON has no place for one, so the text is refused instead.
+    if (const size_t at = text.find('\0'); at != std::string::npos) {
+        error = file + ": not valid JSON (a NUL byte at byte " + std::to_string(at) + ")";
+        return false;
+    }
     if (const size_t at = too_deep_at(text, kMaxJsonNesting); at != std::string::npos) {
         error = file + ": not valid JSON (nested deeper than " + std::to_string(kMaxJsonNesting) +
                 " levels at byte " + std::to_string(at) + ")";
@@ -352,7 +330,7 @@ const Template* ContentLibrary::get_template(const std::string& name, std::strin
     stage_memory::Outside outside;  // the library outlives every stage
     if (auto it = templates_.find(name); it != templates_.end())
         return it->second.get();
-    if (name.empty() || name.find("..") != std::string::npos || name.front() == '/') {
+    if (!is_contained_path(name)) {
         error = "template name '" + name + "' is not a plain name below templates/";
         return nullptr;
     }
@@ -420,7 +398,7 @@ const Template* ContentLibrary::get_template(const std::string& name, std::strin
 }
 
 std::optional<SceneDesc> ContentLibrary::read_scene(const std::string& name, std::string& error) {
-    if (name.empty() || name.find("..") != std::string::npos || name.front() == '/') {
+    if (!is_contained_path(name)) {
         error = "scene name '" + name + "' is not a plain name below scenes/";
         return std::nullopt;
     }
@@ -484,6 +462,16 @@ bool ContentLibrary::load_build_list(std::string& error) {
         }
         buildList_.push_back(s.get<std::string>());
     }
+    stageMemoryBytes_ = 0;
+    if (doc.contains("stage_memory_mb")) {
+        const Json& mb = doc["stage_memory_mb"];
+        if (!mb.is_number_unsigned() || mb.get<uint64_t>() == 0 ||
+            mb.get<uint64_t>() > (uint64_t{1} << 20) || mb.get<uint64_t>() > (SIZE_MAX >> 20)) {
+            error = file + ": \"stage_memory_mb\" must be a whole number of MiB, 1 to 1048576";
+            return false;
+        }
+        stageMemoryBytes_ = static_cast<size_t>(mb.get<uint64_t>()) << 20;
+    }
     return true;
 }
 
@@ -514,8 +502,9 @@ std::string ContentLibrary::find_file(const std::string& relative) const {
 }
 
 namespace {
-// What an instantiation builds with, kept for the next one on this thread so that making a
-// template again takes nothing from the heap for it. An instantiation started while one is
+// What an instantiation builds with, kept by the world for its next one (a part of the world:
+// the lists grow while it builds, and a snapshot holds them) so that making a template again
+// takes nothing from the heap for it. An instantiation started while one is
 // building (a template first read while another is built) gets a scratch of its own.
 struct BuildScratch {
     LoadContext ctx;
@@ -550,10 +539,7 @@ private:
 
 GameObject* instantiate(const Template& tmpl, World& world, const Vec3& position,
                         const Quat& rotation, GameObject* parent) {
-    thread_local BuildScratch kept;
-    // Its room is the stage's (kept with its snapshots): the lists grow while it builds.
-    static const bool keptWithStage = (stage_memory::keep_with_stage(&kept, sizeof kept), true);
-    (void)keptWithStage;
+    BuildScratch& kept = world.part<BuildScratch>();
     GameObject* root = nullptr;
     {
         // Given back before the new objects' created calls, which may instantiate again.

@@ -84,6 +84,9 @@ public:
     // The build list: scene names in build order (0 the loader, 1 the menu, then the stages).
     const std::vector<std::string>& build_list() const { return buildList_; }
     bool load_build_list(std::string& error);
+    // The stage's memory the game's largest stage needs, in bytes (build.json's
+    // "stage_memory_mb"; 0 when it does not say).
+    size_t stage_memory_bytes() const { return stageMemoryBytes_; }
     // A scene name, or a build index written in decimal, to a scene name; "" if unknown.
     std::string scene_name(const std::string& nameOrIndex) const;
 
@@ -129,13 +132,14 @@ private:
     std::map<std::string, std::unique_ptr<Template>, std::less<>> templates_;
     std::vector<std::string> inProgress_;
     std::vector<std::string> buildList_;
+    size_t stageMemoryBytes_ = 0;
     std::map<std::string, std::string, std::less<>> memoryFiles_;
     // Declared after the templates: caches may point into them and go first.
     std::vector<std::pair<const void*, std::shared_ptr<void>>> assets_;
 };
 
-// Reads a whole file of at most maxBytes; false with an error text if it cannot be read, is
-// a folder or is larger.
+// Reads a whole content file of at most maxBytes as read_regular_file does (files.h): never
+// blocking, regular files only; false with an error text naming the path.
 bool read_text_file(const std::string& path, std::string& out, std::string& error,
                     size_t maxBytes = kMaxContentFileBytes);
 

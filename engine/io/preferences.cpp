@@ -1,6 +1,8 @@
 #include "engine/io/preferences.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include "engine/core/log.h"
 #include "engine/core/stage_memory.h"
 #include "engine/io/content.h"
+#include "engine/io/files.h"
 #include "engine/io/folders.h"
 
 namespace eng {
@@ -30,51 +33,18 @@ std::string errno_text() {
     return std::strerror(errno);
 }
 
-// Reads a whole regular file of at most maxBytes. A file that is not regular (a folder, a
-// pipe: opened without blocking, never read) or is larger is refused with the reason.
-bool read_regular_file(const std::string& path, size_t maxBytes, std::string& out, std::string& why,
-                       bool& missing) {
-    missing = false;
-    out.clear();
-    FileCloser file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-    if (file.fd < 0) {
-        missing = errno == ENOENT || errno == ENOTDIR;
-        why = "cannot be opened: " + errno_text();
-        return false;
-    }
-    struct stat info = {};
-    if (::fstat(file.fd, &info) != 0) {
-        why = "cannot be examined: " + errno_text();
-        return false;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        why = "is not a regular file";
-        return false;
-    }
-    if (static_cast<unsigned long long>(info.st_size) > maxBytes) {
-        why = "is larger than " + std::to_string(maxBytes) + " bytes";
-        return false;
-    }
-    // Read to the end, not to the size seen: the file may grow or shrink meanwhile.
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            why = "cannot be read: " + errno_text();
-            out.clear();
-            return false;
-        }
-        if (n == 0)
-            return true;
-        out.append(buffer, static_cast<size_t>(n));
-        if (out.size() > maxBytes) {
-            why = "is larger than " + std::to_string(maxBytes) + " bytes";
-            out.clear();
-            return false;
-        }
-    }
+// Reads the file as every file is read (files.h); `why` without the path, which the caller
+// names itself.
+bool read_store_file(const std::string& path, size_t maxBytes, std::string& out, std::string& why,
+                     bool& missing) {
+    ReadFailure failure = ReadFailure::None;
+    const bool ok = read_regular_file(path, maxBytes, out, why, &failure);
+    missing = failure == ReadFailure::Missing;
+    if (!ok && why.rfind(path + ": ", 0) == 0)
+        why.erase(0, path.size() + 2);
+    if (!ok && (why.rfind("not ", 0) == 0 || why.rfind("larger ", 0) == 0))
+        why = "is " + why;
+    return ok;
 }
 
 // Writes all of `text`, or at most `limit` bytes and then fails with ENOSPC.
@@ -114,6 +84,8 @@ std::string aside_name(const std::string& path, const std::string& stamp, int n)
     return path + ".corrupt-" + stamp + (n > 1 ? "-" + std::to_string(n) : "");
 }
 constexpr int kMaxAsideNames = 1000;
+// A temporary file unchanged this long is no save's any more (a save takes milliseconds).
+constexpr std::time_t kStaleSeconds = 10;
 
 // Renames `path` to the first free aside name; never replaces a file that is there.
 bool move_aside(const std::string& path, std::string& moved, std::string& error) {
@@ -145,11 +117,44 @@ bool move_aside(const std::string& path, std::string& moved, std::string& error)
     return false;
 }
 
+// Removes the temporary files of saves that never finished (the process was killed between
+// making one and renaming it): regular files of this user named as save() names them, that
+// no save holds locked and that have not changed for a while. Returns how many went.
+int remove_stale_temporaries(const std::string& folder) {
+    const std::string prefix = std::string(Preferences::kFileName) + ".tmp-";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    int removed = 0;
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string path = folder + "/" + name;
+        FileCloser file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC)};
+        struct stat info {};
+        if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+            info.st_uid != ::geteuid() || now - info.st_mtime < kStaleSeconds)
+            continue;
+        if (::flock(file.fd, LOCK_EX | LOCK_NB) != 0)
+            continue;  // a save is writing it now
+        if (::unlink(path.c_str()) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
+
 }  // namespace
 
 Preferences::Preferences(std::string folder) : folder_(std::move(folder)) {
-    if (!folder_.empty())
+    if (!folder_.empty()) {
         path_ = folder_ + "/" + kFileName;
+        if (const int removed = remove_stale_temporaries(folder_); removed > 0)
+            log("Preferences: removed {} temporary file{} of saves that did not finish in {}",
+                removed, removed == 1 ? "" : "s", folder_);
+    }
     load();
 }
 
@@ -162,7 +167,7 @@ bool Preferences::load() {
         return true;
     std::string text, why;
     bool missing = false;
-    if (read_regular_file(path_, kMaxFileBytes, text, why, missing) && parse(text, values_, why)) {
+    if (read_store_file(path_, kMaxFileBytes, text, why, missing) && parse(text, values_, why)) {
         onDisk_ = values_;
         return true;
     }
@@ -212,7 +217,16 @@ bool Preferences::save(std::string& error) {
         error = "Preferences: " + path_ + " cannot be written: " + why;
         return false;
     }
-    if (!write_file(serialise(values_), why)) {
+    // A file the next start would refuse is never written.
+    const std::string text = serialise(values_);
+    if (text.size() > kMaxFileBytes) {
+        error = "Preferences: " + path_ + " not saved: it would take " +
+                std::to_string(text.size()) + " bytes, more than the " +
+                std::to_string(kMaxFileBytes) +
+                " a preferences file may be; the file there is left as it was";
+        return false;
+    }
+    if (!write_file(text, why)) {
         error = "Preferences: " + path_ + " cannot be written (" + why +
                 "); the file there is left as it was";
         return false;
@@ -236,10 +250,21 @@ bool Preferences::write_file(const std::string& text, std::string& error) {
         ::unlink(temp.c_str());
         return false;
     };
+    // Held while it is written: a start meanwhile sees it is no leftover (see load()).
+    if (::flock(file.fd, LOCK_EX | LOCK_NB) != 0)
+        return fail("locking the temporary file failed");
     if (!write_all(file.fd, text, writeLimit_))
         return fail("writing failed");
     if (::fsync(file.fd) != 0)
         return fail("flushing to the disk failed");
+    // Only a regular file is replaced (one moved aside at start may have come back as
+    // something else since).
+    std::string notHere;
+    if (!check_output_file(path_, "", notHere)) {
+        ::unlink(temp.c_str());
+        error = notHere;
+        return false;
+    }
     const int fd = file.fd;
     file.fd = -1;
     if (::close(fd) != 0)
@@ -255,33 +280,39 @@ bool Preferences::write_file(const std::string& text, std::string& error) {
     return true;
 }
 
-bool Preferences::keep_copy(std::string& kept, std::string& error) const {
+bool Preferences::keep_copy(std::string& kept, std::string& error) {
     if (path_.empty()) {
         error = "the preferences are kept in memory only";
         return false;
     }
     std::string text, why;
     bool missing = false;
-    if (!read_regular_file(path_, kMaxFileBytes, text, why, missing)) {
+    if (!read_store_file(path_, kMaxFileBytes, text, why, missing)) {
         error = path_ + " " + why;
         return false;
     }
+    // Without a copy, the file is the only place the player's text is: it is not saved over.
+    const auto refuse = [&](std::string reason) {
+        error = std::move(reason);
+        refuseSaves_ = path_ + " holds what could not be read and no copy of it could be kept (" +
+                       error + "); it is not saved over";
+        return false;
+    };
     const std::string stamp = time_stamp();
     for (int n = 1; n <= kMaxAsideNames; ++n) {
         const std::string name = aside_name(path_, stamp, n);
         FileCloser file{::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
         if (file.fd < 0 && errno == EEXIST)
             continue;
-        if (file.fd < 0 || !write_all(file.fd, text, std::nullopt) || ::fsync(file.fd) != 0) {
-            error = name + " cannot be written: " + errno_text();
+        if (file.fd < 0 || !write_all(file.fd, text, writeLimit_) || ::fsync(file.fd) != 0) {
+            std::string reason = name + " cannot be written: " + errno_text();
             ::unlink(name.c_str());
-            return false;
+            return refuse(std::move(reason));
         }
         kept = name;
         return true;
     }
-    error = "every name for a copy of " + path_ + " is taken";
-    return false;
+    return refuse("every name for a copy of " + path_ + " is taken");
 }
 
 bool Preferences::parse(const std::string& text, Values& out, std::string& why) {
@@ -317,8 +348,9 @@ std::string Preferences::serialise(const Values& values) {
     Json json = Json::object();
     for (const auto& [key, value] : values)
         json[key] = value;
-    // Text that is not UTF-8 would make the writer throw; it is stored with replacements.
-    return json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    // Compact, so the file is no larger than its strings need. Text that is not UTF-8 would
+    // make the writer throw; it is stored with replacements.
+    return json.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace eng

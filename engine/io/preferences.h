@@ -12,7 +12,12 @@
 //  - save() replaces the file atomically: a temporary file in the same folder is written
 //    whole, flushed to the disk, renamed over the old file and the folder flushed, so a crash
 //    at any moment leaves the complete old file or the complete new one. A failed save returns
-//    false with the reason, leaves the old file whole and leaves no temporary file behind.
+//    false with the reason, leaves the old file whole and leaves no temporary file behind. The
+//    temporaries a killed save left are removed when a store is made (those of this user not
+//    written for ten seconds and held by no save).
+//  - The file is compact JSON, and a save that would make it larger than kMaxFileBytes (which
+//    the next start would refuse) is refused, keeping the old file. Only a regular file (or
+//    nothing) is replaced.
 //  - save() writes nothing while the stored strings equal, byte for byte, those last read or
 //    written: setting a value to what it already holds, or back again, costs no write.
 //  - With no folder (empty), the store keeps its strings in memory and never touches a disk.
@@ -52,15 +57,17 @@ public:
     // name moved-aside files get), for a caller that found a stored value it cannot read and
     // will overwrite it. The copy's path in `kept`; false with the reason when nothing is
     // there to copy or the copy failed.
-    bool keep_copy(std::string& kept, std::string& error) const;
+    // When no copy can be kept, the file is the only place its text is: later saves refuse
+    // (with the reason), so it is not overwritten in this run.
+    bool keep_copy(std::string& kept, std::string& error);
 
     // The file this store reads and writes ("" for a store in memory only).
     const std::string& path() const { return path_; }
     // Files written by save() since the store was made.
     int writes() const { return writes_; }
 
-    // Test seam: every later save writes at most `bytes` bytes of its temporary file and then
-    // fails as a full disk would; nullopt writes normally again.
+    // Test seam: every later save (and kept copy) writes at most `bytes` bytes of its file and
+    // then fails as a full disk would; nullopt writes normally again.
     void fail_writes_after(std::optional<size_t> bytes) { writeLimit_ = bytes; }
 
     // Reads the text of a preferences file: true with its strings, or false with an empty

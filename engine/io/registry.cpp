@@ -161,10 +161,12 @@ std::string read_floats(const Json& j, float* out, int count) {
     return {};
 }
 
-std::string FieldCodec<Curve>::read(const Json& j, Curve& out, LoadContext&) {
+std::string FieldCodec<Curve>::read(const Json& j, Curve& out, LoadContext& ctx) {
     if (!j.is_object() || !j.contains("keys") || !j["keys"].is_array())
         return "expected {\"keys\": [...]}, found " + json_type_name(j);
-    std::vector<Keyframe> keys = kept_keys().take(j["keys"].size());
+    std::vector<Keyframe> keys;
+    if (ctx.world)
+        keys = ctx.world->kept_buffers<std::vector<Keyframe>>().take(j["keys"].size());
     for (const Json& k : j["keys"]) {
         if (!k.is_object())
             return "a key must be an object";

@@ -23,6 +23,7 @@
 #include "engine/core/curve.h"
 #include "engine/core/game_object.h"
 #include "engine/core/kept_buffers.h"
+#include "engine/core/world.h"
 
 namespace eng {
 
@@ -121,9 +122,10 @@ private:
     std::vector<std::pair<const std::type_info*, const ComponentType*>> byTypeInfo_;
 };
 
-// Walks a component's fields as its `describe` lists them and hands the room of its lists and
-// texts back to the keepers their codecs take room from (see FieldCodec), just before it is
-// freed: the next component read from a file takes it instead of the heap.
+// Walks a component's fields as its `describe` lists them and hands the room of its lists,
+// texts and curves back to its world's keepers, which their codecs take room from (see
+// FieldCodec), just before it is freed: the next component read from a file takes it instead
+// of the heap.
 template <class V>
 constexpr bool kept_field = std::is_same_v<V, std::string>;
 template <class E>
@@ -133,15 +135,23 @@ template <class T>
 class FieldRoomKeeper {
 public:
     static void give_back(Component& c) {
-        FieldRoomKeeper keeper{static_cast<T&>(c)};
+        if (!c.attached())
+            return;
+        FieldRoomKeeper keeper{static_cast<T&>(c), c.world()};
         T::describe(keeper);
     }
 
     template <class V>
     FieldRoomKeeper& field(const char*, V T::*member) {
-        if constexpr (kept_field<V>)
-            kept_buffers<V>().give_back(component_.*member);
+        if constexpr (std::is_same_v<V, Curve>)
+            (component_.*member).give_back_keys(world_.kept_buffers<std::vector<Keyframe>>());
+        else if constexpr (kept_field<V>)
+            world_.kept_buffers<V>().give_back(component_.*member);
         return *this;
+    }
+    template <class V>
+    FieldRoomKeeper& field(const char* name, V T::*member, std::string (*)(const V&)) {
+        return field(name, member);
     }
     template <class F>
     FieldRoomKeeper& op(const char*, F) {
@@ -149,6 +159,7 @@ public:
     }
 
     T& component_;
+    World& world_;
 };
 
 template <class T>
@@ -161,6 +172,18 @@ public:
         type_.fields.push_back({name, [member](Component& c, const Json& j, LoadContext& ctx) {
                                     return read_field(j, static_cast<T&>(c).*member, ctx);
                                 }});
+        return *this;
+    }
+    // A field whose value is also checked once read: `check` gives the reason a value is
+    // refused, empty for one that is taken.
+    template <class V>
+    TypeBuilder& field(const char* name, V T::*member, std::string (*check)(const V&)) {
+        type_.fields.push_back(
+            {name, [member, check](Component& c, const Json& j, LoadContext& ctx) {
+                 V& value = static_cast<T&>(c).*member;
+                 std::string why = read_field(j, value, ctx);
+                 return why.empty() ? check(value) : why;
+             }});
         return *this;
     }
 

@@ -374,6 +374,8 @@ struct PhysicsStats {
     // set through a setter since the last sync (the others have what they were built from).
     // Steps, queries and moved objects alone add none.
     long long syncFieldReads = 0;
+    // Pulls the gravity fields applied so far, one per collider inside a field.
+    long long pulls = 0;
     int pairs = 0;                   // overlapping pairs of bounds kept now
     bool pairBudgetReached = false;  // a pair between bodies was refused for the budget
 };
@@ -411,12 +413,22 @@ public:
     // `layerMask`, triggers on bodies included while queries hit triggers) gets, once for each
     // such collider, the acceleration `pull(context, offset)` gives for the offset of its
     // object's position from `center`, as add_force(..., ForceMode::Acceleration) would add
-    // it: what a sphere query and a force per hit do. A field covering much of the world walks
-    // the world's bodies instead of the broadphase, testing each exactly. Returns the number
-    // of pulls.
+    // it: what a sphere query and a force per hit do, with the same sums.
+    //
+    // Asked for inside a fixed step, the pull is applied later, together with every other
+    // field's of that step in one walk over the bodies: before the physics step, or before
+    // anything that would change what it does (a force added, a body or collider enabled,
+    // disabled or destroyed, a body's fields set, the scene sync); one asked for from a contact
+    // callback, at the end of the step. `context` must stay valid until then, which the rest
+    // of the step guarantees for a component. A body whose object
+    // game code moves between the pull being asked for and applied, after some object had
+    // already changed since the last sync, is pulled from where it was moved to. Outside a
+    // fixed step the pull is applied at once. Fields that together reached under an eighth
+    // of the bodies in their last pulls ask the broadphase instead of walking; PhysicsStats
+    // counts the pulls.
     using Pull = Vec3 (*)(const void* context, const Vec3& offset);
-    int pull_bodies(const Vec3& center, float radius, uint32_t layerMask, Pull pull,
-                    const void* context);
+    void pull_bodies(const Vec3& center, float radius, uint32_t layerMask, Pull pull,
+                     const void* context);
     // The first collider on a layer in `layerMask` crossed by the segment start -> end.
     bool line_cast(const Vec3& start, const Vec3& end, uint32_t layerMask,
                    RaycastHit* hit = nullptr);

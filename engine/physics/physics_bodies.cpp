@@ -93,6 +93,13 @@ void PhysicsWorld::Impl::place_triggers(BodyRecord& b) {
     }
 }
 
+void PhysicsWorld::Impl::note_children_layer(BodyRecord& b) {
+    b.childrenLayer = b.children.empty() ? -1 : b.children[0]->queryLayer;
+    for (const ColliderRecord* c : b.children)
+        if (c->queryLayer != b.childrenLayer)
+            b.childrenLayer = -1;
+}
+
 // Rebuilds the body's shape, mass, damping and trigger objects from its bound colliders.
 // The body leaves the world while this runs, so Bullet forgets its old pairs.
 void PhysicsWorld::Impl::rebuild(BodyRecord& b) {
@@ -123,6 +130,7 @@ void PhysicsWorld::Impl::rebuild(BodyRecord& b) {
         b.sphereRadius = b.sphere->radius;
         b.sphereLayer = b.sphere->queryLayer;
     }
+    note_children_layer(b);
     // How far from the body's origin its solid colliders reach at most, from each shape's
     // bounding sphere (which holds its margin too): a field farther away than that can skip
     // testing them one by one.
@@ -295,6 +303,9 @@ void PhysicsWorld::Impl::settle(BodyRecord& b) {
 }
 
 void PhysicsWorld::Impl::settle() {
+    if (dirty.empty())
+        return;
+    flush_pulls();  // the bodies they were asked for
     for (size_t i = 0; i < dirty.size(); ++i) {
         dirty[i]->queued = false;
         settle(*dirty[i]);

@@ -44,6 +44,7 @@ void PhysicsWorld::set_collision_matrix(const std::array<uint32_t, 32>& matrix) 
     Impl& m = *impl_;
     if (m.matrix == matrix)
         return;
+    m.flush_pulls();
     m.matrix = matrix;
     // Pairs already made were filtered by the old matrix: every object joins again.
     for (BodyRecord* b : std::vector<BodyRecord*>(m.inWorld))
@@ -66,9 +67,9 @@ int PhysicsWorld::overlap_sphere(const Vec3& center, float radius, uint32_t laye
     return impl_->overlap_sphere(center, radius, layerMask, out, queriesHitTriggers);
 }
 
-int PhysicsWorld::pull_bodies(const Vec3& center, float radius, uint32_t layerMask, Pull pull,
-                              const void* context) {
-    return impl_->pull_bodies(center, radius, layerMask, pull, context, queriesHitTriggers);
+void PhysicsWorld::pull_bodies(const Vec3& center, float radius, uint32_t layerMask, Pull pull,
+                               const void* context) {
+    impl_->pull_bodies(center, radius, layerMask, pull, context, queriesHitTriggers);
 }
 
 bool PhysicsWorld::line_cast(const Vec3& start, const Vec3& end, uint32_t layerMask,
@@ -102,9 +103,13 @@ void PhysicsWorld::fixed_step(float step) {
     m.synced = false;
     m.collect_contacts();
     m.dispatch_contacts();
+    // Pulls asked for from a contact callback act in the next step, as forces added now do;
+    // applied here, they never wait past the frame that asked for them.
+    m.flush_pulls();
 }
 
 void PhysicsWorld::begin_frame() {
+    impl_->flush_pulls();  // asked for in a step whose physics step did not run
     impl_->synced = false;
 }
 
@@ -127,8 +132,10 @@ int PhysicsWorld::collider_count() const {
 
 PhysicsStats PhysicsWorld::stats() const {
     Impl& m = *impl_;
+    m.flush_pulls();
     m.settle();
     PhysicsStats s;
+    s.pulls = m.pullCount;
     s.bodyBuilds = m.bodyBuilds;
     s.bodyRemovals = m.bodyRemovals;
     s.syncUpdates = m.syncUpdates;
@@ -165,6 +172,7 @@ void Collider::awake() {
     auto r = std::make_unique<ColliderRecord>();
     r->owner = this;
     r->gameObject = &game_object();
+    r->kind = kind();
     r->serial = m.nextColliderSerial++;
     r->index = m.colliders.size();
     record_ = r.get();
@@ -175,6 +183,7 @@ void Collider::on_enable() {
     if (!physics_ || !record_ || record_->enabled)
         return;
     auto& m = physics_->impl();
+    m.flush_pulls();  // on the bodies as they were when the pulls were asked for
     ColliderRecord& r = *record_;
     r.enabled = true;
     r.queryLayer = game_object().layer();
@@ -186,6 +195,7 @@ void Collider::on_disable() {
     if (!physics_ || !record_ || !record_->enabled)
         return;
     auto& m = physics_->impl();
+    m.flush_pulls();
     ColliderRecord& r = *record_;
     r.enabled = false;
     if (r.pending) {
@@ -198,6 +208,7 @@ void Collider::on_disable() {
 void Collider::on_destroy() {
     if (!physics_ || !record_)
         return;
+    physics_->impl().flush_pulls();
     on_disable();
     auto& m = physics_->impl();
     if (record_->fieldsSet)
@@ -224,8 +235,10 @@ RigidBody::~RigidBody() {
 }
 
 void RigidBody::fields_changed() {
-    if (physics_ && record_)
+    if (physics_ && record_) {
+        physics_->impl().flush_pulls();  // they read the kinematic flag as it was
         physics_->impl().fields_set(*record_);
+    }
 }
 
 void RigidBody::awake() {
@@ -240,8 +253,8 @@ void RigidBody::awake() {
     b->bodyId = m.nextBodyId++;
     b->index = m.bodies.size();
     // Collider lists handed on from destroyed bodies, with room for a craft's few colliders.
-    b->colliders = kept_buffers<std::vector<ColliderRecord*>>().take(4);
-    b->children = kept_buffers<std::vector<ColliderRecord*>>().take(4);
+    b->colliders = world().kept_buffers<std::vector<ColliderRecord*>>().take(4);
+    b->children = world().kept_buffers<std::vector<ColliderRecord*>>().take(4);
     b->compound = std::make_unique<btCompoundShape>(false);
     btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &b->empty);
     b->body = m.bodyPool.make(info);
@@ -263,6 +276,7 @@ void RigidBody::on_enable() {
     if (!physics_ || !record_ || record_->inWorld)
         return;
     auto& m = physics_->impl();
+    m.flush_pulls();
     BodyRecord& b = *record_;
     GameObject& o = game_object();
     b.lastPos = o.position();
@@ -280,6 +294,7 @@ void RigidBody::on_enable() {
 void RigidBody::on_disable() {
     if (!physics_ || !record_)
         return;
+    physics_->impl().flush_pulls();
     physics_->impl().remove_body(*record_);
 }
 
@@ -287,6 +302,7 @@ void RigidBody::on_destroy() {
     if (!physics_ || !record_)
         return;
     auto& m = physics_->impl();
+    m.flush_pulls();
     BodyRecord& b = *record_;
     m.remove_body(b);
     m.forget(b);
@@ -304,8 +320,8 @@ void RigidBody::on_destroy() {
             m.pending.push_back(c);
         }
     }
-    kept_buffers<std::vector<ColliderRecord*>>().give_back(b.colliders);
-    kept_buffers<std::vector<ColliderRecord*>>().give_back(b.children);
+    world().kept_buffers<std::vector<ColliderRecord*>>().give_back(b.colliders);
+    world().kept_buffers<std::vector<ColliderRecord*>>().give_back(b.children);
     startVelocity_ = to_vec(b.body->getLinearVelocity());
     startAngularVelocity_ = to_vec(b.body->getAngularVelocity());
     const size_t i = b.index;
@@ -353,6 +369,8 @@ void RigidBody::add_force(const Vec3& force, ForceMode mode) {
         return;
     if (!record_ || !record_->inWorld || isKinematic_)
         return;
+    // The fields' pulls first, so the body's forces add up in the order they were asked for.
+    physics_->impl().flush_pulls();
     physics_->impl().settle(*record_);  // the mass it has in the world
     btRigidBody& b = *record_->body;
     const btVector3 f = bt(force);
@@ -378,6 +396,7 @@ void RigidBody::add_torque(const Vec3& torque, ForceMode mode) {
         return;
     if (!record_ || !record_->inWorld || isKinematic_)
         return;
+    physics_->impl().flush_pulls();
     physics_->impl().settle(*record_);  // the inertia it has in the world
     btRigidBody& b = *record_->body;
     const btVector3 t = bt(torque);

@@ -12,7 +12,7 @@ bool PhysicsWorld::Impl::layer_ok(const ColliderRecord& r, uint32_t mask) {
 
 bool PhysicsWorld::Impl::sphere_touches(const ColliderRecord& r, const btTransform& t,
                                         const btVector3& p, float radius) {
-    switch (r.owner->kind()) {
+    switch (r.kind) {
         case Collider::Kind::Sphere: {
             const float reach = radius + r.radius;
             return (p - t.getOrigin()).length2() <= reach * reach;
@@ -59,6 +59,13 @@ int PhysicsWorld::Impl::overlap_sphere(const Vec3& centre, float radius, uint32_
         return 0;
     }
     ensure_synced();
+    return collect_overlaps(centre, radius, mask, out, hitTriggers);
+}
+
+template <class Hit>
+int PhysicsWorld::Impl::collect_overlaps(const Vec3& centre, float radius, uint32_t mask,
+                                         std::vector<Hit>& out, bool hitTriggers) {
+    out.clear();
     const btVector3 c = bt(centre);
     const btVector3 e(radius, radius, radius);
     candidates.clear();
@@ -101,96 +108,169 @@ float square(float x) {
 }
 }  // namespace
 
-// Whether the box around a sphere query is under an eighth of the box around everything in
-// the tree broadphase: then the tree walk visits few bodies, and is the faster way to them.
-bool PhysicsWorld::Impl::small_query(float radius) const {
-    if (settings.broadphase != PhysicsSettings::Broadphase::Tree)
-        return false;
-    const auto& tree = static_cast<const btDbvtBroadphase&>(*broadphase);
-    btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
-    bool any = false;
-    for (const btDbvt& set : tree.m_sets) {
-        if (!set.m_root)
-            continue;
-        lo.setMin(set.m_root->volume.Mins());
-        hi.setMax(set.m_root->volume.Maxs());
-        any = true;
-    }
-    if (!any)
-        return false;
-    const btVector3 extent = hi - lo;
-    const double everything = double(extent.x()) * extent.y() * extent.z();
-    const double box = 8.0 * double(radius) * radius * radius;
-    return 8.0 * box < everything;
-}
-
-// The same colliders as overlap_sphere, counted per body from the list of bodies in the world:
-// a field that reaches most of the world would otherwise walk the whole broadphase tree and
-// then every hit's component and object again for its position.
-int PhysicsWorld::Impl::pull_bodies(const Vec3& centre, float radius, uint32_t mask,
-                                    PhysicsWorld::Pull pull, const void* context,
-                                    bool hitTriggers) {
+// A field's pull is asked for in its fixed_update and, inside a fixed step, applied later with
+// every other field's in one walk over the bodies (or, for fields that reach few bodies, one
+// broadphase query each): each field walking every body on its own costs several walks a step.
+// Outside a fixed step it is applied at once. Each body gets the fields' pulls in the order
+// they were asked for, as when each field pulled on its own, so the sums come out the same.
+void PhysicsWorld::Impl::pull_bodies(const Vec3& centre, float radius, uint32_t mask,
+                                     PhysicsWorld::Pull pull, const void* context,
+                                     bool hitTriggers) {
     if (!is_finite(centre) || !finite(radius) || radius < 0.0f) {
         log("physics: sphere query with a non-finite centre or radius refused");
-        return 0;
+        return;
     }
     ensure_synced();
+    PullRequest r;
+    r.centre = centre;
+    r.radius = radius;
+    r.mask = mask;
+    r.pull = pull;
+    r.context = context;
+    r.hitTriggers = hitTriggers;
     // While no object has changed since the last sync, each body's object is where the sync
     // or the write-back left it, which its record keeps; otherwise it is read again.
-    const bool moved = world.change_clock() != syncedAt;
-    const btVector3 c = bt(centre);
-    int pulls = 0;
-    if (small_query(radius)) {
-        // A field reaching a small part of the world (a moon's) asks the broadphase.
-        overlap_sphere(centre, radius, mask, pullHits, hitTriggers);
-        for (const OverlapHit& h : pullHits) {
-            if (!h.body)
-                continue;
-            ++pulls;
-            const Vec3 p = moved ? h.body->position() : h.body->record_->lastPos;
-            h.body->add_force(pull(context, p - centre), ForceMode::Acceleration);
+    r.moved = world.change_clock() != syncedAt;
+    pulls.push_back(r);
+    if (!world.time().in_fixed_step())
+        flush_pulls();
+}
+
+// The colliders a field reached in its last pull; a field not seen before counts as reaching
+// every body.
+int PhysicsWorld::Impl::pulls_expected(const PullRequest& r) const {
+    for (const PullHistory& h : pullHistory)
+        if (h.context == r.context)
+            return h.hits;
+    return static_cast<int>(inWorld.size());
+}
+
+// How many of the body's colliders overlap the field's sphere: the exact test of
+// overlap_sphere, a body of many colliders out of the field's reach skipped whole.
+int PhysicsWorld::Impl::count_inside(const BodyRecord& b, const PullRequest& r) const {
+    const btVector3 c = bt(r.centre);
+    const float radius = r.radius;
+    const btTransform& t = b.body->getWorldTransform();
+    int n = 0;
+    if (b.sphere) {
+        const float reach = radius + b.sphereRadius;
+        n = ((r.mask >> b.sphereLayer) & 1u) && (c - t.getOrigin()).length2() <= reach * reach;
+    } else if (const float d2 = (c - t.getOrigin()).length2();
+               d2 <= square(radius + b.reach * 1.001f + 1e-3f)) {
+        // A body whose every collider lies well inside the sphere (a craft deep in a field)
+        // overlaps it with each: no shape needs its exact test. The margin keeps the answer
+        // that of the exact tests, whose rounding is far smaller.
+        const btVector3& o = t.getOrigin();
+        const float scale = radius + std::abs(c.x()) + std::abs(c.y()) + std::abs(c.z()) +
+                            std::abs(o.x()) + std::abs(o.y()) + std::abs(o.z());
+        const float inner = radius - b.reach * 1.001f - 1e-3f - 1e-5f * scale;
+        const bool wellInside = inner > 0.0f && d2 <= inner * inner;
+        if (wellInside && b.childrenLayer >= 0) {
+            n = ((r.mask >> b.childrenLayer) & 1u) ? static_cast<int>(b.children.size()) : 0;
+        } else {
+            for (const ColliderRecord* k : b.children)
+                n += layer_ok(*k, r.mask) &&
+                     (wellInside || sphere_touches(*k, t * k->local, c, radius));
         }
-        return pulls;
     }
+    if (b.hasTriggers) {
+        for (const ColliderRecord* k : b.colliders)
+            if (k->inWorld && (!k->trigger || r.hitTriggers) && layer_ok(*k, r.mask) &&
+                sphere_touches(*k, k->object->getWorldTransform(), c, radius))
+                ++n;
+    }
+    return n;
+}
+
+// Every field's pull in one walk over the world's bodies: what a sphere query per field and a
+// force per hit do, without the broadphase, and without reading a body's component and
+// object for each field again.
+void PhysicsWorld::Impl::walk_pulls(std::vector<PullRequest>& requests) {
     for (size_t i = 0; i < inWorld.size(); ++i) {
         BodyRecord& b = *inWorld[i];
         if (!b.inBullet)
             continue;
-        const btTransform& t = b.body->getWorldTransform();
-        int n = 0;
-        if (b.sphere) {
-            const float reach = radius + b.sphereRadius;
-            n = ((mask >> b.sphereLayer) & 1u) && (c - t.getOrigin()).length2() <= reach * reach;
-        } else if ((c - t.getOrigin()).length2() <= square(radius + b.reach * 1.001f + 1e-3f)) {
-            for (const ColliderRecord* r : b.children)
-                n += layer_ok(*r, mask) && sphere_touches(*r, t * r->local, c, radius);
-        }
-        if (b.hasTriggers) {
-            for (const ColliderRecord* r : b.colliders)
-                if (r->inWorld && (!r->trigger || hitTriggers) && layer_ok(*r, mask) &&
-                    sphere_touches(*r, r->object->getWorldTransform(), c, radius))
-                    ++n;
-        }
-        if (n == 0)
-            continue;
-        pulls += n;
         RigidBody& rb = *b.owner;
-        const Vec3 a = pull(context, (moved ? rb.position() : b.lastPos) - centre);
-        if (!finite(a)) {
+        const btVector3& origin = b.body->getWorldTransform().getOrigin();
+        for (PullRequest& r : requests) {
+            int n;
+            if (b.sphere && !b.hasTriggers) {
+                // The common body, tested here in line.
+                const float reach = r.radius + b.sphereRadius;
+                n = ((r.mask >> b.sphereLayer) & 1u) &&
+                    (bt(r.centre) - origin).length2() <= reach * reach;
+            } else {
+                n = count_inside(b, r);
+            }
+            if (n == 0)
+                continue;
+            r.hits += n;
+            const Vec3 a = r.pull(r.context, (r.moved ? rb.position() : b.lastPos) - r.centre);
+            if (!finite(a)) {
+                for (int k = 0; k < n; ++k)
+                    rb.add_force(a, ForceMode::Acceleration);  // refused, with its log line
+                continue;
+            }
+            // The flag the body has in the world is the component's own unless it was set
+            // since.
+            const bool kinematic = b.fieldsSet ? rb.is_kinematic() : b.appliedKinematic;
+            const float inverseMass = b.body->getInvMass();
+            if (kinematic || !(inverseMass > 0.0f))
+                continue;
+            const btVector3 f = bt(a) / inverseMass;
             for (int k = 0; k < n; ++k)
-                rb.add_force(a, ForceMode::Acceleration);  // refused, with its log line
-            continue;
+                b.body->applyCentralForce(f);
         }
-        // The flag the body has in the world is the component's own unless it was set since.
-        const bool kinematic = b.fieldsSet ? rb.is_kinematic() : b.appliedKinematic;
-        const float inverseMass = b.body->getInvMass();
-        if (kinematic || !(inverseMass > 0.0f))
-            continue;
-        const btVector3 f = bt(a) / inverseMass;
-        for (int k = 0; k < n; ++k)
-            b.body->applyCentralForce(f);
     }
-    return pulls;
+}
+
+// A field reaching a few bodies (a moon's, far from the crowd) asks the broadphase.
+void PhysicsWorld::Impl::query_pull(PullRequest& r) {
+    // The world is as the pulls found it when they were asked for: no sync in between.
+    collect_overlaps(r.centre, r.radius, r.mask, pullHits, r.hitTriggers);
+    for (const OverlapHit& h : pullHits) {
+        if (!h.body)
+            continue;
+        ++r.hits;
+        const Vec3 p = r.moved ? h.body->position() : h.body->record_->lastPos;
+        h.body->add_force(r.pull(r.context, p - r.centre), ForceMode::Acceleration);
+    }
+}
+
+// The walk costs a few tests per body whichever fields take part; a query costs much more per
+// collider it finds. So the fields walk together unless, by their last pulls, they reach
+// under an eighth of the bodies between them. The choice rests on the bodies the fields
+// reached, not on how far the world's bodies spread: a few strays far out change nothing.
+void PhysicsWorld::Impl::apply_pulls() {
+    // Taken out first: a pull that adds a force (a refused one) must not apply them again.
+    std::swap(pulls, pullsApplying);
+    pulls.clear();
+    std::vector<PullRequest>& requests = pullsApplying;
+    long long expected = 0;
+    for (const PullRequest& r : requests)
+        expected += pulls_expected(r);
+    const bool walk = settings.broadphase != PhysicsSettings::Broadphase::Tree ||
+                      8 * expected >= static_cast<long long>(inWorld.size());
+    if (walk) {
+        walk_pulls(requests);
+    } else {
+        for (PullRequest& r : requests)
+            query_pull(r);
+    }
+    for (const PullRequest& r : requests) {
+        pullCount += r.hits;
+        auto h = std::find_if(pullHistory.begin(), pullHistory.end(),
+                              [&](const PullHistory& e) { return e.context == r.context; });
+        if (h != pullHistory.end()) {
+            h->hits = r.hits;
+        } else {
+            // Fields come and go with stages; a long list of gone ones is dropped whole.
+            if (pullHistory.size() >= 64)
+                pullHistory.clear();
+            pullHistory.push_back({r.context, r.hits});
+        }
+    }
+    requests.clear();
 }
 
 struct PhysicsWorld::Impl::RayCallback : btCollisionWorld::RayResultCallback {

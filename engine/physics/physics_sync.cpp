@@ -63,6 +63,8 @@ void PhysicsWorld::Impl::sync_collider(ColliderRecord& r, bool objectsChanged) {
         r.queryLayer = layer;
         if (r.body && r.body->sphere == &r)
             r.body->sphereLayer = layer;
+        if (r.body)
+            note_children_layer(*r.body);
     }
     // The scale, the place under a body and the nearest body are read again only after a
     // change to the object or one above it. A body appearing above claims its colliders
@@ -193,6 +195,7 @@ void PhysicsWorld::Impl::sync_bodies(bool objectsChanged) {
 // Everything game code changed in the scene since the last look: collider fields,
 // scales, layers, places under bodies, body fields, moved objects.
 void PhysicsWorld::Impl::sync_scene() {
+    flush_pulls();
     const bool objectsChanged = world.change_clock() != syncedAt;
     flush_pending();
     sync_colliders(objectsChanged);

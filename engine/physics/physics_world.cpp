@@ -117,6 +117,9 @@ PhysicsWorld::Impl::Impl(World& w, const PhysicsSettings& s)
     previous.reserve(256);
     fresh.reserve(64);
     pullHits.reserve(1024);
+    pulls.reserve(16);
+    pullsApplying.reserve(16);
+    pullHistory.reserve(64);
 }
 
 void PhysicsWorld::Impl::reserve_bullet_arrays() {

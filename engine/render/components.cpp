@@ -7,8 +7,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/core/stage_memory.h"
+#include "engine/core/beside.h"
 #include "engine/core/world.h"
+#include "engine/io/files.h"
 #include "engine/render/renderer.h"
 
 namespace eng {
@@ -58,15 +59,17 @@ Vec3 Camera::world_to_screen_point(const Vec3& worldPoint) const {
 }
 
 namespace {
-// Every awoken camera of every world, in the order they woke: without a renderer the main
-// camera is picked from these rather than by walking the whole scene each time it is asked
-// for (every frame, by the HUD's markers).
-std::mutex gCamerasLock;
-std::unordered_map<const World*, std::vector<Camera*>> gCameras;
+// Every awoken camera of a world, in the order they woke: without a renderer the main camera
+// is picked from these rather than by walking the whole scene each time it is asked for (every
+// frame, by the HUD's markers). A part of the world, with the lists the ordering walks.
+struct WokenCameras {
+    std::vector<Camera*> cameras;
+    std::vector<const GameObject*> upA, upB;
+};
 
 // Whether `a` comes before `b` in a walk of the scene from its roots, children in order and
 // components in order on one object: the order the scene search found them in.
-bool found_first(const Camera& a, const Camera& b) {
+bool found_first(const Camera& a, const Camera& b, WokenCameras& lists) {
     const GameObject* oa = &a.game_object();
     const GameObject* ob = &b.game_object();
     if (oa == ob) {
@@ -79,11 +82,8 @@ bool found_first(const Camera& a, const Camera& b) {
         return false;
     }
     // The two chains of ancestors, from the roots down, up to where they part.
-    thread_local std::vector<const GameObject*> upA, upB;
-    // Their room is the stage's (kept with its snapshots).
-    static const bool keptWithStage = (stage_memory::keep_with_stage(&upA, sizeof upA),
-                                       stage_memory::keep_with_stage(&upB, sizeof upB), true);
-    (void)keptWithStage;
+    std::vector<const GameObject*>& upA = lists.upA;
+    std::vector<const GameObject*>& upB = lists.upB;
     upA.clear(), upB.clear();
     for (const GameObject* o = oa; o; o = o->parent())
         upA.push_back(o);
@@ -110,18 +110,20 @@ bool found_first(const Camera& a, const Camera& b) {
 }  // namespace
 
 void Camera::awake() {
-    const std::lock_guard lock(gCamerasLock);
-    gCameras[&world()].push_back(this);
+    World& w = world();
+    AllocateBeside beside(&w);
+    w.part<WokenCameras>().cameras.push_back(this);
 }
 
 void Camera::on_destroy() {
-    const std::lock_guard lock(gCamerasLock);
-    auto it = gCameras.find(&world());
-    if (it == gCameras.end())
-        return;
-    std::erase(it->second, this);
-    if (it->second.empty())
-        gCameras.erase(it);
+    if (WokenCameras* list = world().find_part<WokenCameras>())
+        std::erase(list->cameras, this);
+}
+
+std::string MeshRenderer::check_texture_path(const std::string& path) {
+    if (path.empty() || is_contained_path(path))
+        return {};
+    return "texture '" + path + "' is not a path below the content folder";
 }
 
 SurfaceDesc MeshRenderer::surface_desc() const {
@@ -142,15 +144,16 @@ SurfaceDesc MeshRenderer::surface_desc() const {
 Camera* Camera::main(const World& world) {
     if (const Renderer* r = world.service<Renderer>())
         return r->main_camera();
-    const std::lock_guard lock(gCamerasLock);
-    const auto it = gCameras.find(&world);
-    if (it == gCameras.end())
+    WokenCameras* list = world.find_part<WokenCameras>();
+    if (!list)
         return nullptr;
+    AllocateBeside beside(&world);  // the ordering's lists grow beside the world
     Camera* best = nullptr;
-    for (Camera* c : it->second) {
+    for (Camera* c : list->cameras) {
         if (!c->is_active_and_enabled())
             continue;
-        if (!best || c->depth > best->depth || (c->depth == best->depth && found_first(*c, *best)))
+        if (!best || c->depth > best->depth ||
+            (c->depth == best->depth && found_first(*c, *best, *list)))
             best = c;
     }
     return best;

@@ -123,13 +123,16 @@ public:
 
     // The surface fields as one description (values out of range are clamped when used).
     SurfaceDesc surface_desc() const;
+    // Why a texture path is refused: absolute, or climbing out of the content folder with "..";
+    // empty for "" (none) and for a path below the folder.
+    static std::string check_texture_path(const std::string& path);
 
     template <class D>
     static void describe(D& d) {
         d.field("mesh", &MeshRenderer::mesh);
         d.field("color", &MeshRenderer::color);
         d.field("emission", &MeshRenderer::emission);
-        d.field("texture", &MeshRenderer::texture);
+        d.field("texture", &MeshRenderer::texture, &check_texture_path);
         d.field("meshScale", &MeshRenderer::meshScale);
         d.field("surface", &MeshRenderer::surface);
         d.field("surfaceSeed", &MeshRenderer::surfaceSeed);

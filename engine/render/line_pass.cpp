@@ -37,7 +37,7 @@ void Renderer::Impl::draw_lines(float renderScale) {
         s.vertices.push_back({b + side * hb, {0.5f, 0.5f}, color});
         s.indices.insert(s.indices.end(), {base, base + 1, base + 2, base + 2, base + 1, base + 3});
     };
-    for (LineRenderer* line : lines.items) {
+    for (LineRenderer* line : lists().lines.items) {
         const auto points = line->points();
         const float pixels = std::isfinite(line->width) ? line->width : 0.0f;
         if (points.size() >= 2 && pixels > 0.0f) {
@@ -67,7 +67,7 @@ void Renderer::Impl::draw_lines(float renderScale) {
     }
     // Marks go in a stream of their own: they use the ring picture, the ribbons plain white.
     lineMarks.clear();
-    for (LineRenderer* line : lines.items) {
+    for (LineRenderer* line : lists().lines.items) {
         if (!line->has_mark() || !(line->markSize > 0.0f) || !std::isfinite(line->markSize))
             continue;
         const Vec3 at = line->mark();

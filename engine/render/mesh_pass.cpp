@@ -86,7 +86,7 @@ void Renderer::Impl::draw_meshes(float ceiling) {
     for (Batch& b : batches)
         b.instances.clear();
     worlds.clear();
-    for (MeshRenderer* r : meshes.items) {
+    for (MeshRenderer* r : lists().meshes.items) {
         const GameObject& o = r->game_object();
         const Mat4 model = glm::scale(o.local_to_world(), r->meshScale);
         const Vec3 position(model[3]);
@@ -180,7 +180,7 @@ void Renderer::Impl::draw_meshes(float ceiling) {
         float distance;
     };
     std::vector<Point> points;
-    for (Light* l : lights.items) {
+    for (Light* l : lists().lights.items) {
         if (!(l->intensity > 0.0f))
             continue;
         const GameObject& o = l->game_object();

@@ -10,13 +10,17 @@
 namespace eng {
 namespace {
 constexpr int kParticleHardLimit = 100000;
-uint32_t gSystemsMade = 0;
+// How many systems of the world have drawn their first particle: each one's stream starts
+// from its number. A part of the world, so a stage played again numbers its systems again.
+struct ParticleStreams {
+    uint32_t made = 0;
+};
 }  // namespace
 
 float ParticleSystem::next_random() {
     // xorshift32: a private stream, so effects never disturb the game's own random draws.
     if (randomState_ == 0)
-        randomState_ = 0x9E3779B9u * (++gSystemsMade) | 1u;
+        randomState_ = 0x9E3779B9u * (++world().part<ParticleStreams>().made) | 1u;
     randomState_ ^= randomState_ << 13;
     randomState_ ^= randomState_ >> 17;
     randomState_ ^= randomState_ << 5;
@@ -25,7 +29,8 @@ float ParticleSystem::next_random() {
 
 // The buffer goes back for the next effect of its size.
 ParticleSystem::~ParticleSystem() {
-    kept_buffers<std::vector<Particle>>().give_back(particles_);
+    if (attached())
+        world().kept_buffers<std::vector<Particle>>().give_back(particles_);
 }
 
 void ParticleSystem::awake() {
@@ -37,7 +42,7 @@ void ParticleSystem::awake() {
 // when it starts playing, in the frame that made or started it, not at a later burst.
 void ParticleSystem::make_room() {
     const size_t most = static_cast<size_t>(std::clamp(maxParticles, 0, kParticleHardLimit));
-    kept_buffers<std::vector<Particle>>().make_room(particles_, most);
+    world().kept_buffers<std::vector<Particle>>().make_room(particles_, most);
 }
 
 void ParticleSystem::play() {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/beside.h"
 #include "engine/core/log.h"
 #include "engine/core/stage_memory.h"
 #include "engine/render/private/renderer_impl.h"
@@ -21,24 +22,26 @@ void track_render(T& component, bool active) {
     Renderer* r = component.world().template service<Renderer>();
     if (!r)
         return;
-    Renderer::Impl& impl = r->impl();
+    World& world = component.world();
+    AllocateBeside beside(&world);  // the lists are the world's
+    DrawLists& lists = r->impl().lists();
     auto& list = [&]() -> RenderList<T>& {
         if constexpr (std::is_same_v<T, Camera>)
-            return impl.cameras;
+            return lists.cameras;
         if constexpr (std::is_same_v<T, MeshRenderer>)
-            return impl.meshes;
+            return lists.meshes;
         if constexpr (std::is_same_v<T, Light>)
-            return impl.lights;
+            return lists.lights;
         if constexpr (std::is_same_v<T, TrailRenderer>)
-            return impl.trails;
+            return lists.trails;
         if constexpr (std::is_same_v<T, ParticleSystem>)
-            return impl.particles;
+            return lists.particles;
         if constexpr (std::is_same_v<T, LensFlare>)
-            return impl.flares;
+            return lists.flares;
         if constexpr (std::is_same_v<T, PostVolume>)
-            return impl.volumes;
+            return lists.volumes;
         if constexpr (std::is_same_v<T, LineRenderer>)
-            return impl.lines;
+            return lists.lines;
     }();
     if (active)
         list.add(component);
@@ -69,15 +72,12 @@ Renderer::Renderer(World& world, Window& window, RendererConfig config)
     impl_->ok = impl_->init();
     if (!impl_->ok)
         log("render: the renderer could not start; the screen stays black");
-    // The world and the lists of what is drawn are the stage's: they grow in its memory, and
-    // the lists are part of its snapshots, so that they always name the components a
-    // snapshot put back.
-    stage_memory::Scope stage;
+    // The world's lists of systems and services, and its lists of what is drawn, grow beside
+    // it (in the stage's memory for an engine's world).
+    AllocateBeside beside(&world);
     world.provide<Renderer>(this);
     world.add_system(this);
     impl_->track_existing();
-    for (const auto& [list, bytes] : impl_->tracked_lists())
-        stage_memory::keep_with_stage(list, bytes);
 }
 
 Renderer::~Renderer() {
@@ -87,8 +87,6 @@ Renderer::~Renderer() {
     world.provide<Renderer>(nullptr);
     if (impl_->providesSettings)
         world.provide<RenderSettings>(nullptr);
-    for (const auto& [list, bytes] : impl_->tracked_lists())
-        stage_memory::forget(list);
     impl_->untrack_all();
     impl_->destroy_gl();
 }
@@ -147,7 +145,8 @@ void Renderer::draw_frame() {
     glClearColor(background.x, background.y, background.z, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-    const PostVolume* volume = m.volumes.items.empty() ? nullptr : m.volumes.items.front();
+    const PostVolume* volume =
+        m.lists().volumes.items.empty() ? nullptr : m.lists().volumes.items.front();
     bool bloom = false;
     if (camera) {
         bloom = settings.bloom && volume && volume->bloomActive && volume->bloomIntensity > 0.0f;

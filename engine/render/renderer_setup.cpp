@@ -11,6 +11,8 @@
 #include <string>
 
 #include "engine/core/log.h"
+#include "engine/io/content.h"
+#include "engine/io/files.h"
 #include "engine/render/private/renderer_impl.h"
 #include "engine/render/private/shaders.h"
 #include "engine/render/window.h"
@@ -272,25 +274,28 @@ static void track_all(const World& world, detail::RenderList<T>& list) {
 }
 
 void Renderer::Impl::track_existing() {
-    track_all(world, cameras);
-    track_all(world, meshes);
-    track_all(world, lights);
-    track_all(world, trails);
-    track_all(world, particles);
-    track_all(world, flares);
-    track_all(world, volumes);
-    track_all(world, lines);
+    AllocateBeside beside(&world);
+    detail::DrawLists& l = lists();
+    track_all(world, l.cameras);
+    track_all(world, l.meshes);
+    track_all(world, l.lights);
+    track_all(world, l.trails);
+    track_all(world, l.particles);
+    track_all(world, l.flares);
+    track_all(world, l.volumes);
+    track_all(world, l.lines);
 }
 
 void Renderer::Impl::untrack_all() {
-    cameras.reset();
-    meshes.reset();
-    lights.reset();
-    trails.reset();
-    particles.reset();
-    flares.reset();
-    volumes.reset();
-    lines.reset();
+    detail::DrawLists& l = lists();
+    l.cameras.reset();
+    l.meshes.reset();
+    l.lights.reset();
+    l.trails.reset();
+    l.particles.reset();
+    l.flares.reset();
+    l.volumes.reset();
+    l.lines.reset();
 }
 
 const GpuMesh& Renderer::Impl::mesh(MeshShape shape, int lod) {
@@ -350,20 +355,28 @@ GLuint Renderer::Impl::texture(const std::string& path) {
     auto it = textures.find(path);
     if (it != textures.end())
         return it->second;
-    std::filesystem::path file(path);
-    if (file.is_relative() && !config.contentRoot.empty())
-        file = std::filesystem::path(config.contentRoot) / file;
+    // Textures are read from below the content folder only, as scenes are: the scene loader
+    // refuses any other path, and one set in code is refused here.
+    std::filesystem::path file = std::filesystem::path(config.contentRoot) / path;
     int w = 0, h = 0, n = 0;
-    stbi_set_flip_vertically_on_load(1);  // GL's first row is the bottom one
-    unsigned char* pixels = stbi_load(file.string().c_str(), &w, &h, &n, 4);
-    stbi_set_flip_vertically_on_load(0);
+    std::string bytes, error = "not a path below the content folder";
+    unsigned char* pixels = nullptr;
+    if (is_contained_path(path) &&
+        read_regular_file(file.string(), kMaxContentFileBytes, bytes, error)) {
+        stbi_set_flip_vertically_on_load(1);  // GL's first row is the bottom one
+        pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                                       static_cast<int>(bytes.size()), &w, &h, &n, 4);
+        stbi_set_flip_vertically_on_load(0);
+        if (!pixels)
+            error = file.string() + ": " +
+                    (stbi_failure_reason() ? stbi_failure_reason() : "unknown error");
+    }
     GLuint tex = 0;
     if (pixels) {
         tex = gl::make_texture(w, h, pixels, true, true);
         stbi_image_free(pixels);
     } else {
-        log("render: cannot read texture '{}': {}; drawing without it", file.string(),
-            stbi_failure_reason() ? stbi_failure_reason() : "unknown error");
+        log("render: cannot read texture '{}' ({}); drawing without it", path, error);
     }
     textures.emplace(path, tex);  // a failed load is remembered, so it is reported once
     return tex;
@@ -408,7 +421,7 @@ const detail::SurfaceTextures& Renderer::Impl::surface(const SurfaceDesc& desc) 
 
 Camera* Renderer::Impl::main_camera() const {
     Camera* best = nullptr;
-    for (Camera* c : cameras.items)
+    for (Camera* c : lists().cameras.items)
         if (!best || c->depth > best->depth)
             best = c;
     return best;

@@ -63,7 +63,7 @@ void Renderer::Impl::draw_trails(float renderScale) {
     // one, so a far or slow trail costs few triangles.
     auto build = [&](float pixels) {
         s.clear();
-        for (TrailRenderer* t : trails.items) {
+        for (TrailRenderer* t : lists().trails.items) {
             const float life = t->time();
             if (!(life > 0.0f))
                 continue;
@@ -136,7 +136,7 @@ void Renderer::Impl::draw_trails(float renderScale) {
 void Renderer::Impl::draw_particles() {
     alphaParticles.clear();
     addParticles.clear();
-    for (ParticleSystem* ps : particles.items) {
+    for (ParticleSystem* ps : lists().particles.items) {
         SpriteStream& s = ps->additive ? addParticles : alphaParticles;
         for (const ParticleSystem::Particle& p : ps->particles()) {
             const float life = p.age / std::max(p.lifetime, 1e-6f);
@@ -180,7 +180,7 @@ void Renderer::Impl::draw_flares(int width, int height) {
         {2.0f, 0.04f, {1.0f, 0.9f, 0.8f, 0.16f}, false},
     };
     flareRingStream.clear();
-    for (LensFlare* f : flares.items) {
+    for (LensFlare* f : lists().flares.items) {
         if (!(f->intensity > 0.0f) || !std::isfinite(f->intensity))
             continue;
         const Vec4 clip = viewProj * Vec4(f->game_object().position(), 1.0f);

@@ -11,7 +11,8 @@ namespace eng {
 
 // The buffer goes back for the next trail of its length.
 TrailRenderer::~TrailRenderer() {
-    kept_buffers<std::vector<Point>>().give_back(points_);
+    if (attached())
+        world().kept_buffers<std::vector<Point>>().give_back(points_);
 }
 
 void TrailRenderer::set_time(float seconds) {
@@ -84,7 +85,8 @@ void TrailRenderer::make_room() {
     const size_t most = std::isfinite(live) && live < static_cast<float>(kMostReserved)
                             ? static_cast<size_t>(live)
                             : kMostReserved;
-    kept_buffers<std::vector<Point>>().make_room(points_, std::min(2 * most + 34, kMostReserved));
+    world().kept_buffers<std::vector<Point>>().make_room(points_,
+                                                         std::min(2 * most + 34, kMostReserved));
 }
 
 }  // namespace eng

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
+#include "engine/io/files.h"
 #include "engine/physics/physics.h"
 
 namespace eng {
@@ -36,11 +36,6 @@ void dump_object(const GameObject& o, const std::string& parentPath, Json& out) 
         dump_object(*child, path, out);
 }
 
-std::string folder_of(const std::string& path) {
-    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    return parent.empty() ? std::string(".") : parent.string();
-}
-
 }  // namespace
 
 Json make_dump(World& world, const DumpSections& sections) {
@@ -54,28 +49,11 @@ Json make_dump(World& world, const DumpSections& sections) {
     dump["objects"] = std::move(objects);
     dump["texts"] = Json::object();
     dump["time_scale"] = world.time().time_scale();
+    // A member with nothing to say (null) is left out, so a dump holds only what is there.
     for (const auto& [key, section] : sections)
-        dump[key] = section(world);
+        if (Json value = section(world); !value.is_null())
+            dump[key] = std::move(value);
     return dump;
-}
-
-bool check_dump_path(const std::string& path, std::string& error) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (path.empty() || fs::is_directory(path, ec)) {
-        error = "--dump " + path + ": is a folder, not a file";
-        return false;
-    }
-    const std::string folder = folder_of(path);
-    if (!fs::is_directory(folder, ec)) {
-        error = "--dump " + path + ": the folder " + folder + " does not exist";
-        return false;
-    }
-    if (access(folder.c_str(), W_OK) != 0) {
-        error = "--dump " + path + ": the folder " + folder + " cannot be written";
-        return false;
-    }
-    return true;
 }
 
 bool write_dump(const Json& dump, const std::string& path, std::string& error) {
@@ -97,6 +75,13 @@ bool write_dump(const Json& dump, const std::string& path, std::string& error) {
     // mkstemp makes the file readable by its owner only; a dump is an ordinary file.
     ok = ok && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
+    // Only a regular file is replaced: whatever else took the path meanwhile is left alone.
+    std::string notHere;
+    if (ok && !check_output_file(path, "", notHere)) {
+        error = notHere;
+        std::remove(temp.c_str());
+        return false;
+    }
     if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
         error = path + ": writing failed (" + std::strerror(errno) + ")";
         std::remove(temp.c_str());

@@ -13,17 +13,16 @@
 
 namespace eng {
 
-// Members added to a dump beside the engine core's, by key.
+// Members added to a dump beside the engine core's, by key; one whose function returns null
+// is left out of that dump.
 using DumpSections = std::map<std::string, std::function<Json(World&)>>;
 
 Json make_dump(World& world, const DumpSections& sections = {});
 
-// Whether a dump could be written at `path`: its folder exists and may be written, and the
-// path is not a folder. Checked before a run, so a bad path costs no play.
-bool check_dump_path(const std::string& path, std::string& error);
-
 // Writes the dump atomically: into a temporary file beside `path`, flushed to the disk, then
-// renamed over it, so a reader finds the old file or the whole new one, never a part.
+// renamed over it, so a reader finds the old file or the whole new one, never a part. Only a
+// regular file is replaced (check_output_file of files.h, which a caller asks before the run
+// too, so a bad path costs no play).
 bool write_dump(const Json& dump, const std::string& path, std::string& error);
 
 }  // namespace eng

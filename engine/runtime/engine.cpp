@@ -4,7 +4,6 @@
 #include <filesystem>
 
 #include "engine/core/log.h"
-#include "engine/core/random.h"
 #include "engine/core/stage_memory.h"
 #include "engine/physics/physics_registry.h"
 #include "engine/runtime/layers.h"
@@ -52,28 +51,50 @@ Engine::Engine(EngineConfig config)
       content_(config_.contentRoot),
       preferences_(config_.preferencesFolder) {
     gLiveEngines.fetch_add(1, std::memory_order_relaxed);
-    Random::seed(config_.seed);
 #ifdef ORBIT_GENERATED_CONTENT_DIR
     // The sounds synthesised by this build, for a content folder that does not hold them.
     content_.set_generated_root(ORBIT_GENERATED_CONTENT_DIR);
 #endif
-    if (stage_memory::reserve()) {
-        detail::HandleTable::keep_with_stage();
-        Random::keep_with_stage();
-    }
+    // The build list first: it says how much memory the game's stages need.
+    std::string error;
+    if (!content_.load_build_list(error))
+        startupError_ = error;
+    size_t stageBytes = config_.stageMemoryBytes;
+    if (stageBytes == 0)
+        stageBytes = content_.stage_memory_bytes();
+    if (stageBytes == 0)
+        stageBytes = stage_memory::kDefaultBytes;
+    stage_memory::reserve(stageBytes);
     {
-        // What the stage's snapshots hold: the world with its physics and its UI.
+        // What the stage's snapshots hold: the world (with everything the stage owns: its
+        // handle table, its random source, its keepers and lists), its physics and its UI.
         stage_memory::Scope stage;
         world_ = std::make_unique<World>();
+        world_->random().seed(config_.seed);
         physics_ = std::make_unique<PhysicsWorld>(*world_);
         // The physics world joined the world's systems and services when it was made.
         world_->provide<ContentLibrary>(&content_);
         world_->provide<RenderSettings>(&renderSettings_);
         world_->provide<Preferences>(&preferences_);
         world_->provide<StageHistory>(&stage_);
-        world_->set_scene_loader([this](World&, const std::string& scene) {
+        world_->set_scene_loader([this](World& world, const std::string& scene) {
+            const std::string inPlay = world.scene_name();
             std::string error;
-            if (!load_scene(scene, error))
+            if (load_scene(scene, error)) {
+                broughtBack_ = false;
+                return;
+            }
+            log("{}", error);
+            loadFailed_ = true;
+            world.set_failed_scene_load(std::move(error));
+            // The scene that was in play comes back, started afresh: the failed load may have
+            // emptied the world, and the scene was perhaps leaving (faded out, buttons locked).
+            // Not again for a scene that was itself brought back, so that a scene asking for
+            // the broken one as it starts does not go round for ever.
+            if (broughtBack_ || inPlay.empty())
+                return;
+            broughtBack_ = true;
+            if (!load_scene(inPlay, error))
                 log("{}", error);
         });
 #ifdef ORBIT_HAVE_UI
@@ -107,9 +128,6 @@ Engine::Engine(EngineConfig config)
 #endif
     for (const auto& [key, member] : content_.registry().dump_members())
         dumpSections_[key] = member;
-    std::string error;
-    if (!content_.load_build_list(error))
-        startupError_ = error;
     // A content folder without a layer matrix lets every layer collide; a broken one is an
     // error, not a silent fallback to that.
     const std::string layers = content_.path("physics_layers.json");
@@ -171,7 +189,7 @@ bool Engine::load_scene(const std::string& nameOrIndex, std::string& error) {
         stage_.stage_loading(*world_, name);
     // The old scene goes first, so that the slots the new one's objects take are known.
     world_->clear();
-    stage_.stage_cleared();
+    stage_.stage_cleared(*world_);
     const bool ok = eng::load_scene(*world_, content_, nameOrIndex, error);
     if (!replay)
         stage_.stage_loaded(ok);

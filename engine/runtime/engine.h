@@ -28,6 +28,9 @@ struct EngineConfig {
     uint64_t seed = 0;
     // Where the preferences store keeps its file; empty keeps them in memory, never written.
     std::string preferencesFolder = config_folder();
+    // Bytes of the stage's memory (stage_memory.h) the process reserves with its first engine;
+    // 0 takes what the content's build list says, else stage_memory::kDefaultBytes.
+    size_t stageMemoryBytes = 0;
 };
 
 class Engine {
@@ -57,6 +60,9 @@ public:
     // Loads a scene (name or build index) in place of the current one; false with an error
     // that names file, object and field. The stage history notes the new stage's start.
     bool load_scene(const std::string& nameOrIndex, std::string& error);
+    // A load the game asked for while it ran failed (logged, and told the world, which then
+    // gets the scene that was in play back, started afresh): the run ends with exit code 1.
+    bool load_failed() const { return loadFailed_; }
 
     // Engines alive in this process. Snapshots of a stage are taken only while there is one:
     // the stage's memory is the process's, and a snapshot would hold every engine's stage.
@@ -92,6 +98,8 @@ private:
     DumpSections dumpSections_;
     StageHistory stage_;
     std::string startupError_;
+    bool loadFailed_ = false;
+    bool broughtBack_ = false;  // the scene in play came back after a failed load
 };
 
 // Registers every engine component type (physics, render, ui, audio) with the registry.

@@ -13,6 +13,9 @@
 #include "engine/core/stage_memory.h"
 #include "engine/input/recorder.h"
 #include "engine/input/script.h"
+#ifdef ORBIT_HAVE_AUDIO
+#include "engine/audio/audio.h"
+#endif
 
 namespace eng {
 
@@ -43,6 +46,14 @@ void FrameRunner::play_frame() {
     const bool journaling = recorder_ || history.keeping();
     world.provide<InputJournal>(journaling ? &journal_ : nullptr);
     journal_.clear();
+    // The first frame after a replay: what the stage held then, the player does not hold now.
+    // Let go of as the frame's input begins, before any of its own events (a tap in this
+    // frame, the clicks that waited while the replay played), so none of those is lost. Kept
+    // with the stage as the frame's first event (a later replay passes here too), never in a
+    // record: a replay of the record rewinds by itself.
+    const bool releaseAll = std::exchange(releaseAll_, false);
+    if (releaseAll)
+        world.input().release_all_at_next_frame();
     {
         // The input lands in the stage's state (and may call into the stage: a pause).
         stage_memory::Scope stage;
@@ -63,29 +74,24 @@ void FrameRunner::play_frame() {
                       : kMinRecordedFrameTime;
         recorder_->frame(frame_, journal_.events(), seconds);
     }
-    if (std::exchange(releaseAll_, false)) {
-        stage_memory::Scope stage;
-        // The first frame after a replay: what the stage held then, the player does not hold
-        // now. Kept with the stage (a later replay passes here too), never in a record: a
-        // replay of the record rewinds by itself.
-        InputScript::Event e;
-        e.kind = InputScript::Event::Kind::Release_All;
-        world.input().cancel_touches();
-        for (int code = 0; code < keys::Count; ++code)
-            world.input().release_key(code);
-        if (journaling)
-            journal_.add(e);
-    }
     const long loads = history.loads();
     engine_.frame(seconds);
-    history.add_frame(journal_.events(), seconds, static_cast<double>(world.time().time()), loads);
+    history.add_frame(journal_.events(), seconds, static_cast<double>(world.time().time()), loads,
+                      releaseAll);
     history.frame_done(Engine::live_engines() == 1);
     ++frame_;
     if (history.replay_requested())
         play_replay();
 }
 
+// The stage goes back to where the replay starts (StageHistory) and its frames up to the one
+// asked for play again here, as they did the first time: the same lengths, the same input, no
+// drawing and no sound.
 void FrameRunner::play_replay() {
+    StageHistory& history = engine_.stage_history();
+    StageHistory::Replay replay;
+    if (!history.take_replay(replay))
+        return;
     using Clock = std::chrono::steady_clock;
     const Clock::time_point began = Clock::now();
     Clock::time_point shown = began;
@@ -102,9 +108,46 @@ void FrameRunner::play_replay() {
     };
     if (quiet_)
         quiet_(true);
+    World& world = engine_.world();
+#ifdef ORBIT_HAVE_AUDIO
+    Mixer* mixer = engine_.mixer();
+    // What plays now belongs to a moment that will not have been.
+    if (mixer && !replay.fromStart)
+        mixer->stop_all();
+#endif
+    history.put_back(world, replay);
+    // Nothing of the replay is the player's input of now.
+    InputJournal* journal = world.service<InputJournal>();
+    world.provide<InputJournal>(nullptr);
+#ifdef ORBIT_HAVE_AUDIO
+    const float volume = mixer ? mixer->master_volume() : 1.0f;
+    if (mixer)
+        mixer->set_master_volume(0.0f);
+#endif
     std::string error;
-    if (!engine_.stage_history().play_requested(engine_, progress, error))
+    const bool ok = !replay.fromStart || engine_.load_scene(history.start_scene(), error);
+    if (ok) {
+        progress(0, replay.to - replay.from);
+        for (long frame = replay.from; frame < replay.to; ++frame) {
+            {
+                stage_memory::Scope stage;
+                world.input().begin_frame();
+                replay.input.apply(frame, world);
+            }
+            engine_.frame(history.frame_seconds(frame));
+            history.replayed_to(frame + 1);
+            progress(frame + 1 - replay.from, replay.to - replay.from);
+        }
+    } else {
         log("{}", error);
+    }
+    history.end_replay(world, replay, ok);
+    world.provide<InputJournal>(journal);
+#ifdef ORBIT_HAVE_AUDIO
+    // Sounds of the last moments before the frame go on, heard again.
+    if (mixer && mixer->master_volume() == 0.0f)
+        mixer->set_master_volume(volume);
+#endif
     if (quiet_)
         quiet_(false);
     releaseAll_ = true;

@@ -9,7 +9,9 @@
 //  3. the engine plays one frame of the frame clock's length (or of the script's frame times,
 //     when it carries them); the recorder, if any, writes the frame's input and length, and a
 //     stage that keeps its input (see StageHistory) keeps them too
-//  4. a replay the stage asked for during the frame (a rewind) plays, quietly
+//  4. a replay the stage asked for during the frame (a rewind) plays, quietly: the stage history
+//     puts the stage back where it starts (a snapshot, or the stage's start) and its kept
+//     frames up to the one asked for play again here, each with its input and length
 //  5. the presenter, if any, draws it (knowing whether this is the run's last frame)
 //
 // run() plays frames until its count is reached, the game asks to quit, or a stop signal

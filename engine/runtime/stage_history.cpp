@@ -3,12 +3,9 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
+#include "engine/core/stage_memory.h"
 #include "engine/core/world.h"
 #include "engine/runtime/engine.h"
-#ifdef ORBIT_HAVE_AUDIO
-#include "engine/audio/audio.h"
-#include "engine/core/stage_memory.h"
-#endif
 
 namespace eng {
 
@@ -57,12 +54,14 @@ void StageHistory::stage_loading(World& world, const std::string& scene) {
     stage_memory::Outside outside;  // the history outlives the stage it keeps
     ++loads_;
     loading_.scene = scene;
-    loading_.random = Random::state();
+    loading_.random = world.random().state();
     loading_.time = world.time();
     loading_.input = world.input();
     loading_.startTime = static_cast<double>(world.time().time());
     const GameStateHooks& hooks = game_state_hooks();
-    loading_.game = hooks.save ? hooks.save() : std::any();
+    loading_.game.clear();
+    if (hooks.take)
+        hooks.take(loading_.game);
     keeping_ = false;
     completeFromStart_ = true;
     requested_ = -1;
@@ -71,11 +70,11 @@ void StageHistory::stage_loading(World& world, const std::string& scene) {
     snapshots_.clear();
 }
 
-void StageHistory::stage_cleared() {
+void StageHistory::stage_cleared(World& world) {
     stage_memory::Outside outside;  // the history outlives the stage it keeps
     if (!replaying_) {
-        loading_.slots = detail::HandleTable::order();
-    } else if (!detail::HandleTable::restore_order(start_.slots)) {
+        loading_.slots = world.handles().order();
+    } else if (!world.handles().restore_order(start_.slots)) {
         log("rewind: objects outside the stage hold handle slots it used; the stage may play "
             "a little differently");
     }
@@ -90,7 +89,7 @@ void StageHistory::stage_loaded(bool ok) {
 }
 
 void StageHistory::add_frame(const std::vector<InputScript::Event>& events, float seconds,
-                             double timeAfter, long loadsBefore) {
+                             double timeAfter, long loadsBefore, bool releasedFirst) {
     stage_memory::Outside outside;  // the history outlives the stage it keeps
     if (loadsBefore != loads_ || replaying_)
         return;  // the frame ended one stage and loaded another: it belongs to neither
@@ -101,22 +100,42 @@ void StageHistory::add_frame(const std::vector<InputScript::Event>& events, floa
     const size_t chunk = static_cast<size_t>(framesPerChunk_);
     if (frames_.size() == frames_.capacity())
         frames_.reserve(frames_.size() + std::max(chunk, frames_.size() / 2));
-    if (events_.size() + events.size() > events_.capacity())
-        events_.reserve(events_.size() + events.size() + std::max(chunk, events_.size() / 2));
+    if (events_.size() + events.size() + 1 > events_.capacity())
+        events_.reserve(events_.size() + events.size() + 1 + std::max(chunk, events_.size() / 2));
     frames_.push_back({seconds, timeAfter, events_.size()});
     const long frame = frames() - 1;
+    if (releasedFirst) {
+        InputScript::Event e;
+        e.kind = InputScript::Event::Kind::Release_All;
+        e.frame = frame;
+        events_.push_back(e);
+    }
     for (const InputScript::Event& e : events) {
         events_.push_back(e);
         events_.back().frame = frame;
     }
 }
 
-void StageHistory::set_snapshots(long everyFrames, size_t kept) {
+void StageHistory::set_snapshots(long everyFrames, size_t kept, size_t mostBytes) {
     snapshotEvery_ = std::max(0L, everyFrames);
     snapshotsKept_ = std::max<size_t>(1, kept);
+    snapshotBytes_ = mostBytes;
     stage_memory::Outside outside;
-    while (snapshots_.size() > snapshotsKept_)
-        snapshots_.erase(snapshots_.begin());
+    thin_snapshots();
+}
+
+std::vector<long> StageHistory::snapshot_frames() const {
+    std::vector<long> frames;
+    for (const Snapshot& s : snapshots_)
+        frames.push_back(s.frame);
+    return frames;
+}
+
+size_t StageHistory::snapshot_bytes() const {
+    size_t bytes = 0;
+    for (const Snapshot& s : snapshots_)
+        bytes += s.memory.size();
+    return bytes;
 }
 
 void StageHistory::frame_done(bool alone) {
@@ -125,39 +144,77 @@ void StageHistory::frame_done(bool alone) {
         return;
     const long frame = frames();
     if (frame == 0 || frame % snapshotEvery_ != 0 ||
-        (!snapshots_.empty() && snapshots_.back().frame >= frame))
+        (!snapshots_.empty() && snapshots_.back().frame >= frame)) {
+        // The next one's room, a little every frame.
+        stage_memory::prepare_snapshot(frame == 0 ? snapshotEvery_
+                                                  : snapshotEvery_ - frame % snapshotEvery_);
         return;
+    }
     stage_memory::Outside outside;
+    // The room of the one the new snapshot makes unneeded, or of the one that goes to keep the
+    // copies within their count and bytes, is reused: nothing that big is freed or taken from
+    // the system in a frame once the stage has its copies.
     Snapshot s;
-    if (snapshots_.size() >= snapshotsKept_) {
-        // The newest few stay, one every interval (a rewind of ten seconds, also in slow
-        // motion, starts near where it lands); of the older ones, the one whose going leaves
-        // the shortest stretch without a snapshot goes, so that they thin out with age and a
-        // rewind far back still starts near where it lands. Its room is reused.
-        const size_t dense = std::min(kDenseSnapshots, snapshotsKept_ - 1);
-        size_t gone = 0;
-        long shortest = -1;
-        for (size_t i = 0; i + dense < snapshots_.size(); ++i) {
-            const long before = i > 0 ? snapshots_[i - 1].frame : 0;
-            const long stretch = snapshots_[i + 1].frame - before;
-            if (shortest < 0 || stretch < shortest)
-                gone = i, shortest = stretch;
-        }
+    const size_t n = snapshots_.size();
+    if (n > 0 && frame - (n > 1 ? snapshots_[n - 2].frame : 0) <= 2 * snapshotEvery_) {
+        s = std::move(snapshots_.back());
+        snapshots_.pop_back();
+    } else if (n >= snapshotsKept_ ||
+               (n > 0 && snapshot_bytes() + snapshots_.back().memory.size() > snapshotBytes_)) {
+        const size_t gone = thinning_victim(frame);
         s = std::move(snapshots_[gone]);
         snapshots_.erase(snapshots_.begin() + static_cast<long>(gone));
     }
     s.frame = frame;
     stage_memory::take(s.memory);
+    if (const GameStateHooks& hooks = game_state_hooks(); hooks.take)
+        hooks.take(s.game);
+    if (snapshots_.capacity() <= snapshotsKept_)
+        snapshots_.reserve(snapshotsKept_ + 1);  // once, at the stage's first snapshot
     snapshots_.push_back(std::move(s));
+    thin_snapshots();
 }
 
-bool StageHistory::play_requested(Engine& engine, const std::function<void(long, long)>& progress,
-                                  std::string& error) {
+// A snapshot whose neighbours lie at most two intervals apart (the stage's start counting as
+// one) adds nothing a rewind needs: the one after it is at most that far from anything it
+// would serve. The newest always stays.
+void StageHistory::thin_snapshots() {
+    const long mostApart = 2 * snapshotEvery_;
+    for (size_t i = snapshots_.size() - std::min<size_t>(snapshots_.size(), 1); i-- > 0;) {
+        const long before = i > 0 ? snapshots_[i - 1].frame : 0;
+        if (snapshots_[i + 1].frame - before <= mostApart)
+            snapshots_.erase(snapshots_.begin() + static_cast<long>(i));
+    }
+    while (snapshots_.size() > snapshotsKept_ ||
+           (snapshots_.size() > 1 && snapshot_bytes() > snapshotBytes_)) {
+        const size_t gone = thinning_victim(frames());
+        snapshots_.erase(snapshots_.begin() + static_cast<long>(gone));
+    }
+}
+
+// Which snapshot goes when there are too many: of those more than a minute (and an interval of
+// the thinning) old, the one whose going leaves the shortest stretch without a snapshot, so
+// that they thin out with age and a rewind far back still starts on the way; the oldest when
+// every one is newer. Never the newest.
+size_t StageHistory::thinning_victim(long now) const {
+    constexpr long kRecentFrames = 60 * 60;
+    const long recent = now - kRecentFrames - 2 * snapshotEvery_;
+    size_t gone = 0;
+    long shortest = -1;
+    for (size_t i = 0; i + 1 < snapshots_.size() && snapshots_[i].frame < recent; ++i) {
+        const long before = i > 0 ? snapshots_[i - 1].frame : 0;
+        const long stretch = snapshots_[i + 1].frame - before;
+        if (shortest < 0 || stretch < shortest)
+            gone = i, shortest = stretch;
+    }
+    return gone;
+}
+
+bool StageHistory::take_replay(Replay& replay) {
     const long target = std::exchange(requested_, -1);
     if (target < 0 || !haveStart_)
-        return true;
+        return false;
     stage_memory::Outside outside;
-    World& world = engine.world();
     // Snapshots after the frame asked for are of a future that will not be.
     while (!snapshots_.empty() && snapshots_.back().frame > target)
         snapshots_.pop_back();
@@ -165,72 +222,53 @@ bool StageHistory::play_requested(Engine& engine, const std::function<void(long,
     // would take that one back too.
     if (Engine::live_engines() != 1)
         snapshots_.clear();
-    const Snapshot* from = snapshots_.empty() ? nullptr : &snapshots_.back();
-    const long first = from ? from->frame : 0;
+    replay.fromStart = snapshots_.empty();
+    replay.from = replay.fromStart ? 0 : snapshots_.back().frame;
+    replay.to = target;
     const size_t keptEvents = static_cast<size_t>(target) < frames_.size()
                                   ? frames_[static_cast<size_t>(target)].firstEvent
                                   : events_.size();
     // The events from the stage's start, as a replay from there has them (a tap's finger is
     // numbered by its place in the list); those before a snapshot are passed over.
-    InputScript script;
-    script.assign(std::vector<InputScript::Event>(events_.begin(),
-                                                  events_.begin() + static_cast<long>(keptEvents)));
+    replay.input.assign(std::vector<InputScript::Event>(
+        events_.begin(), events_.begin() + static_cast<long>(keptEvents)));
     replaying_ = true;
     replayDone_ = 0;
-    replayTotal_ = target - first;
-    replayFrom_ = first;
-    if (from) {
-#ifdef ORBIT_HAVE_AUDIO
-        // What plays now belongs to a moment that will not have been.
-        if (Mixer* mixer = engine.mixer())
-            mixer->stop_all();
-#endif
-        stage_memory::restore(from->memory);
-    } else {
-        // The start state back; the stage is loaded again below (keeping that start).
-        stage_memory::Scope stage;  // the world's and the game's state are the stage's
-        Random::set_state(start_.random);
-        world.time() = start_.time;
-        world.input() = start_.input;
-        if (const GameStateHooks& hooks = game_state_hooks();
-            hooks.restore && start_.game.has_value())
-            hooks.restore(start_.game);
+    replayTotal_ = replay.to - replay.from;
+    replayFrom_ = replay.from;
+    return true;
+}
+
+void StageHistory::put_back(World& world, const Replay& replay) {
+    if (!replay.fromStart) {
+        stage_memory::restore(snapshots_.back().memory);
+        if (const GameStateHooks& hooks = game_state_hooks(); hooks.put_back)
+            hooks.put_back(snapshots_.back().game);
+        return;
     }
-    // Nothing of the replay is the player's input of now.
-    InputJournal* journal = world.service<InputJournal>();
-    world.provide<InputJournal>(nullptr);
-#ifdef ORBIT_HAVE_AUDIO
-    Mixer* mixer = engine.mixer();
-    const float volume = mixer ? mixer->master_volume() : 1.0f;
-    if (mixer)
-        mixer->set_master_volume(0.0f);
-#endif
-    const bool ok = from || engine.load_scene(start_.scene, error);
-    if (ok) {
-        if (progress)
-            progress(0, replayTotal_);
-        for (long frame = first; frame < target; ++frame) {
-            {
-                stage_memory::Scope stage;
-                world.input().begin_frame();
-                script.apply(frame, world);
-            }
-            engine.frame(frames_[static_cast<size_t>(frame)].seconds);
-            replayDone_ = frame + 1 - first;
-            if (progress)
-                progress(replayDone_, replayTotal_);
-        }
-        frames_.resize(static_cast<size_t>(target));
+    // The start state back; the stage is loaded again (keeping that start).
+    stage_memory::Scope stage;  // the world's and the game's state are the stage's
+    world.random().set_state(start_.random);
+    world.time() = start_.time;
+    world.input() = start_.input;
+    if (const GameStateHooks& hooks = game_state_hooks(); hooks.put_back)
+        hooks.put_back(start_.game);
+}
+
+void StageHistory::end_replay(World& world, const Replay& replay, bool played) {
+    stage_memory::Outside outside;
+    if (played) {
+        const size_t keptEvents = static_cast<size_t>(replay.to) < frames_.size()
+                                      ? frames_[static_cast<size_t>(replay.to)].firstEvent
+                                      : events_.size();
+        frames_.resize(static_cast<size_t>(replay.to));
         events_.resize(keptEvents);
     }
-#ifdef ORBIT_HAVE_AUDIO
-    // Sounds of the last moments before the frame go on, heard again.
-    if (mixer && mixer->master_volume() == 0.0f)
-        mixer->set_master_volume(volume);
-#endif
-    world.provide<InputJournal>(journal);
     replaying_ = false;
-    return ok;
+    if (const GameStateHooks& hooks = game_state_hooks(); played && hooks.landed) {
+        stage_memory::Scope stage;  // what the game changes now is the stage's
+        hooks.landed(world);
+    }
 }
 
 }  // namespace eng

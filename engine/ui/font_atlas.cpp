@@ -3,21 +3,15 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include <cstdio>
-
 #include "engine/core/log.h"
 #include "engine/core/stage_memory.h"
+#include "engine/io/files.h"
 
 namespace eng {
 
 namespace {
-bool file_exists(const char* path) {
-    if (FILE* f = std::fopen(path, "rb")) {
-        std::fclose(f);
-        return true;
-    }
-    return false;
-}
+// A font file is read as every file is (files.h); the shipped ones are a few megabytes.
+constexpr size_t kMaxFontFileBytes = 64u << 20;
 }  // namespace
 
 FontAtlas::FontAtlas() {
@@ -79,9 +73,11 @@ bool FontAtlas::build() {
     built_ = false;
 
     const char* files[2] = {file_of(Font::Sans), file_of(Font::Japanese)};
-    for (const char* file : files) {
-        if (!file_exists(file)) {
-            log("UI font missing: {} (install fonts-dejavu-core and fonts-ipafont-gothic)", file);
+    for (int f = 0; f < 2; ++f) {
+        std::string error;
+        if (fontData_[f].empty() &&
+            !read_regular_file(files[f], kMaxFontFileBytes, fontData_[f], error)) {
+            log("UI font missing: {} (install fonts-dejavu-core and fonts-ipafont-gothic)", error);
             dirty_ = false;
             return false;
         }
@@ -103,8 +99,10 @@ bool FontAtlas::build() {
                 config.OversampleV = 1;
                 config.PixelSnapH = false;
                 config.MergeMode = part == 1;
-                const char* file = files[part == 0 ? f : 1 - f];
-                ImFont* font = a->AddFontFromFileTTF(file, kSizes[s], &config, ranges.Data);
+                config.FontDataOwnedByAtlas = false;
+                std::string& data = fontData_[part == 0 ? f : 1 - f];
+                ImFont* font = a->AddFontFromMemoryTTF(data.data(), static_cast<int>(data.size()),
+                                                       kSizes[s], &config, ranges.Data);
                 if (part == 0)
                     fonts_[f][s] = font;
             }

@@ -8,8 +8,11 @@
 #include <cstdint>
 
 #include "backends/imgui_impl_opengl3.h"
+#include "engine/core/beside.h"
 #include "engine/core/log.h"
 #include "engine/core/stage_memory.h"
+#include "engine/io/content.h"
+#include "engine/io/files.h"
 #include "engine/ui/private/ui_drawing.h"
 #include "engine/ui/ui_system.h"
 
@@ -127,9 +130,15 @@ unsigned UiDrawing::texture_of(const Sprite& s) {
     }
     entry = SpriteTexture{s.path};
     int w = 0, h = 0, n = 0;
-    unsigned char* pixels = stbi_load(s.path.c_str(), &w, &h, &n, 4);
+    std::string bytes, error;
+    unsigned char* pixels =
+        read_regular_file(s.path, kMaxContentFileBytes, bytes, error)
+            ? stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                                    static_cast<int>(bytes.size()), &w, &h, &n, 4)
+            : nullptr;
     if (!pixels) {
-        log("UI sprite '{}' could not be read from {}", s.name, s.path);
+        log("UI sprite '{}' could not be read from {}{}", s.name, s.path,
+            error.empty() ? "" : " (" + error + ")");
         entry.failed = true;
         return 0;
     }
@@ -195,11 +204,14 @@ void UiSystem::render() {
 void UiSystem::draw() {
     if (!graphicsReady_)
         return;
-    // The UI system is the stage's (its lists grow in the stage's memory); the drawer called
-    // from the renderer's overlays is not.
-    stage_memory::Scope stage;
-    collect(items_);
-    itemsDirty_ = false;
+    {
+        // The list of what is drawn is the UI system's, and grows beside it (in the stage's
+        // memory for an engine's UI); the drawing itself is no part of any stage.
+        AllocateBeside beside(this);
+        collect(items_);
+        itemsDirty_ = false;
+    }
+    stage_memory::Outside outside;
     UiDrawing& d = *drawing_;
     FontAtlas& atlas = d.fonts;
     for (const Item& item : items_)

@@ -12,6 +12,7 @@
 #include "engine/core/stage_memory.h"
 #include "engine/core/world.h"
 #include "engine/io/content.h"
+#include "engine/io/files.h"
 #include "engine/ui/ui_registry.h"
 #include "engine/ui/ui_system.h"
 
@@ -482,13 +483,17 @@ const Sprite* load_sprite(ContentLibrary& content, const std::string& name, std:
     SpriteCache& cache = content.assets<SpriteCache>();
     if (auto it = cache.byName.find(name); it != cache.byName.end())
         return it->second.get();
-    if (name.empty() || name.find("..") != std::string::npos || name.front() == '/') {
+    if (!is_contained_path(name)) {
         error = "the name must stay inside content/sprites";
         return nullptr;
     }
     const std::string path = content.path("sprites/" + name + ".png");
+    std::string bytes;
+    if (!read_regular_file(path, kMaxContentFileBytes, bytes, error))
+        return nullptr;
     int w = 0, h = 0, channels = 0;
-    if (!stbi_info(path.c_str(), &w, &h, &channels)) {
+    if (!stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                               static_cast<int>(bytes.size()), &w, &h, &channels)) {
         const char* why = stbi_failure_reason();
         error =
             "cannot read picture " + path + (why ? std::string(" (") + why + ")" : std::string());

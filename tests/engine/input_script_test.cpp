@@ -9,9 +9,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
+#include "engine/input/recorder.h"
 #include "engine/input/script.h"
+#include "tests/support/headless_engine.h"
 
 namespace {
 
@@ -170,6 +173,68 @@ TEST(InputScriptLines, RecordedLinesReadBackAsTheEventsTheyWriteDown) {
         << "a key with no name has no line";
 }
 
+TEST(InputScriptLines, LfCrAndCrLfEndLinesAlike) {
+    for (const char* end : {"\n", "\r", "\r\n"}) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(end)));
+        std::string text;
+        for (const char* line : {"# scene sandbox", "# seed 4", "2 key a", "", "5 tap A B",
+                                 "7 up 3", "# end after 9 frames"})
+            text += std::string(line) + end;
+        eng::InputScript script;
+        std::string error;
+        ASSERT_TRUE(script.parse(text, "s.input", error)) << error;
+        ASSERT_EQ(script.events().size(), 3u);
+        EXPECT_EQ(script.events()[1].name, "A B");
+        EXPECT_EQ(script.events()[2].line, 6) << "a CR LF is one line end";
+        EXPECT_EQ(script.scene(), "sandbox");
+        EXPECT_EQ(script.seed(), 4u);
+        EXPECT_EQ(script.frames(), 9);
+    }
+}
+
+TEST(InputScriptLines, ARecordWithoutItsEndLinePlaysToTheLastFrameItNames) {
+    const std::string header = std::string(eng::kRecordHeader) + ": ...\n# scene sandbox\n";
+    const struct Case {
+        const char* name;
+        std::string text;
+        std::optional<long> frames;
+        bool cutShort;
+        size_t events;
+    } cases[] = {
+        {"whole", header + "0 dt 0.02\n4 key a\n# end after 30 frames\n", 30, false, 1},
+        {"no end line", header + "0 dt 0.02\n4 key a\n9 dt 0.03\n", 10, true, 1},
+        {"last line cut", header + "0 dt 0.02\n4 key a\n12 down 0 337.1", 5, true, 1},
+        {"end line cut", header + "4 key a\n6 up 0\n# end after 3", 7, true, 2},
+        {"a script, not a record", "4 key a\n9 up 1", std::nullopt, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        eng::InputScript script;
+        std::string error;
+        ASSERT_TRUE(script.parse(c.text, "r.txt", error)) << error;
+        EXPECT_EQ(script.frames(), c.frames);
+        EXPECT_EQ(script.cut_short(), c.cutShort);
+        EXPECT_EQ(script.events().size(), c.events);
+    }
+}
+
+TEST(InputScriptTaps, ATapOnAMissingControlIsSaidOnceForEachName) {
+    eng::InputScript script;
+    std::string error;
+    ASSERT_TRUE(script.parse("0 tap Gone\n0 tap Gone\n1 tap Gone\n1 tap Other\n2 tap Gone\n",
+                             "s.input", error))
+        << error;
+    eng::World world;  // no UI: no control to tap
+    test::LogCapture log;
+    for (long frame = 0; frame < 3; ++frame) {
+        world.input().begin_frame();
+        script.apply(frame, world);
+    }
+    ASSERT_EQ(log.lines().size(), 2u);
+    EXPECT_NE(log.lines()[0].find("'Gone'"), std::string::npos) << log.lines()[0];
+    EXPECT_NE(log.lines()[1].find("'Other'"), std::string::npos) << log.lines()[1];
+}
+
 class InputScriptFiles : public ::testing::Test {
 protected:
     fs::path dir;
@@ -196,7 +261,7 @@ TEST_F(InputScriptFiles, OnlyARegularFileOfBoundedSizeIsRead) {
     fs::resize_file(big, eng::kMaxScriptBytes + 1);
 
     const std::pair<fs::path, std::string> cases[] = {
-        {dir, ": is a folder, not an input script"},
+        {dir, ": is a folder, not a file"},
         {fifo, ": not a regular file"},  // never opened for reading: no hang
         {"/dev/zero", ": not a regular file"},
         {big, ": larger than the 16 MiB an input script may be"},
@@ -209,6 +274,30 @@ TEST_F(InputScriptFiles, OnlyARegularFileOfBoundedSizeIsRead) {
     std::string error;
     EXPECT_FALSE(script.parse(std::string(eng::kMaxScriptBytes + 1, '\n'), "text", error));
     EXPECT_EQ(error, "text: larger than the 16 MiB an input script may be");
+}
+
+TEST_F(InputScriptFiles, ARecordEndsBeforeItOutgrowsWhatAScriptMayBe) {
+    const fs::path path = dir / "long.txt";
+    eng::InputRecorder recorder;
+    std::string error;
+    ASSERT_TRUE(recorder.open(path.string(), "sandbox", 1, 1280, 720, error)) << error;
+    eng::InputScript::Event key;
+    key.kind = eng::InputScript::Event::Kind::Press;
+    key.key = 'a';
+    const std::vector<eng::InputScript::Event> events(100, key);
+    long frame = 0;
+    test::LogCapture log;
+    for (; frame < 100000 && !recorder.failed(); ++frame)
+        recorder.frame(frame, events, 0.02f);
+    EXPECT_FALSE(recorder.finish());
+    EXPECT_LE(fs::file_size(path), eng::kMaxScriptBytes);
+    eng::InputScript replay;
+    ASSERT_TRUE(replay.load(path.string(), error)) << error;
+    EXPECT_FALSE(replay.cut_short());
+    EXPECT_EQ(replay.frames(), frame - 1) << "ends before the frame that did not fit";
+    EXPECT_EQ(replay.events().size(), 1 + 100u * static_cast<size_t>(frame - 1))
+        << "the first screen line and every frame's keys";
+    EXPECT_TRUE(log.contains("16 MiB")) << log.lines().at(0);
 }
 
 TEST_F(InputScriptFiles, AFileAtTheLimitIsRead) {

@@ -143,4 +143,27 @@ TEST(TouchRule, AFingerIdStaysInUseUntilItsTouchIsGone) {
     EXPECT_FALSE(in.finger_in_use(0));
 }
 
+// However many fingers a script puts down in one frame, no more than the cap are down at once,
+// so every reader of the touches does bounded work for each event; a finger already down still
+// moves and lifts, and once fingers lift new ones are taken again.
+TEST(TouchRule, NoMoreThanTheCapAreDownAtOnce) {
+    InputState in;
+    in.begin_frame();
+    const int many = static_cast<int>(InputState::kMaxTouches) * 3;
+    for (int f = 0; f < many; ++f)
+        in.touch_down(1000 + f, {1, 1});
+    EXPECT_EQ(in.touch_count(), static_cast<int>(InputState::kMaxTouches));
+    EXPECT_FALSE(in.finger_in_use(1000 + many - 1)) << "beyond the cap a finger is ignored";
+    in.touch_move(1000, {5, 5});
+    EXPECT_EQ(in.find_touch(1000)->position, Vec2(5, 5));
+    in.begin_frame();
+    in.touch_up(1000);
+    in.touch_down(7, {2, 2});
+    EXPECT_FALSE(in.finger_in_use(7)) << "the lifting finger is still down this frame";
+    in.begin_frame();
+    in.touch_down(7, {2, 2});
+    EXPECT_TRUE(in.finger_in_use(7));
+    EXPECT_EQ(in.touch_count(), static_cast<int>(InputState::kMaxTouches));
+}
+
 }  // namespace

@@ -197,8 +197,10 @@ TEST(ObjectMemory, ObjectsMadeInFreedListsAndNamesReadAsNew) {
         eng::Curve old({{0, 1, 0, 0}, {1, 2, 0, 0}, {2, 3, 0, 0}, {3, 4, 0, 0}});
         eng::Curve moved;
         moved = std::move(old);
+        moved.give_back_keys(world.kept_buffers<std::vector<eng::Keyframe>>());
+        EXPECT_TRUE(moved.empty());
     }
-    std::vector<eng::Keyframe> keys = eng::kept_keys().take(2);
+    std::vector<eng::Keyframe> keys = world.kept_buffers<std::vector<eng::Keyframe>>().take(2);
     EXPECT_TRUE(keys.empty());
     keys.push_back({0.0f, 5.0f, 0.0f, 0.0f});
     keys.push_back({1.0f, 9.0f, 0.0f, 0.0f});
@@ -242,118 +244,6 @@ TEST(ObjectMemoryDeathTest, AUseOfAFreedComponentIsStillReported) {
 
 }  // namespace
 
-// ---- the stage's memory: what a stage makes lies in one region that can be copied aside and
-// put back, every pointer in it still good ----
-
-namespace {
-
-namespace sm = eng::stage_memory;
-
-TEST(StageMemory, BlocksOfEverySizeAndAlignmentComeFromTheRegionAndAreReused) {
-    if (!sm::reserve())
-        GTEST_SKIP() << "no stage memory in this build";
-    struct Case {
-        size_t bytes;
-        size_t align;
-    };
-    const Case cases[] = {{1, 16},    {16, 16},      {17, 16}, {256, 16},   {257, 16},
-                          {4000, 16}, {1 << 20, 16}, {24, 64}, {100, 4096}, {5 << 20, 16}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.bytes) + " bytes aligned to " + std::to_string(c.align));
-        void* p;
-        {
-            sm::Scope stage;
-            p = ::operator new(c.bytes, std::align_val_t(c.align));
-        }
-        ASSERT_TRUE(sm::owns(p));
-        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % c.align, 0u);
-        std::memset(p, 0x5a, c.bytes);
-        ::operator delete(p,
-                          std::align_val_t(c.align));  // freed outside: it goes back all the same
-        sm::Scope stage;
-        void* again = ::operator new(c.bytes, std::align_val_t(c.align));
-        EXPECT_EQ(again, p) << "a freed block waits for the next of its size";
-        ::operator delete(again, std::align_val_t(c.align));
-    }
-    sm::Scope stage;
-    sm::Outside outside;
-    auto* heap = new int(3);
-    EXPECT_FALSE(sm::owns(heap)) << "inside an Outside, the ordinary heap";
-    delete heap;
-}
-
-TEST(StageMemory, ASnapshotPutsBackWhatTheStageHeldAndForgetsWhatCameAfter) {
-    if (!sm::reserve())
-        GTEST_SKIP() << "no stage memory in this build";
-    static int counter = 0;  // process-wide, kept with the stage
-    static std::vector<std::string>* held = nullptr;
-    static const bool kept = (sm::keep_with_stage(&counter, sizeof counter),
-                              sm::keep_with_stage(&held, sizeof held), true);
-    (void)kept;
-    sm::Scope stage;
-    held = new std::vector<std::string>{"a name longer than a short string holds", "b"};
-    counter = 1;
-    sm::Snapshot snapshot;
-    sm::take(snapshot);
-
-    // After the snapshot: the list grows past its room, strings are freed and made, a block
-    // allocated, the counter moves.
-    for (int i = 0; i < 100; ++i)
-        held->push_back("another string long enough to need room of its own #" + std::to_string(i));
-    held->erase(held->begin());
-    auto* later = new std::string(300, 'x');
-    counter = 99;
-
-    sm::restore(snapshot);
-    EXPECT_EQ(counter, 1);
-    ASSERT_EQ(held->size(), 2u);
-    EXPECT_EQ((*held)[0], "a name longer than a short string holds");
-    EXPECT_EQ((*held)[1], "b");
-    (void)later;  // gone with the restore: its block is free again
-    // What is made now does not land on what the snapshot held.
-    std::vector<std::string> fresh(50, std::string(200, 'y'));
-    held->push_back("after");
-    EXPECT_EQ((*held)[0], "a name longer than a short string holds");
-    EXPECT_EQ(fresh.back(), std::string(200, 'y'));
-    delete held;
-    held = nullptr;
-}
-
-// A routine is a coroutine frame: put back with its stage, it resumes where it was then.
-class Counting : public eng::Component {
-public:
-    int ticks = 0;
-    void start() override { world().start_routine(*this, Count()); }
-    eng::Routine Count() {
-        for (;;) {
-            ++ticks;
-            co_await eng::next_frame();
-        }
-    }
-};
-
-TEST(StageMemory, ARoutinePutBackResumesWhereItWasAtTheSnapshot) {
-    if (!sm::reserve())
-        GTEST_SKIP() << "no stage memory in this build";
-    eng::detail::HandleTable::keep_with_stage();  // as the engine does
-    sm::Scope stage;
-    auto* world = new eng::World();  // in the stage's memory, as the engine makes its own
-    Counting* c = world->create_object("Clock")->add_component<Counting>();
-    for (int i = 0; i < 5; ++i)
-        world->frame(1.0f / 60.0f);
-    const int atSnapshot = c->ticks;
-    sm::Snapshot snapshot;
-    sm::take(snapshot);
-    for (int i = 0; i < 7; ++i)
-        world->frame(1.0f / 60.0f);
-    world->create_object("Later")->add_component<Counting>();
-    EXPECT_EQ(c->ticks, atSnapshot + 7);
-    sm::restore(snapshot);
-    EXPECT_EQ(c->ticks, atSnapshot);
-    EXPECT_EQ(world->roots().size(), 1u) << "the object made after the snapshot is gone";
-    world->frame(1.0f / 60.0f);
-    EXPECT_EQ(c->ticks, atSnapshot + 1);
-    delete world;
-}
-
-}  // namespace
+// The stage's memory as the engine reserves it (reserved address space on this system); the
+// same cases run with the region as one heap block in stage_memory_heap_block_test.cpp.
+#include "tests/engine/stage_memory_cases.h"

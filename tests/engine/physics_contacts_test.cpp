@@ -287,9 +287,9 @@ TEST_F(PhysicsContacts, PairsMeetingInOneStepAreToldInTheOrderTheyWereMade) {
             w.frame(kStep);
             // The freed slots handed out in the opposite order: the objects made next get
             // them highest first.
-            auto slots = eng::detail::HandleTable::order();
+            auto slots = w.handles().order();
             std::reverse(slots.free.begin(), slots.free.end());
-            ASSERT_TRUE(eng::detail::HandleTable::restore_order(slots));
+            ASSERT_TRUE(w.handles().restore_order(slots));
         }
         std::vector<Recorder::Event> told;
         const char* pairs[] = {"First", "Second", "Third"};

@@ -1,5 +1,7 @@
 // The side-by-side speed bench compares the game's step with a bare Bullet world of the same
-// bodies; the comparison only means something while the two are the same simulation.
+// bodies; the comparison only means something while the two are the same simulation, in the
+// simple scene and in the crowded one (overlapping fields, craft of two colliders, contacts,
+// strays far out).
 
 #include <gtest/gtest.h>
 
@@ -8,21 +10,29 @@
 namespace {
 
 TEST(PhysicsOverheadScene, GameAndBareWorldStayTheSameSimulation) {
-    overhead::GameSide game(300);
-    overhead::BareSide bare(game);
-    ASSERT_EQ(game.physics.body_count(), 300);
-    ASSERT_EQ(bare.dynamics.getNumCollisionObjects(), 301);  // the bodies and the planet
+    struct Case {
+        overhead::Scene scene;
+        int bodies;
+    };
+    for (const Case& c :
+         {Case{overhead::Scene::Simple, 300}, Case{overhead::Scene::Crowded, 400}}) {
+        SCOPED_TRACE(overhead::name_of(c.scene));
+        overhead::GameSide game(c.bodies, c.scene);
+        overhead::BareSide bare(game);
+        const int planets = static_cast<int>(overhead::planets_of(c.scene).size());
+        ASSERT_EQ(game.physics.body_count(), c.bodies);
+        ASSERT_EQ(bare.dynamics.getNumCollisionObjects(), c.bodies + planets);
 
-    // Every body starts inside the field, so both sides pull all of them.
-    EXPECT_EQ(overhead::largest_gap(game, bare), 0.0f);
-    eng::Vec3 start = game.bodies[0]->position();
-    for (int i = 0; i < 600; ++i) {
-        game.step();
-        bare.step();
+        EXPECT_EQ(overhead::largest_gap(game, bare), 0.0f);
+        const eng::Vec3 start = game.bodies[0]->position();
+        for (int i = 0; i < 600; ++i) {
+            game.step();
+            bare.step();
+        }
+        EXPECT_LE(overhead::largest_gap(game, bare), 1e-4f);
+        // And they did move: an idle pair of worlds would agree too.
+        EXPECT_GT(glm::length(game.bodies[0]->position() - start), 10.0f);
     }
-    EXPECT_LE(overhead::largest_gap(game, bare), 1e-4f);
-    // And they did move: an idle pair of worlds would agree too.
-    EXPECT_GT(glm::length(game.bodies[0]->position() - start), 10.0f);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "engine/core/log.h"
 #include "tests/engine/physics_fixture.h"
@@ -310,11 +311,12 @@ struct PullScene {
     eng::World world;
     eng::PhysicsWorld physics{world};
     std::vector<eng::RigidBody*> bodies;
-    eng::GameObject* mover = nullptr;    // moved by game code between a query and the pull
-    eng::GameObject* carrier = nullptr;  // turned parent of a body
+    eng::GameObject* mover = nullptr;     // moved by game code between a query and the pull
+    eng::GameObject* carrier = nullptr;   // turned parent of a body
+    eng::GameObject* deepTank = nullptr;  // moved to a layer the field leaves out
 
-    // wide: a body far out makes the field a small part of the world, which the pull then
-    // finds through the broadphase; otherwise it walks every body.
+    // wide: a crowd far out of the field's reach leaves it reaching under an eighth of the
+    // bodies, which the pull then finds through the broadphase; otherwise it walks every body.
     explicit PullScene(bool wide) {
         world.time().set_fixed_step(kStep);
         physics.set_gravity(Vec3(0.0f));
@@ -349,6 +351,12 @@ struct PullScene {
         bodies.push_back(boom->add_component<eng::RigidBody>());
         make("Tip", {10.2f, 0, 0}, 0, boom)->add_component<eng::SphereCollider>();
         make("Root", {26, 0, 0}, 0, boom)->add_component<eng::BoxCollider>();
+        // A craft of two colliders well inside: both count without their exact tests.
+        eng::GameObject* deep = make("Deep", {2, 2, -2});
+        bodies.push_back(deep->add_component<eng::RigidBody>());
+        make("DeepHull", {2, 2.5f, -2}, 0, deep)->add_component<eng::BoxCollider>();
+        deepTank = make("DeepTank", {2, 1.2f, -2}, 0, deep);
+        deepTank->add_component<eng::CapsuleCollider>();
         eng::GameObject* away = make("Away", {0, 30, 0});
         bodies.push_back(away->add_component<eng::RigidBody>());
         make("AwayA", {0, 29, 0}, 0, away)->add_component<eng::SphereCollider>();
@@ -368,21 +376,27 @@ struct PullScene {
         bodies.push_back(rider->add_component<eng::RigidBody>());
         rider->add_component<eng::SphereCollider>();
         if (wide)
-            ball("FarOut", {400, 400, 400});
+            for (int i = 0; i < 120; ++i) {
+                eng::GameObject* o = make("FarOut", {400.0f + 3.0f * i, 400, 400});
+                o->add_component<eng::RigidBody>();
+                o->add_component<eng::SphereCollider>();
+            }
         for (eng::RigidBody* rb : bodies)
             rb->set_velocity(Vec3(0.3f, -0.2f, 0.1f));
     }
 
     static Vec3 pull(const void*, const Vec3& d) { return d * -0.37f + Vec3(0.01f, 0, 0); }
 
-    // One frame: a look at the world (which brings it up to date), game code moving a body
-    // and turning the carrier, then the field, then the step.
+    // One frame: a look at the world (which brings it up to date), game code moving a body,
+    // turning the carrier and moving a craft's collider out of the field's layers, then the
+    // field, then the step.
     void frame(bool dense, bool moveFirst) {
         std::vector<eng::OverlapHit> hits;
         physics.overlap_sphere(Vec3(0.0f), 1.0f, ~0u, hits);
         if (moveFirst) {
             mover->set_position(Vec3(7, 0, 0));
             carrier->set_rotation(carrier->rotation() * eng::Quat(Vec3(0.0f, 0.3f, 0.0f)));
+            deepTank->set_layer(3);
         }
         if (dense) {
             physics.pull_bodies(Vec3(0.0f), 10.0f, ~(1u << 3), &pull, nullptr);
@@ -421,6 +435,126 @@ TEST(PhysicsPull, PullingBodiesMatchesAQueryAndOneForcePerHit) {
         }
 }
 
+// Two fields pulling inside a fixed step, with game code acting between them: forces added, a
+// body made, a collider added to a body. Pulls asked for inside a step
+// are applied later, together; each body must still end as when each field pulled at once
+// (a sphere query and a force per hit), bit for bit.
+class StepCall : public eng::Component {
+public:
+    std::function<void()> call;
+    void fixed_update() override { call(); }
+};
+
+struct BetweenFields {
+    eng::World world;
+    eng::PhysicsWorld physics{world};
+    std::vector<eng::RigidBody*> bodies;
+    int steps = 0;
+
+    eng::RigidBody* ball(Vec3 at) {
+        eng::GameObject* o = world.create_object("Ball");
+        o->set_position(at);
+        bodies.push_back(o->add_component<eng::RigidBody>());
+        o->add_component<eng::SphereCollider>();
+        bodies.back()->set_velocity(Vec3(0.1f, 0.2f, -0.3f));
+        return bodies.back();
+    }
+    static Vec3 pull(const void* strength, const Vec3& d) {
+        return d * -*static_cast<const float*>(strength) + Vec3(0.003f, 0, 0);
+    }
+    void field(Vec3 centre, const float* strength, bool together) {
+        if (together) {
+            physics.pull_bodies(centre, 10.0f, ~0u, &pull, strength);
+            return;
+        }
+        std::vector<eng::OverlapHit> hits;
+        physics.overlap_sphere(centre, 10.0f, ~0u, hits);
+        for (const eng::OverlapHit& h : hits)
+            if (h.body)
+                h.body->add_force(pull(strength, h.body->position() - centre),
+                                  eng::ForceMode::Acceleration);
+    }
+
+    explicit BetweenFields(bool together) {
+        static const float first = 0.37f, second = 0.11f;
+        world.time().set_fixed_step(kStep);
+        physics.set_gravity(Vec3(0.0f));
+        eng::RigidBody* pushed = ball({1, 2, 0});
+        eng::RigidBody* grown = ball({-2, 1, 0});
+        ball({12, 0, 0});  // in the second field only
+        auto calls = [&](std::function<void()> f) {
+            world.create_object("Calls")->add_component<StepCall>()->call = std::move(f);
+        };
+        calls([this, together] { field(Vec3(0.0f), &first, together); });
+        calls([this, pushed, grown] {
+            if (++steps != 3)
+                return;
+            // Two large forces that nearly cancel: the pull's low bits survive only if it is
+            // added in its place, before them.
+            pushed->add_force(Vec3(1000.3f, -700.1f, 500.7f));
+            pushed->add_force(Vec3(-1000.0f, 700.0f, -500.0f));
+            ball({0.5f, 0.5f, 0.5f});
+            eng::GameObject* wing = world.create_object("Wing", &grown->game_object());
+            wing->set_local_position(Vec3(0, 1, 0));
+            wing->add_component<eng::SphereCollider>();
+        });
+        calls([this, together] { field(Vec3(4, 0, 0), &second, together); });
+    }
+};
+
+TEST(PhysicsPull, GameCodeBetweenFieldsMeetsTheFirstFieldsPullAsAskedFor) {
+    BetweenFields atOnce(false), together(true);
+    for (int i = 0; i < 8; ++i) {
+        atOnce.world.frame(kStep);
+        together.world.frame(kStep);
+    }
+    ASSERT_EQ(atOnce.bodies.size(), 4u) << "the body made between the fields";
+    ASSERT_EQ(together.bodies.size(), atOnce.bodies.size());
+    for (size_t i = 0; i < atOnce.bodies.size(); ++i) {
+        const Vec3 a = atOnce.bodies[i]->velocity(), b = together.bodies[i]->velocity();
+        const Vec3 p = atOnce.bodies[i]->position(), q = together.bodies[i]->position();
+        EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "body " << i;
+        EXPECT_EQ(std::memcmp(&p, &q, sizeof p), 0) << "body " << i;
+        EXPECT_NE(a, Vec3(0.1f, 0.2f, -0.3f)) << "body " << i << " was pulled";
+    }
+}
+
+// A pull asked for from a contact callback by a component that is then destroyed: applied by
+// the end of that step, never after the frame has freed the component.
+class PullOnContact : public eng::Component {
+public:
+    float strength = 0.25f;
+    static Vec3 pull(const void* self, const Vec3& d) {
+        return d * -static_cast<const PullOnContact*>(self)->strength;
+    }
+    void on_collision_enter(const eng::Collision&) override {
+        world().service<eng::PhysicsWorld>()->pull_bodies(Vec3(0.0f), 50.0f, ~0u, &pull, this);
+        world().destroy(this);
+    }
+};
+
+TEST(PhysicsPull, APullAskedForInAContactIsAppliedWhileItsFieldLives) {
+    eng::World world;
+    eng::PhysicsWorld physics(world);
+    world.time().set_fixed_step(kStep);
+    physics.set_gravity(Vec3(0.0f));
+    world.create_object("Ground")->add_component<eng::SphereCollider>()->set_radius(2.0f);
+    eng::GameObject* ball = world.create_object("Ball");
+    ball->set_position({0, 2.4f, 0});
+    ball->add_component<eng::RigidBody>()->set_velocity({0, -5, 0});
+    ball->add_component<eng::SphereCollider>();
+    ball->add_component<PullOnContact>();
+    long long pulls = 0;
+    for (int i = 0; i < 10 && pulls == 0; ++i) {
+        world.frame(kStep);
+        pulls = physics.stats().pulls;
+    }
+    EXPECT_EQ(pulls, 1) << "the ball touched the ground and asked once";
+    EXPECT_EQ(ball->get_component<PullOnContact>(), nullptr);
+    world.frame(kStep);
+    EXPECT_EQ(physics.stats().pulls, 1);
+}
+
 TEST(PhysicsPull, CountsOnePullPerColliderInside) {
     for (const bool wide : {false, true}) {
         PullScene scene(wide);
@@ -431,16 +565,21 @@ TEST(PhysicsPull, CountsOnePullPerColliderInside) {
             scene.physics.overlap_sphere(Vec3(0.0f), 10.0f, mask, hits);
             return std::count_if(hits.begin(), hits.end(), [](const auto& h) { return h.body; });
         };
-        // Inside, Nose and Tail, Boom's Tip, Probe and its Sensor, Kinematic, Heavy, Rider
-        // (JustTouching has drifted out).
-        EXPECT_EQ(scene.physics.pull_bodies(Vec3(0.0f), 10.0f, mask, &PullScene::pull, nullptr), 9);
-        EXPECT_EQ(withBody(), 9);
+        auto pulls = [&](Vec3 centre, float radius, uint32_t layers) {
+            const long long before = scene.physics.stats().pulls;
+            scene.physics.pull_bodies(centre, radius, layers, &PullScene::pull, nullptr);
+            return scene.physics.stats().pulls - before;
+        };
+        // Inside, Nose and Tail, Boom's Tip, Deep's hull and tank, Probe and its Sensor,
+        // Kinematic, Heavy, Rider (JustTouching has drifted out).
+        EXPECT_EQ(pulls(Vec3(0.0f), 10.0f, mask), 11);
+        EXPECT_EQ(withBody(), 11);
         scene.physics.queriesHitTriggers = false;
-        EXPECT_EQ(scene.physics.pull_bodies(Vec3(0.0f), 10.0f, mask, &PullScene::pull, nullptr), 8);
-        EXPECT_EQ(withBody(), 8);
+        EXPECT_EQ(pulls(Vec3(0.0f), 10.0f, mask), 10);
+        EXPECT_EQ(withBody(), 10);
         const float nan = std::nanf("");
-        EXPECT_EQ(scene.physics.pull_bodies(Vec3(nan), 10.0f, ~0u, &PullScene::pull, nullptr), 0);
-        EXPECT_EQ(scene.physics.pull_bodies(Vec3(0.0f), nan, ~0u, &PullScene::pull, nullptr), 0);
+        EXPECT_EQ(pulls(Vec3(nan), 10.0f, ~0u), 0);
+        EXPECT_EQ(pulls(Vec3(0.0f), nan, ~0u), 0);
     }
 }
 

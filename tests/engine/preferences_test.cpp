@@ -3,9 +3,13 @@
 
 #include "engine/io/preferences.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <ctime>
 
 #include <filesystem>
 #include <fstream>
@@ -117,6 +121,7 @@ TEST_F(PreferencesFolder, AnUnusableFileIsMovedAsideAndTheStoreStartsEmpty) {
         {"a bare string", "\"save_data\""},
         {"text not UTF-8", "{\"save_data\": \"\xff\xfe\"}"},
         {"over the size limit", big},
+        {"a NUL byte after the object", std::string("{\"save_data\": \"a\"}\0{}", 19)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,17 +143,29 @@ TEST_F(PreferencesFolder, AnUnusableFileIsMovedAsideAndTheStoreStartsEmpty) {
     }
 }
 
-TEST_F(PreferencesFolder, AFolderInThePlaceOfTheFileIsMovedAsideToo) {
-    fs::create_directories(file / "inside");
-    test::LogCapture log;
-    eng::Preferences prefs(folder.string());
-    ASSERT_EQ(others().size(), 1u);
-    EXPECT_TRUE(fs::exists(folder / others()[0] / "inside"));
-    EXPECT_TRUE(log.contains("not a regular file")) << log.lines().at(0);
-    prefs.set_string("k", "v");
-    std::string error;
-    EXPECT_TRUE(prefs.save(error)) << error;
-    EXPECT_TRUE(fs::is_regular_file(file));
+TEST_F(PreferencesFolder, AFolderOrAFifoInThePlaceOfTheFileIsMovedAsideToo) {
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "folder");
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        if (fifo)
+            ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+        else
+            fs::create_directories(file / "inside");
+        test::LogCapture log;
+        eng::Preferences prefs(folder.string());
+        ASSERT_EQ(others().size(), 1u);
+        if (fifo)
+            EXPECT_TRUE(fs::is_fifo(folder / others()[0]));
+        else
+            EXPECT_TRUE(fs::exists(folder / others()[0] / "inside"));
+        EXPECT_TRUE(log.contains(fifo ? "is not a regular file (a FIFO)" : "is a folder"))
+            << log.lines().at(0);
+        prefs.set_string("k", "v");
+        std::string error;
+        EXPECT_TRUE(prefs.save(error)) << error;
+        EXPECT_TRUE(fs::is_regular_file(file));
+    }
 }
 
 TEST_F(PreferencesFolder, FilesPutAsideNeverReplaceOneAnother) {
@@ -208,6 +225,66 @@ TEST_F(PreferencesFolder, AFolderThatCannotBeMadeFailsTheSave) {
     deep.set_string("k", "v");
     EXPECT_TRUE(deep.save(error)) << error;
     EXPECT_TRUE(fs::is_regular_file(folder / "a" / "b" / eng::Preferences::kFileName));
+}
+
+TEST_F(PreferencesFolder, TemporariesOfSavesThatNeverFinishedAreRemovedAtStart) {
+    const auto make = [&](const std::string& name, int ageSeconds) {
+        std::ofstream(folder / name) << "{\"half";
+        const timespec times[2] = {{std::time(nullptr) - ageSeconds, 0},
+                                   {std::time(nullptr) - ageSeconds, 0}};
+        EXPECT_EQ(utimensat(AT_FDCWD, (folder / name).c_str(), times, 0), 0);
+    };
+    make("preferences.json.tmp-Ab12Cd", 3600);   // a killed save's
+    make("preferences.json.tmp-Zz99Yy", 60);     // another
+    make("preferences.json.tmp-Qq00Rr", 0);      // a save going on now
+    make("preferences.json.tmp-Locked", 3600);   // a slow save, still holding it
+    make("preferences.json.tmp-longer1", 3600);  // not a name a save makes
+    make("preferences.json.corrupt-x", 3600);    // a player's file put aside
+    make("notes.tmp-Ab12Cd", 3600);
+    const int held = ::open((folder / "preferences.json.tmp-Locked").c_str(), O_RDONLY);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    test::LogCapture log;
+    eng::Preferences prefs(folder.string());
+    ::close(held);
+    EXPECT_EQ(others(),
+              (std::vector<std::string>{
+                  "notes.tmp-Ab12Cd", "preferences.json.corrupt-x", "preferences.json.tmp-Locked",
+                  "preferences.json.tmp-Qq00Rr", "preferences.json.tmp-longer1"}));
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("removed 2 temporary files"), std::string::npos)
+        << log.lines()[0];
+}
+
+TEST_F(PreferencesFolder, ASaveNeverWritesAFileTheNextStartWouldRefuse) {
+    // Many strings that come close to the limit: written with indentation they would pass it.
+    eng::Preferences::Values values;
+    for (int i = 0; i < 1000; ++i)
+        values["k" + std::to_string(i)] = std::string(16000, 'x');
+    const size_t compact = eng::Preferences::serialise(values).size();
+    ASSERT_LT(compact + 200, eng::Preferences::kMaxFileBytes);
+    values["filler"] = std::string(eng::Preferences::kMaxFileBytes - compact - 200, 'f');
+    write(eng::Preferences::serialise(values));
+    ASSERT_LE(fs::file_size(file), eng::Preferences::kMaxFileBytes);
+    {
+        eng::Preferences prefs(folder.string());
+        ASSERT_TRUE(prefs.has_key("filler"));
+        prefs.set_string("save_data", "{}");
+        std::string error;
+        ASSERT_TRUE(prefs.save(error)) << error;
+    }
+    EXPECT_LE(fs::file_size(file), eng::Preferences::kMaxFileBytes);
+    eng::Preferences again(folder.string());
+    EXPECT_TRUE(again.has_key("save_data")) << "read back, not moved aside";
+    EXPECT_TRUE(others().empty());
+
+    // One that would pass it is refused with the reason; the file stays.
+    const std::string before = read_all(file);
+    again.set_string("more", std::string(300, 'm'));
+    std::string error;
+    EXPECT_FALSE(again.save(error));
+    EXPECT_NE(error.find("more than the 16777216"), std::string::npos) << error;
+    EXPECT_EQ(read_all(file), before);
+    EXPECT_TRUE(others().empty());
 }
 
 TEST(Preferences, WithNoFolderTheStoreKeepsItsStringsInMemory) {

@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 
+#include "engine/core/stage_memory.h"
 #include "engine/io/content.h"
 #include "tests/support/headless_engine.h"
 
@@ -72,6 +73,11 @@ TEST_F(SceneFiles, ErrorsNameFileObjectAndField) {
         {R"([{"name": "P", "layer": 40}])", {"'P'", "layer", "0 to 31"}},
         {R"([{"name": "P", "colour": "red"}])", {"'P'", "colour", "unknown field"}},
         {R"([{"components": []}])", {"needs a \"name\""}},
+        // A texture is read from below the content folder only, as scenes are.
+        {R"([{"name": "M", "components": [{"type": "MeshRenderer", "texture": "/etc/passwd"}]}])",
+         {"'M'", "MeshRenderer.texture", "'/etc/passwd' is not a path below the content folder"}},
+        {R"([{"name": "M", "components": [{"type": "MeshRenderer", "texture": "../../x.png"}]}])",
+         {"'M'", "MeshRenderer.texture", "not a path below the content folder"}},
     };
     for (const Case& c : cases) {
         const std::string error = load(c.objects);
@@ -282,10 +288,10 @@ TEST_F(SceneFiles, ContentCanComeFromMemoryAndFilesAreBounded) {
     // read until memory runs out.
     fs::create_directories(root / "scenes" / "folder.json");
     EXPECT_FALSE(eng::load_scene(world, content, "folder", error));
-    EXPECT_NE(error.find("folder.json: cannot be read"), std::string::npos) << error;
+    EXPECT_NE(error.find("folder.json: is a folder, not a file"), std::string::npos) << error;
     std::string text;
     EXPECT_FALSE(eng::read_text_file("/dev/zero", text, error, 1 << 20));
-    EXPECT_NE(error.find("larger than"), std::string::npos) << error;
+    EXPECT_NE(error.find("not a regular file (a device)"), std::string::npos) << error;
 }
 
 TEST_F(SceneFiles, ABuildIndexTooLongForANumberIsAnUnknownScene) {
@@ -300,6 +306,42 @@ TEST_F(SceneFiles, ABuildIndexTooLongForANumberIsAnUnknownScene) {
     eng::World world;
     EXPECT_FALSE(eng::load_scene(world, content, std::string(400, '9'), error));
     EXPECT_NE(error.find("no scene at build index"), std::string::npos) << error;
+}
+
+TEST_F(SceneFiles, TheBuildListSaysHowMuchStageMemoryItsStagesNeed) {
+    const std::pair<const char*, size_t> cases[] = {
+        {"", 0},  // not said: the engine's default
+        {R"(, "stage_memory_mb": 128)", size_t{128} << 20},
+        {R"(, "stage_memory_mb": 0)", SIZE_MAX},
+        {R"(, "stage_memory_mb": -5)", SIZE_MAX},
+        {R"(, "stage_memory_mb": 1.5)", SIZE_MAX},
+        {R"(, "stage_memory_mb": "128")", SIZE_MAX},
+        {R"(, "stage_memory_mb": 99999999999)", SIZE_MAX},
+    };
+    for (auto [field, bytes] : cases) {
+        SCOPED_TRACE(field);
+        write("build.json", std::string(R"({"scenes": ["loader"])") + field + "}");
+        eng::ContentLibrary content(root.string());
+        std::string error;
+        const bool refused = bytes == SIZE_MAX;
+        EXPECT_EQ(content.load_build_list(error), !refused) << error;
+        if (refused) {
+            EXPECT_NE(error.find("stage_memory_mb"), std::string::npos) << error;
+        } else {
+            EXPECT_EQ(content.stage_memory_bytes(), bytes);
+        }
+    }
+}
+
+// The shipped stages' peak at the body limit is about 36 MiB (bench_rewind); the content asks
+// for room to spare, and the engine reserves what it asks.
+TEST(ShippedContent, TheStagesMemoryIsWhatTheContentAsks) {
+    test::HeadlessEngine headless;
+    const size_t asked = headless.engine().content().stage_memory_bytes();
+    EXPECT_GE(asked, size_t{96} << 20);
+    if (eng::stage_memory::available()) {
+        EXPECT_EQ(eng::stage_memory::size(), asked);
+    }
 }
 
 TEST(ShippedContent, EveryBuildSceneLoads) {

@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Scripts/Data_Load_Manager_CS.h"
-#include "Scripts/Data_Save_Manager_CS.h"
+#include "Scripts/Save_Data.h"
 #include "engine/io/preferences.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -16,19 +15,19 @@ namespace {
 void read_options(const std::string& text) {
     Save_Data data;
     std::string why;
-    const std::string defaults = Data_Save_Manager_CS::to_json_text(Save_Data());
-    if (!Data_Load_Manager_CS::read_json_text(text, data, why)) {
+    const std::string defaults = Save_Data::to_json_text(Save_Data());
+    if (!Save_Data::read_json_text(text, data, why)) {
         fuzz::expect(!why.empty(), "a refused options text says why", text);
-        fuzz::expect(Data_Save_Manager_CS::to_json_text(data) == defaults,
+        fuzz::expect(Save_Data::to_json_text(data) == defaults,
                      "a refused options text keeps every default", why);
         return;
     }
-    const std::string written = Data_Save_Manager_CS::to_json_text(data);
+    const std::string written = Save_Data::to_json_text(data);
     Save_Data again;
     std::string whyAgain;
-    fuzz::expect(Data_Load_Manager_CS::read_json_text(written, again, whyAgain) && whyAgain.empty(),
+    fuzz::expect(Save_Data::read_json_text(written, again, whyAgain) && whyAgain.empty(),
                  "written options read back whole", whyAgain);
-    fuzz::expect(Data_Save_Manager_CS::to_json_text(again) == written,
+    fuzz::expect(Save_Data::to_json_text(again) == written,
                  "written options read back to the same record", written);
 }
 
@@ -45,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::expect(eng::Preferences::parse(eng::Preferences::serialise(values), again, whyAgain),
                      "a written file reads back", whyAgain);
         fuzz::expect(again == values, "a written file reads back to the same strings", text);
-        if (const auto it = values.find(Data_Save_Manager_CS::kSaveKey); it != values.end())
+        if (const auto it = values.find(Save_Data::kSaveKey); it != values.end())
             read_options(it->second);
     } else {
         fuzz::expect(values.empty(), "a refused file gives an empty store", why);

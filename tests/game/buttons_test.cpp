@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "Scripts/Game_Components.h"
 #include "Scripts/Game_Controller_CS.h"
 #include "Scripts/General_Settings_CS.h"
@@ -31,7 +34,8 @@ std::string pointer_events(const std::string& path, const std::string& extra = "
 // A 160 x 80 button at `x`, `y` from the centre of a 1280 x 720 HUD, with no click sound (the
 // feedback runs without one).
 std::string button(const std::string& name, int x, int y, const char* type,
-                   const std::string& click, const std::string& extraDown = "") {
+                   const std::string& click, const std::string& extraDown = "",
+                   const std::string& extraComponents = "") {
     const std::string path = "HUD/" + name;
     return R"({"name": ")" + name + R"(", "components": [
       {"type": "RectTransform", "anchoredPosition": [)" +
@@ -41,7 +45,8 @@ std::string button(const std::string& name, int x, int y, const char* type,
       {"type": "UI_Button_Pressing_Effect_CS", "buttonType": ")" +
            type + R"("},
       {"type": "AudioSource", "playOnAwake": false},
-      )" + (click.empty() ? std::string() : R"({"type": "Button", "onClick": [)" + click + "]},") +
+      )" + extraComponents +
+           (click.empty() ? std::string() : R"({"type": "Button", "onClick": [)" + click + "]},") +
            pointer_events(path, extraDown) + "]}";
 }
 
@@ -51,7 +56,8 @@ std::string note(const char* what) {
            what + R"("})";
 }
 
-std::string scene() {
+// `launchExtra`: more components of the launch button, after its press feedback (JSON).
+std::string scene(const std::string& launchExtra = "") {
     const std::string plus =
         R"(,{"target": "HUD/Planet_Plus_Button", "component": "Touch_Event_Listener_CS", "op": "SwitchPlanetPlusButtonDown"})";
     const std::string camera =
@@ -66,7 +72,7 @@ std::string scene() {
     {"name": "C", "components": [{"type": "Planet_Gravity_CS", "Planet_Transform": "Planets/C", "Name": "C"}]}
   ]},
   {"name": "HUD", "components": [{"type": "Canvas"}], "children": [
-    )" + button("Launch_Button", -400, 0, "Launch", note("launch")) +
+    )" + button("Launch_Button", -400, 0, "Launch", note("launch"), "", launchExtra) +
            ",\n" + button("Prev_Button", 0, 200, "Debris_Left", note("prev")) + ",\n" +
            button("Camera_Button", 0, 0, "Camera", "", camera) + ",\n" +
            button("Planet_Plus_Button", 400, 0, "Planet_Right", "", plus) + ",\n" +
@@ -107,21 +113,39 @@ protected:
     }
 };
 
+// A held button shrinks to 90 % of its rest scale and comes back to it: the scale the scene
+// gave it, or the tablet layout's, which the adjuster sets after the feedback has started.
 TEST_F(Buttons, AHeldButtonShrinksOnRealTimeAndGrowsBackWhenLetGo) {
-    // Paused: time stands still, the feedback does not.
-    Game_Controller_CS::Instance->Pause(true);
-    step([](eng::InputState& in) { down(in, 0, kLaunch); });
-    EXPECT_EQ(effect("Launch_Button").target_scale(), eng::Vec3(0.9f));
-    step();
-    EXPECT_LT(scale("Launch_Button"), 1.0f);
-    EXPECT_GT(scale("Launch_Button"), 0.9f) << "5 scale units a second: 0.1 takes 1.2 frames";
-    step();
-    EXPECT_EQ(scale("Launch_Button"), 0.9f);
-    step([](eng::InputState& in) { up(in, 0); });
-    step();
-    step();
-    EXPECT_EQ(scale("Launch_Button"), 1.0f);
-    EXPECT_EQ(recorder().count("launch"), 1);
+    struct Case {
+        const char* device;
+        float rest;
+    };
+    const Case cases[] = {{"Linux PC", 1.0f}, {"iPad8,1", 0.8f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        world.clear();
+        reset_game_statics();
+        world.input().device_model = c.device;
+        load(scene(R"({"type": "UI_Adjuster_CS", "adjustScale": 0.8, "adjustHeight": 0},)"));
+        ASSERT_FLOAT_EQ(scale("Launch_Button"), c.rest);
+        // Paused: time stands still, the feedback does not.
+        Game_Controller_CS::Instance->Pause(true);
+        step([](eng::InputState& in) { down(in, 0, kLaunch); });
+        EXPECT_EQ(effect("Launch_Button").target_scale(), eng::Vec3(0.9f * c.rest));
+        step();
+        // 5 scale units a real second along the three axes together, in the frame of the
+        // press and this one.
+        const float moved = 2.0f * (5.0f / 60.0f) / std::sqrt(3.0f);
+        EXPECT_FLOAT_EQ(scale("Launch_Button"), std::max(0.9f * c.rest, c.rest - moved));
+        step(2);
+        EXPECT_FLOAT_EQ(scale("Launch_Button"), 0.9f * c.rest);
+        step([](eng::InputState& in) { up(in, 0); });
+        step(2);
+        EXPECT_FLOAT_EQ(scale("Launch_Button"), c.rest) << "back to its rest scale";
+        step(10);
+        EXPECT_FLOAT_EQ(scale("Launch_Button"), c.rest);
+        EXPECT_EQ(recorder().count("launch"), 1);
+    }
 }
 
 TEST_F(Buttons, AButtonHiddenWhileHeldReturnsToFullSizeWhenShownAgain) {
@@ -187,6 +211,32 @@ TEST_F(Buttons, AKeyPressTriggersItsButtonsActionOnce) {
     EXPECT_EQ(widget<Touch_Event_Listener_CS>("HUD/Launch_Button").fingerID, -1)
         << "a key holds no finger";
     EXPECT_EQ(recorder().calls.size(), 2u) << "nothing else ran";
+}
+
+// A key presses its button as a finger would, but holds no finger: a finger that holds the
+// button (slid off it onto free screen) stays held through the key's press and release, so it
+// never turns the view.
+TEST_F(Buttons, AKeyLeavesTheFingerThatHoldsItsButton) {
+    const Touch_Event_Listener_CS& listener = widget<Touch_Event_Listener_CS>("HUD/Launch_Button");
+    auto free_fingers = [] {
+        std::vector<int> ids;
+        for (const eng::Touch& t : Touch_Observer_CS::instance->free_touches())
+            ids.push_back(t.fingerId);
+        return ids;
+    };
+    step([](eng::InputState& in) { down(in, 500, kLaunch); });
+    step([](eng::InputState& in) { move(in, 500, {640.0f, 650.0f}); });
+    ASSERT_EQ(listener.fingerID, 500);
+    for (bool press : {true, false}) {
+        SCOPED_TRACE(press ? "key down" : "key up");
+        key(General_Settings_CS::launchKeyCode, press);
+        step([](eng::InputState& in) { move(in, 500, {700.0f, 650.0f}); });
+        EXPECT_EQ(listener.fingerID, 500);
+        EXPECT_TRUE(free_fingers().empty()) << "the finger on the button is not free";
+    }
+    step([](eng::InputState& in) { up(in, 500); });
+    EXPECT_EQ(listener.fingerID, -1);
+    EXPECT_EQ(recorder().count("launch"), 1) << "the key's press; the finger went up off it";
 }
 
 TEST_F(Buttons, KeysPressNoButtonThatIsNotShown) {

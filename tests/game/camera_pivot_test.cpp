@@ -49,6 +49,62 @@ TEST_F(CameraPivot, GlidesToANewlySelectedPlanet) {
         << "planet view looks straight down";
 }
 
+// Each physics step the pivot turns a fraction of the way to its target, on real time: in
+// planet view 4 a second toward straight down; in body view toward the craft's planet, 10 a
+// second at the surface falling to 1 from 50 units up. At half speed the steps are half as
+// long in game time and the pivot turns as much per real second.
+TEST_F(CameraPivot, EachStepTurnsTowardItsTargetAtItsRateOnRealTime) {
+    struct Case {
+        const char* what;
+        float out;  // the craft's distance beyond the planet's collider; none for planet view
+        float timeScale;
+    };
+    const Case cases[] = {
+        {"planet view", -1.0f, 1.0f},
+        {"planet view at half speed", -1.0f, 0.5f},
+        {"body view near the surface", 5.0f, 1.0f},
+        {"body view near the surface at half speed", 5.0f, 0.5f},
+        {"body view high up", 80.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh_stage();
+        frames(5);
+        float rate = 4.0f;  // per real second
+        if (c.out >= 0.0f) {
+            // Standing still beside the planet (which pulls nothing here).
+            eng::GameObject* craft = this->craft({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f});
+            ASSERT_NE(craft, nullptr);
+            const Vec3 offset = body_position(craft) - craft->position();
+            craft->set_position(Vec3(20.0f + c.out, 0.0f, 0.0f) - offset);
+            frame();
+            press_camera_button();
+            frames(2);
+            ASSERT_EQ(pivot->Current_Type, 0);
+            const float height = Planet_Manager_CS::Closest_Planet_Surface_Dist;
+            rate = 10.0f - 9.0f * std::min(1.0f, height / 50.0f);
+            ASSERT_TRUE(c.out < 50.0f ? rate > 5.0f : rate == 1.0f) << height;
+        }
+        // As the speed switch sets them: the same 60 steps a real second.
+        world.time().set_time_scale(c.timeScale);
+        world.time().set_fixed_step(c.timeScale * camera::kFrame);
+        frame();  // the step left over from the last speed is taken
+        pivot_object().set_euler_angles({10.0f, 30.0f, 0.0f});  // away from either target
+        const eng::Quat from = pivot_object().rotation();
+        const Vec3 toward = c.out < 0.0f
+                                ? Vec3(0.0f, -1.0f, 0.0f)
+                                : glm::normalize(Planet_Manager_CS::Closest_Planet_Position -
+                                                 pivot_object().position());
+        const eng::Quat target = eng::look_rotation(toward, pivot_object().up());
+        frame();
+        const eng::Quat expected = eng::lerp_rotation(from, target, rate * camera::kFrame);
+        EXPECT_GT(std::abs(glm::dot(pivot_object().rotation(), expected)), 1.0f - 1e-6f)
+            << "forward (" << pivot_object().forward().x << ", " << pivot_object().forward().y
+            << ", " << pivot_object().forward().z << ")";
+        EXPECT_LT(std::abs(glm::dot(from, expected)), 1.0f - 1e-6f) << "it turned";
+    }
+}
+
 TEST_F(CameraPivot, BodyViewSitsExactlyOnTheSelectedCraftAndFacesItsPlanet) {
     frames(5);
     // Drifting slowly sideways (the planet pulls nothing here).

@@ -26,20 +26,33 @@ protected:
     }
 };
 
+// At 60 frames a second; a game paced to another frame rate scales each frame's drag by that
+// rate over 60, so a finger turns the view alike at every rate (here the frames stay 1/60 s,
+// so the turn shows the factor itself).
 TEST_F(CameraRotation, ADragAcrossTheScreenWidthTurnsTheYawTargetBy450Degrees) {
-    frame();
-    const eng::Vec3 before = rotation_target();
-    // 20 moves of 1/20 of the width, each within the jump limit of 1/15.
-    drag(0, {0.0f, 360.0f}, {kWidth / 20.0f, 0.0f}, 20);
-    EXPECT_NEAR(rotation_target().y - before.y, 450.0f, 1e-3f);
-    EXPECT_FLOAT_EQ(rotation_target().z, before.z) << "a level drag leaves the pitch";
-    frames(60);
-    EXPECT_NEAR(rotation->game_object().local_euler_angles().y, rotation_target().y, 0.05f)
-        << "the yaw follows its target, past 360 degrees";
+    struct Case {
+        int targetFrameRate;
+        float turn;
+    };
+    const Case cases[] = {{60, 450.0f}, {30, 225.0f}, {120, 900.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.targetFrameRate);
+        fresh_stage();
+        world.app().targetFrameRate = c.targetFrameRate;
+        frame();
+        const eng::Vec3 before = rotation_target();
+        // 20 moves of 1/20 of the width, each within the jump limit of 1/15.
+        drag(0, {0.0f, 360.0f}, {kWidth / 20.0f, 0.0f}, 20);
+        EXPECT_NEAR(rotation_target().y - before.y, c.turn, 1e-3f);
+        EXPECT_FLOAT_EQ(rotation_target().z, before.z) << "a level drag leaves the pitch";
+        frames(60);
+        EXPECT_NEAR(rotation->game_object().local_euler_angles().y, rotation_target().y, 0.05f)
+            << "the yaw follows its target, past 360 degrees";
 
-    // The other way turns it back.
-    drag(0, {kWidth, 360.0f}, {-kWidth / 20.0f, 0.0f}, 20);
-    EXPECT_NEAR(rotation_target().y, before.y, 1e-3f);
+        // The other way turns it back.
+        drag(0, {kWidth, 360.0f}, {-kWidth / 20.0f, 0.0f}, 20);
+        EXPECT_NEAR(rotation_target().y, before.y, 1e-3f);
+    }
 }
 
 TEST_F(CameraRotation, PitchStopsAtNinetyDegreesEitherWay) {

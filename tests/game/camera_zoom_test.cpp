@@ -41,6 +41,11 @@ TEST_F(CameraZoom, AFirstPlanetOfRadiusTenStartsAtTargetDistanceFifty) {
     frame();
     EXPECT_EQ(pivot->Current_Type, 1) << "every stage starts in planet view";
     EXPECT_FLOAT_EQ(zoom->target_distance(), 50.0f);
+    // From the scene's 100 units out, one step of a 0.1 s smoothing a frame.
+    float velocity = 0.0f;
+    const float first = eng::smooth_damp(100.0f, 50.0f, velocity, 0.1f, camera::kFrame);
+    EXPECT_FLOAT_EQ(zoom->current_distance(), first);
+    EXPECT_GT(first, 90.0f) << "it glides, it does not jump";
     frames(120);
     EXPECT_NEAR(glm::length(zoom->game_object().local_position() - eng::Vec3(50, 0, 0)), 0.0f,
                 0.01f)

@@ -155,6 +155,100 @@ TEST_F(GravityTest, PullIsPerColliderAndReachesABodyByItsCollider) {
     EXPECT_NEAR(reaching->velocity().z, 0.5f * 7.0f * kStep, 1e-4f);
 }
 
+// Three overlapping fields of the floor curve (strength 1 at the centre easing to 0.5 at the
+// edge) and strays far out of every field, which stretch the world's bounds: each body gets,
+// once for each of its colliders reaching into a field, that field's pull at the body's centre.
+TEST_F(GravityTest, EachBodyGetsThePullOfEveryFieldItsCollidersReach) {
+    const char* floorCurve = R"({"keys": [{"time": 0, "value": 1}, {"time": 1, "value": 0.5}]})";
+    const eng::Curve curve({{0, 1, 0, 0}, {1, 0.5f, 0, 0}});
+    struct Field {
+        eng::Vec3 at;
+        float acceleration, reach;
+    };
+    const Field fields[] = {
+        {{0, 0, 0}, 7.0f, 300.0f}, {{350, 0, 0}, 5.0f, 200.0f}, {{250, 0, 200}, 3.0f, 150.0f}};
+    int n = 0;
+    for (const Field& f : fields)
+        planet("Field" + std::to_string(n++), f.at, f.acceleration, f.reach, floorCurve, false);
+    for (int i = 0; i < 6; ++i)
+        body({3000.0f + 400.0f * i, 200.0f * i, -3000.0f});
+
+    struct Case {
+        const char* name;
+        eng::Vec3 at;
+        eng::Vec3 second;  // a second collider's offset from the body, or none at all
+        int colliders[3];  // how many of the body's colliders reach into each field
+    };
+    const eng::Vec3 none(0.0f);
+    const Case cases[] = {
+        {"in the big field only", {100, 0, -50}, none, {1, 0, 0}},
+        {"where two fields overlap", {250, 0, 0}, none, {1, 1, 0}},
+        {"where all three overlap", {230, 0, 90}, none, {1, 1, 1}},
+        {"its surface on the big field's edge", {0, -300.4f, 0}, none, {1, 0, 0}},
+        {"its surface just outside the big field", {0, 300.6f, 0}, none, {0, 0, 0}},
+        {"a stray far out", {4000, 0, 0}, none, {0, 0, 0}},
+        {"a craft with one collider over the edge", {560, 0, 0}, {-10, 0, 0}, {0, 1, 0}},
+        {"a craft deep in two fields", {260, -10, 0}, {0, 1.5f, 0}, {2, 2, 0}},
+    };
+    std::vector<eng::RigidBody*> bodies;
+    for (const Case& c : cases) {
+        eng::RigidBody* rb = body(c.at);
+        if (c.second != none) {
+            eng::GameObject* second = world.create_object("Second", &rb->game_object());
+            second->set_local_position(c.second);
+            second->add_component<eng::SphereCollider>()->set_radius(0.5f);
+        }
+        bodies.push_back(rb);
+    }
+    step();  // the fields start and the world takes up the bodies
+    for (eng::RigidBody* rb : bodies)
+        rb->set_velocity(eng::Vec3(0.0f));
+    std::vector<eng::Vec3> at;
+    for (eng::RigidBody* rb : bodies)
+        at.push_back(rb->position());
+    step();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        eng::Vec3 expected(0.0f);
+        for (int f = 0; f < 3; ++f) {
+            const eng::Vec3 d = at[i] - fields[f].at;
+            const float s = std::min(glm::dot(d, d) / (fields[f].reach * fields[f].reach), 1.0f);
+            expected += static_cast<float>(c.colliders[f]) * glm::normalize(d) *
+                        (-curve.evaluate(s) * fields[f].acceleration * kStep);
+        }
+        const eng::Vec3 v = bodies[i]->velocity();
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_NEAR(v[axis], expected[axis], 1e-5f) << c.name << ", axis " << axis;
+    }
+}
+
+TEST_F(GravityTest, ABodyLeavingTheFieldIsPulledUntilItsSurfaceLeavesTheReach) {
+    const char* floorCurve = R"({"keys": [{"time": 0, "value": 1}, {"time": 1, "value": 0.5}]})";
+    planet("Aqua", {0, 0, 0}, 7.0f, 300.0f, floorCurve, false);
+    planet("Ember", {0, 0, 600}, 5.0f, 200.0f, floorCurve, false);  // far on the other side
+    eng::RigidBody* rb = body({0, 0, -290}, 1.0f, {0, 0, -30});
+    step();
+    int pulledSteps = 0;
+    float lastInside = 0.0f;
+    for (int i = 0; i < 40; ++i) {
+        const float z = rb->position().z;
+        const float before = rb->velocity().z;
+        step();
+        const float gained = rb->velocity().z - before;
+        if (-z <= 300.5f) {
+            // Pulled back toward the centre, with the curve's value near its edge.
+            EXPECT_NEAR(gained, 0.5f * 7.0f * kStep, 0.02f * 7.0f * kStep) << "at z " << z;
+            ++pulledSteps;
+            lastInside = z;
+        } else {
+            EXPECT_EQ(gained, 0.0f) << "at z " << z << ", out of every field";
+        }
+    }
+    EXPECT_GT(pulledSteps, 5);
+    EXPECT_LT(lastInside, -299.0f) << "pulled right up to the edge";
+    EXPECT_LT(rb->position().z, -310.0f) << "and gone past it";
+}
+
 TEST_F(GravityTest, GetGravityIsTheSquaredPull) {
     const char* floorCurve = R"({"keys": [{"time": 0, "value": 1}, {"time": 1, "value": 0.5}]})";
     Planet_Gravity_CS* p = planet("Aqua", {0, 0, 0}, 4.0f, 100.0f, floorCurve);

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "Scripts/Camera_Scripts/Camera_Pivot_CS.h"
 #include "Scripts/Confirm_Window_CS.h"
 #include "Scripts/FPS_Counter_CS.h"
 #include "Scripts/Time_Scale_Controller_CS.h"
@@ -69,6 +72,15 @@ TEST_F(Marker, SitsOverTheSelectedCraftAndHidesBehindTheCamera) {
     EXPECT_NEAR(marker_at().y, expected.y, 0.01f);
     EXPECT_NEAR(marker_at().x, 640.0f, 20.0f) << "straight ahead: mid-screen";
 
+    // Shown in planet view only: in body view the camera sits on the craft itself.
+    auto* pivot = world.create_object("Camera_Pivot")->add_component<Camera_Pivot_CS>();
+    step();
+    for (int view : {0, 1}) {
+        pivot->Current_Type = view;
+        step();
+        EXPECT_EQ(image->enabled(), view == 1) << "view " << view;
+    }
+
     // Behind the camera the projection mirrors to a point on screen; the marker hides.
     top->set_position(Vec3(0, 0, -100));
     step();
@@ -100,13 +112,16 @@ TEST_F(Hud, TheFrameCounterShowsNothingForHalfASecondAndCountsWhilePaused) {
         {1.0f / 60.0f, 60, FPS_Counter_CS::kFastColor},
         {1.0f / 45.0f, 45, FPS_Counter_CS::kFairColor},  // 0.75 of the target
         {1.0f / 30.0f, 30, FPS_Counter_CS::kSlowColor},
+        // Stalls: real time, not the frame time the clocks clamp to a third of a second.
+        {0.5f, 2, FPS_Counter_CS::kSlowColor},
+        {1.0f, 1, FPS_Counter_CS::kSlowColor},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
         // Long enough for a refresh that counts only frames of this case.
-        headless.frames(static_cast<int>(1.1f / c.frameTime), c.frameTime);
+        headless.frames(std::max(2, static_cast<int>(1.1f / c.frameTime)), c.frameTime);
         ASSERT_TRUE(text->text.ends_with(" FPS")) << text->text;
-        EXPECT_NEAR(std::stoi(text->text), c.shown, 1) << text->text;
+        EXPECT_NEAR(std::stoi(text->text), c.shown, c.shown > 2 ? 1 : 0) << text->text;
         EXPECT_EQ(text->color, c.color) << text->text;
     }
     EXPECT_EQ(world.time().time_scale(), 0.0f) << "it all ran paused";
@@ -151,6 +166,7 @@ TEST_F(Hud, TheConfirmationWindowPausesAndResumesAtFullSpeed) {
     speed->timeText = text;
     eng::GameObject* w = world.create_object("Confirm_Window");
     w->add_component<eng::Canvas>();
+    w->add_component<eng::AudioSource>()->playOnAwake = false;
     auto* window = w->add_component<Confirm_Window_CS>();
     window->disabledCanvases.push_back(hud->get_component<eng::Canvas>());
     test::set_field(*window, "openSound", "\"click\"");
@@ -158,8 +174,10 @@ TEST_F(Hud, TheConfirmationWindowPausesAndResumesAtFullSpeed) {
     EXPECT_FALSE(window->is_open()) << "the window starts closed";
     speed->Switch_Time_Scale(2);
 
+    EXPECT_FALSE(test::plays(headless.engine(), *w, "click"));
     window->Switch_Canvas(true);
     EXPECT_TRUE(window->is_open());
+    EXPECT_TRUE(test::plays(headless.engine(), *w, "click")) << "opening sounds";
     EXPECT_TRUE(Game_Controller_CS::Is_Paused);
     EXPECT_EQ(world.time().time_scale(), 0.0f);
     EXPECT_FALSE(hud->get_component<eng::Canvas>()->enabled()) << "the HUD hides behind it";

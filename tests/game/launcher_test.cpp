@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "Scripts/Debris_Booster_Control_CS.h"
 #include "Scripts/Debris_ID_CS.h"
@@ -13,6 +16,9 @@
 #include "Scripts/Debris_Manager_CS.h"
 #include "Scripts/Debris_Rotation_Control_CS.h"
 #include "Scripts/Planet_Manager_CS.h"
+#include "engine/audio/audio.h"
+#include "engine/input/script.h"
+#include "engine/input/tap_locator.h"
 #include "engine/ui/widgets.h"
 #include "tests/support/headless_engine.h"
 
@@ -142,6 +148,74 @@ TEST_F(Launching, APressAboveTheLimitOnlyRefuses) {
         EXPECT_EQ(static_cast<int>(craft().size()), c.crafts);
         if (c.crafts == 0) {
             EXPECT_EQ(slider().value, value) << "a refused press leaves the slider";
+        }
+    }
+}
+
+// The limit holds per press, however many presses come in one frame: bodies launched earlier in
+// the frame count although they register only before their first frame. Every press beyond
+// the limit is refused as any refusal is (the sound, the red readout, the blinking button).
+TEST_F(Launching, EveryPressOfOneFrameCountsTheBodiesThePressesBeforeItMade) {
+    struct Case {
+        const char* how;
+        int bodies;   // fillers registered before the frame
+        int presses;  // presses in that one frame
+        std::function<void(Launching&, int)> press;
+        int crafts;  // two sites on the selected planet: two a press while allowed
+        // The refusal's sound is heard: a thousand sounds of one frame find a channel only for
+        // the first few dozen, the launches'.
+        bool heard;
+    };
+    auto direct = [](Launching& t, int n) {
+        for (int i = 0; i < n; ++i)
+            t.controls->Launch_Button_Pressed();
+        t.headless.frames(1);
+    };
+    // Script lines "FRAME verb ...", their frames counted from the runner's next frame.
+    using Lines = std::vector<std::pair<int, std::string>>;
+    auto script = [](Lines lines) {
+        return [lines](Launching& t, int) {
+            std::string text;
+            for (const auto& [frame, line] : lines)
+                text += fmt::format("{} {}\n", t.headless.runner().frame() + frame, line);
+            eng::InputScript input;
+            std::string error;
+            ASSERT_TRUE(input.parse(text, "presses", error)) << error;
+            t.headless.play(input, 4);
+        };
+    };
+    const Lines taps(1000, {0, "tap Launch_Button"});  // a script's thousand taps in one frame
+    eng::Vec2 centre;
+    ASSERT_TRUE(world.service<eng::TapLocator>()->locate_control(world, "Launch_Button", centre));
+    Lines fingers;  // ten fingers on LAUNCH, let go together
+    for (int f = 0; f < 10; ++f)
+        fingers.emplace_back(0, fmt::format("down {} {} {}", f, centre.x + f, centre.y));
+    for (int f = 0; f < 10; ++f)
+        fingers.emplace_back(2, fmt::format("up {}", f));
+    const Case cases[] = {
+        // Allowed at 190, 192, ... 200 (at the limit a press still launches), refused from 202.
+        {"calls", 190, 20, direct, 12, true},
+        {"taps", 190, 1000, script(taps), 12, false},
+        {"fingers", 196, 10, script(fingers), 6, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        SetUp();
+        for (int i = 0; i < c.bodies; ++i)
+            test::set_field(*world.create_object("Filler")->add_component<Debris_ID_CS>(),
+                            "isSatellite", "false");
+        headless.frames(1);
+        ASSERT_EQ(Debris_Manager_CS::Instance->Debris_Count(), c.bodies);
+        eng::Text& limit = *world.find("HUD/Limit_Text")->get_component<eng::Text>();
+        const eng::Vec4 limitColor = limit.color;
+        c.press(*this, c.presses);
+        EXPECT_EQ(static_cast<int>(craft().size()), c.crafts);
+        EXPECT_EQ(Debris_Manager_CS::Instance->Debris_Count(), c.bodies + c.crafts);
+        EXPECT_EQ(limit.color, Debris_Launcher_Manager_CS::kRefusedTextColor)
+            << "the presses beyond the limit were refused";
+        EXPECT_NE(limitColor, Debris_Launcher_Manager_CS::kRefusedTextColor);
+        if (c.heard) {
+            EXPECT_TRUE(test::plays(headless.engine(), controls->game_object(), "limit"));
         }
     }
 }

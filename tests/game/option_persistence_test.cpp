@@ -11,9 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "Scripts/Data_Load_Manager_CS.h"
-#include "Scripts/Data_Save_Manager_CS.h"
 #include "Scripts/General_Settings_CS.h"
+#include "Scripts/Save_Data.h"
 #include "engine/io/preferences.h"
 #include "tests/support/headless_engine.h"
 
@@ -71,17 +70,16 @@ TEST(SaveData, TheStoredTextIsCompactWithEveryMemberInFieldOrder) {
     test::prepare_registry();
     Save_Data data;
     data.Saved_Option_Data = General_Settings_CS::Current_Option_Data;
-    EXPECT_EQ(Data_Save_Manager_CS::to_json_text(data), kDefaultsText);
+    EXPECT_EQ(Save_Data::to_json_text(data), kDefaultsText);
 
     // Every member read back as written, none at its default.
     Option_Data& o = *data.Saved_Option_Data;
     o = {2, 1, false, false, false, false, false, false, true, 4};
     Save_Data read;
     std::string why;
-    ASSERT_TRUE(
-        Data_Load_Manager_CS::read_json_text(Data_Save_Manager_CS::to_json_text(data), read, why));
+    ASSERT_TRUE(Save_Data::read_json_text(Save_Data::to_json_text(data), read, why));
     EXPECT_EQ(why, "");
-    EXPECT_EQ(Data_Save_Manager_CS::to_json_text(read), Data_Save_Manager_CS::to_json_text(data));
+    EXPECT_EQ(Save_Data::to_json_text(read), Save_Data::to_json_text(data));
 }
 
 TEST_F(Options, AFirstStartKeepsTheDefaultsAndOpensBuildIndexOne) {
@@ -187,7 +185,7 @@ TEST_F(Options, TheStageSavesOnTheWayToTheBackgroundAndOnQuit) {
     EXPECT_EQ(prefs.writes(), 1);
     Save_Data live;
     live.Saved_Option_Data = General_Settings_CS::Current_Option_Data;
-    EXPECT_EQ(stored(), Data_Save_Manager_CS::to_json_text(live));
+    EXPECT_EQ(stored(), Save_Data::to_json_text(live));
     EXPECT_NE(stored().find("\"Show_Log\":true"), std::string::npos);
 
     headless.engine().application_pause(false);
@@ -220,6 +218,31 @@ TEST_F(Options, AFailedSaveIsLoggedAndTheOldFileStays) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
 }
 
+// A stored text with a member the loader cannot read is copied aside before a save may
+// overwrite it; when the copy cannot be made (a full disk), the file is not saved over.
+TEST_F(Options, WithoutACopyOfAnUnreadableTextItsFileIsNotSavedOver) {
+    store(R"({"Saved_Option_Data":{"Enable_Bloom":"no","Show_Log":true}})");
+    const auto stored = [&] {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = stored();
+    test::HeadlessEngine headless;
+    headless.engine().preferences().fail_writes_after(0);
+    test::LogCapture log;
+    headless.load("loader");
+    headless.frames(2);
+    headless.engine().preferences().fail_writes_after(std::nullopt);  // room again
+    ASSERT_FALSE(log.lines().empty());
+    EXPECT_NE(log.lines()[0].find("no copy of the file could be kept"), std::string::npos)
+        << log.lines()[0];
+    General_Settings_CS::Current_Option_Data->Show_Log = false;
+    headless.engine().application_quit();
+    EXPECT_TRUE(log.contains("it is not saved over")) << log.lines().back();
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(kept_copies(), 0u);
+}
+
 // A stage opened by name, not through the loader, never read the stored options: quitting it
 // must not replace them with the defaults it ran with. With nothing stored it saves as usual.
 TEST_F(Options, ARunThatNeverReadTheStoredOptionsLeavesThem) {
@@ -246,7 +269,7 @@ TEST_F(Options, ThePathSwitchIsKeptBesideTheOptions) {
         SCOPED_TRACE(stored);
         {
             eng::Preferences prefs(folder.string());
-            prefs.set_string(Data_Save_Manager_CS::kPathKey, stored);
+            prefs.set_string(Save_Data::kPathKey, stored);
             prefs.set_string("save_data", kDefaultsText);
             std::string error;
             ASSERT_TRUE(prefs.save(error)) << error;
@@ -258,7 +281,7 @@ TEST_F(Options, ThePathSwitchIsKeptBesideTheOptions) {
         General_Settings_CS::Show_Predicted_Path = !expected;
         headless.engine().application_quit();
         eng::Preferences after(folder.string());
-        EXPECT_EQ(after.get_string(Data_Save_Manager_CS::kPathKey), expected ? "false" : "true");
+        EXPECT_EQ(after.get_string(Save_Data::kPathKey), expected ? "false" : "true");
         EXPECT_EQ(after.get_string("save_data"), kDefaultsText);
     }
 }

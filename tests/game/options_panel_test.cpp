@@ -299,7 +299,34 @@ TEST(OptionsPanel, OpeningPausesHidesTheHudAndChimesClosingUndoesItQuietly) {
     EXPECT_FALSE(optionsCanvas->enabled());
     EXPECT_TRUE(hud->enabled());
     EXPECT_FALSE(page->active_self());
+    EXPECT_TRUE(licence->active_self()) << "the licence page is the opposite of the panel";
     EXPECT_EQ(playing_channels(), open) << "closing plays nothing";
+}
+
+// The apply operations read the record as it is: an index outside the tables (a record
+// changed after the scene started) gives the full render scale and the display's full rate.
+TEST(OptionsPanel, AnIndexOutsideTheTablesAppliesTheFullScaleAndRate) {
+    struct Case {
+        int index;
+        float scale;
+        int fps;
+    };
+    const Case cases[] = {{1, 0.75f, 30}, {3, 1.0f, 60}, {-1, 1.0f, 60}, {1000000, 1.0f, 60}};
+    Stage stage([](Option_Data& o) {
+        o.Rendering_Index = 2;
+        o.Target_FPS_Index = 1;
+    });
+    ASSERT_FLOAT_EQ(stage.render_scale(), 0.5f);
+    ASSERT_EQ(stage.world.app().targetFrameRate, 30);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        General_Settings_CS::Current_Option_Data->Rendering_Index = c.index;
+        General_Settings_CS::Current_Option_Data->Target_FPS_Index = c.index;
+        stage.panel()->Update_Rendering();
+        stage.panel()->Update_Target_FPS();
+        EXPECT_FLOAT_EQ(stage.render_scale(), c.scale);
+        EXPECT_EQ(stage.world.app().targetFrameRate, c.fps);
+    }
 }
 
 TEST(OptionsPanel, TheLicencePageTakesThePlaceOfTheOptions) {

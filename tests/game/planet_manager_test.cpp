@@ -83,15 +83,44 @@ TEST_F(Planets, TheClosestPlanetIsFoundFromTheSelectedCraft) {
         SCOPED_TRACE(c.name);
         eng::GameObject* top = craft(c.at, Vec3(0.0f));
         step();
-        EXPECT_EQ(Planet_Manager_CS::Closest_Planet_Name, c.closest);
+        EXPECT_EQ(Planet_Manager_CS::Closest_Planet_Name.view(), c.closest);
         EXPECT_NEAR(Planet_Manager_CS::Closest_Planet_Surface_Dist, c.surface, 1e-3f);
         top->get_component<Debris_ID_CS>()->Destroyed();
         world.destroy(top);
         step();
     }
     // With no craft selected the results stay as they were.
-    EXPECT_EQ(Planet_Manager_CS::Closest_Planet_Name, "Ember");
+    EXPECT_EQ(Planet_Manager_CS::Closest_Planet_Name.view(), "Ember");
     EXPECT_EQ(Planet_Manager_CS::Closest_Planet_Position, Vec3(100, 0, 0));
+}
+
+// The closest planet's name is held in place (a plain value that goes back with the stage): a
+// name longer than its room is cut at the last whole character that fits, never inside one.
+TEST(ClosestPlanetName, ALongNameIsCutAtAWholeCharacter) {
+    const size_t room = Planet_Name_Text::kCapacity;
+    struct Case {
+        const char* name;
+        std::string given;
+        std::string kept;
+    };
+    const std::string two = "\xc3\xa9";  // a character of two bytes
+    const Case cases[] = {
+        {"short", "Blue Marble", "Blue Marble"},
+        {"exactly the room", std::string(room, 'a'), std::string(room, 'a')},
+        {"one byte more", std::string(room + 1, 'a'), std::string(room, 'a')},
+        {"a character across the end", std::string(room - 1, 'a') + two,
+         std::string(room - 1, 'a')},
+        {"a character ending at the end", std::string(room - 2, 'a') + two + "b",
+         std::string(room - 2, 'a') + two},
+        {"empty", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Planet_Name_Text text;
+        text.assign("something else before");
+        text.assign(c.given);
+        EXPECT_EQ(text.view(), c.kept);
+    }
 }
 
 }  // namespace

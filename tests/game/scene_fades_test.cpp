@@ -217,8 +217,12 @@ TEST_F(Fades, TheOpeningFadesOutAndLoadsAboutOneSecondAfterThePress) {
             Game_Controller_CS::Instance->Pause(true);
         opener->Set_Scene_Name(c.sceneName);
         const uint64_t pressed = world.time().frame_count();
+        opener->game_object().add_component<eng::AudioSource>()->playOnAwake = false;
+        test::set_field(*opener, "pushSound", "\"click\"");
         opener->Button_Push();
         EXPECT_EQ(world.time().time_scale(), 0.0f) << "the simulation stops at the press";
+        EXPECT_TRUE(test::plays(headless.engine(), opener->game_object(), "click"))
+            << "the press clicks";
         const std::vector<Shown> shown = run(70, dt);
         ASSERT_EQ(loads.size(), 1u);
         EXPECT_EQ(loads[0].scene, c.loaded);

@@ -88,4 +88,32 @@ TEST_F(TouchRouting, TheCameraButtonRaisesItsFlagOncePressed) {
     General_Settings_CS::IsCameraButtonPressing = false;
 }
 
+// Each of the three press handlers raises its own one-shot flag and no other.
+TEST_F(TouchRouting, EachPressHandlerRaisesItsOwnFlag) {
+    using G = General_Settings_CS;
+    struct Case {
+        const char* handler;
+        void (*press)(Touch_Event_Listener_CS&);
+    };
+    // The flags in the order of the cases.
+    bool* flags[] = {&G::IsCameraButtonPressing, &G::IsSwitchPlanetPlusButtonPressing,
+                     &G::IsSwitchPlanetMinusButtonPressing};
+    const Case cases[] = {
+        {"camera", [](Touch_Event_Listener_CS& l) { l.CameraButtonDown(); }},
+        {"planet plus", [](Touch_Event_Listener_CS& l) { l.SwitchPlanetPlusButtonDown(); }},
+        {"planet minus", [](Touch_Event_Listener_CS& l) { l.SwitchPlanetMinusButtonDown(); }},
+    };
+    Touch_Event_Listener_CS& listener = widget<Touch_Event_Listener_CS>("HUD/Launch_Button");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].handler);
+        for (bool* f : flags)
+            *f = false;
+        cases[i].press(listener);
+        for (size_t k = 0; k < std::size(flags); ++k)
+            EXPECT_EQ(*flags[k], k == i) << "flag " << k;
+    }
+    for (bool* f : flags)
+        *f = false;
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include "Scripts/Debris_Manager_CS.h"
 #include "Scripts/Touch_Event_Listener_CS.h"
 #include "Scripts/UI_Button_Pressing_Effect_CS.h"
+#include "engine/audio/audio.h"
 #include "engine/input/script.h"
 #include "engine/runtime/dump.h"
 #include "engine/ui/widgets.h"
@@ -214,7 +215,15 @@ TEST(BlueMarble, EveryHoldableControlHoldsItsFingerAndEveryButtonFeelsPressed) {
             EXPECT_EQ(listener->fingerID, 77);
             if (effect) {
                 EXPECT_EQ(effect->target_scale(), eng::Vec3(0.9f));
-                EXPECT_NE(effect->buttonSound, nullptr) << "no click";
+                ASSERT_NE(effect->buttonSound, nullptr) << "no click";
+                const auto* source = o.get_component<eng::AudioSource>();
+                ASSERT_NE(source, nullptr);
+                // (A source on a hidden page is silent.)
+                if (o.active_in_hierarchy()) {
+                    EXPECT_TRUE(
+                        headless.engine().mixer()->is_playing(*source, *effect->buttonSound))
+                        << "the click sounds";
+                }
             }
             pointer->pointer_up(77);
             EXPECT_EQ(listener->fingerID, -1);

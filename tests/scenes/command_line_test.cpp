@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,11 +26,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs the game with `args` (split on spaces); its exit code, and what it printed.
-int run(const std::string& args, std::string* output = nullptr) {
+// Runs the game with `args` (split on spaces) in `folder`, for at most a minute; its exit
+// code, and what it printed.
+int run(const std::string& args, std::string* output = nullptr, const fs::path& folder = ".") {
     const fs::path log = fs::temp_directory_path() / "command_line_test.log";
-    const std::string command =
-        std::string(ORBIT_SANDBOX_EXE) + " " + args + " >" + log.string() + " 2>&1";
+    const std::string command = "cd " + folder.string() + " && timeout 60 " +
+                                std::string(ORBIT_SANDBOX_EXE) + " " + args + " >" + log.string() +
+                                " 2>&1";
     const int status = std::system(command.c_str());
     if (output) {
         std::ifstream in(log);
@@ -58,9 +64,10 @@ TEST(CommandLine, RefusedFlagsSayWhyAndExitTwo) {
         {"--headless --frames 1 --dump /nonexistent/folder/d.json", {"does not exist"}},
         {"--headless --frames 1 --dump " + folder.string(), {"is a folder"}},
         {"--headless --frames 1 --input /nonexistent/script.txt", {"script.txt"}},
-        {"--headless --frames 1 --record /nonexistent/folder/r.txt", {"does not exist"}},
-        {"--headless --frames 1 --record " + folder.string(), {"is a folder"}},
-        {"--headless --frames 1 --input r.txt --record r.txt", {"--record would write over"}},
+        {"--headless --frames 1 --record /nonexistent/folder/r.txt",
+         {"--record /nonexistent/folder/r.txt", "does not exist"}},
+        {"--headless --frames 1 --record " + folder.string(), {"--record", "is a folder"}},
+        {"--headless --frames 1 --record /dev/full", {"--record /dev/full", "a device"}},
     };
     for (const Case& c : cases) {
         std::string out;
@@ -69,6 +76,94 @@ TEST(CommandLine, RefusedFlagsSayWhyAndExitTwo) {
             EXPECT_NE(out.find(text), std::string::npos) << c.args << ": no '" << text << "' in\n"
                                                          << out;
     }
+}
+
+// What lies at a path: its type, and for a regular file its bytes.
+std::string what_is_at(const fs::path& path) {
+    const fs::file_status status = fs::symlink_status(path);
+    if (!fs::is_regular_file(status))
+        return "type " + std::to_string(static_cast<int>(status.type()));
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Something that is no regular file at `path`: a FIFO, a socket, a folder or a device node
+// (a node of its own where the machine allows one, else a link to /dev/null).
+void make_node(const fs::path& path, const std::string& kind) {
+    if (kind == "FIFO") {
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    } else if (kind == "folder") {
+        fs::create_directories(path);
+    } else if (kind == "socket") {
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        close(fd);
+    } else if (mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0) {
+        fs::create_symlink("/dev/null", path);
+    }
+}
+
+TEST(CommandLine, TheDumpAndTheRecordGoOnlyOverARegularFileOrNothing) {
+    const fs::path dir = fs::temp_directory_path() / "nodes";
+    for (const char* flag : {"--dump", "--record"}) {
+        for (const char* kind : {"FIFO", "socket", "folder", "device"}) {
+            SCOPED_TRACE(std::string(flag) + " onto a " + kind);
+            fs::remove_all(dir);
+            fs::create_directories(dir);
+            const fs::path node = dir / "out";
+            make_node(node, kind);
+            const std::string before = what_is_at(node);
+            std::string out;
+            // A bounded wait: writing into a FIFO with no reader would block for good.
+            EXPECT_EQ(run("--headless --scene sandbox --frames 3 " + std::string(flag) + " " +
+                              node.string(),
+                          &out),
+                      2)
+                << out;
+            EXPECT_NE(out.find(std::string(flag) + " " + node.string() + ": is"), std::string::npos)
+                << out;
+            EXPECT_EQ(what_is_at(node), before) << "left as it was";
+        }
+    }
+    fs::remove_all(dir);
+}
+
+TEST(CommandLine, NoFileOfTheRunIsWrittenOverUnderAnotherName) {
+    const fs::path dir = fs::temp_directory_path() / "same_files";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string script = "5 key a\n";
+    std::ofstream(dir / "s.txt") << script;
+    fs::create_hard_link(dir / "s.txt", dir / "hard.txt");
+    fs::create_symlink("s.txt", dir / "soft.txt");
+    std::ofstream(dir / "old.txt") << "an old record";
+    const struct Case {
+        std::string files;
+        std::string said;
+    } cases[] = {
+        {"--input s.txt --record s.txt", "--record would write over the --input script"},
+        {"--input s.txt --record ./s.txt", "--record would write over the --input script"},
+        {"--input s.txt --record hard.txt", "--record would write over the --input script"},
+        {"--input s.txt --record soft.txt", "--record would write over the --input script"},
+        {"--input s.txt --dump s.txt", "--dump would write over the --input script"},
+        {"--input ./s.txt --dump " + (dir / "soft.txt").string(),
+         "--dump would write over the --input script"},
+        {"--record new.txt --dump ./new.txt", "--dump would write over the --record file"},
+        {"--record old.txt --dump old.txt", "--dump would write over the --record file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.files);
+        std::string out;
+        EXPECT_EQ(run("--headless --scene sandbox --frames 3 " + c.files, &out, dir), 2) << out;
+        EXPECT_NE(out.find(c.said), std::string::npos) << out;
+        EXPECT_EQ(what_is_at(dir / "s.txt"), script);
+        EXPECT_EQ(what_is_at(dir / "old.txt"), "an old record");
+        EXPECT_FALSE(fs::exists(dir / "new.txt"));
+    }
+    fs::remove_all(dir);
 }
 
 TEST(CommandLine, HelpNamesEveryFlagAndVersionSaysWhichGame) {
@@ -83,13 +178,54 @@ TEST(CommandLine, HelpNamesEveryFlagAndVersionSaysWhichGame) {
     EXPECT_EQ(out.rfind("orbit_sandbox ", 0), 0u) << out;
 }
 
-TEST(CommandLine, ABrokenLayerMatrixStopsTheRunWithExitOne) {
-    const fs::path content = fs::temp_directory_path() / "broken_layers";
+TEST(CommandLine, AnEndlessLayerMatrixStopsTheRunWithExitOne) {
+    const fs::path content = fs::temp_directory_path() / "fifo_layers";
+    fs::remove_all(content);
     fs::copy(test::content_root(), content, fs::copy_options::recursive);
-    std::ofstream(content / "physics_layers.json", std::ios::trunc) << R"({"ignore": [[0, 40]]})";
+    const fs::path layers = content / "physics_layers.json";
+    fs::remove(layers);
+    ASSERT_EQ(mkfifo(layers.c_str(), 0600), 0);
     std::string out;
     EXPECT_EQ(run("--headless --frames 5 --content " + content.string(), &out), 1);
-    EXPECT_NE(out.find("physics_layers.json"), std::string::npos) << out;
+    EXPECT_NE(out.find("physics_layers.json: not a regular file (a FIFO)"), std::string::npos)
+        << out;
+    fs::remove_all(content);
+}
+
+// Content that fails to load ends the run with exit code 1 and a message naming the file,
+// whether it fails at the start or a scene fails later, from the menu or after the loader.
+TEST(CommandLine, ContentThatFailsToLoadEndsTheRunWithExitOne) {
+    struct Case {
+        const char* name;
+        const char* file;  // replaced in a copy of the content
+        const char* text;
+        const char* args;  // "--input" takes a script that presses the menu's launch
+        const char* says;
+    };
+    const Case cases[] = {
+        {"layers", "physics_layers.json", R"({"ignore": [[0, 40]]})", "--frames 5",
+         "physics_layers.json"},
+        // The menu's launch opens the first stage, which is broken: the menu comes back.
+        {"stage", "scenes/blue_marble.json", R"({"format": 1, "objects": [{"name": 3}]})",
+         "--scene loader --frames 200 --input", "blue_marble.json"},
+        {"menu", "build.json", R"({"scenes": ["loader"]})", "--frames 30",
+         "no scene at build index 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path content = fs::temp_directory_path() / (std::string("broken_") + c.name);
+        fs::remove_all(content);
+        fs::copy(test::content_root(), content, fs::copy_options::recursive);
+        std::ofstream(content / c.file, std::ios::trunc) << c.text;
+        const fs::path launch = fs::temp_directory_path() / "launch.txt";
+        std::ofstream(launch) << "30 tap Stage_Launch_Button\n";
+        std::string args = std::string("--headless --content ") + content.string() + " " + c.args;
+        if (args.ends_with("--input"))
+            args += " " + launch.string();
+        std::string out;
+        EXPECT_EQ(run(args, &out), 1);
+        EXPECT_NE(out.find(c.says), std::string::npos) << out;
+    }
 }
 
 // Starts the game in the background; its process id.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -141,6 +143,82 @@ TEST(Menu, EveryStageAndTheMenuOpenBehindAFader) {
         headless.frames(70);
         EXPECT_EQ(image->color.w, 0.0f);
         EXPECT_EQ(headless.engine().mixer()->master_volume(), 1.0f);
+    }
+}
+
+// A stage that fails to load leaves the player on the menu, not on a black screen: the menu
+// comes back afresh, fades in, works, and says on screen, in the player's language, that the
+// scene could not be opened and what is wrong where. A broken menu leaves the loader showing
+// it; a broken menu opened from a stage brings the stage back, afresh, saying so. The engine
+// notes the failure for the run's exit code.
+TEST(Menu, AStageThatFailsToLoadLeavesTheMenuFadedInWithTheError) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        const char* file;  // replaced in a copy of the content
+        const char* text;
+        const char* language;
+        const char* screen;    // the scene the player is left on
+        const char* headline;  // the first line of the error
+        const char* says;
+    };
+    const Case cases[] = {
+        // Refused as it is read (the menu stays as it was, faded out) ...
+        {"unreadable", "scenes/blue_marble.json", R"({"format": 1, "objects": [{"name": 3}]})",
+         "English", "menu", "The scene could not be opened.", "blue_marble.json"},
+        // ... or half made (the menu was gone already).
+        {"half made", "scenes/blue_marble.json",
+         R"({"format": 1, "objects": [{"name": "Registry", "components": [{"type": "Debris_Manager_CS", "Limit_Sqr_Distance": "far"}]}]})",
+         "Japanese", "menu", "シーンを開けませんでした。", "Limit_Sqr_Distance"},
+        {"no menu", "build.json", R"({"scenes": ["loader"]})", "English", "loader",
+         "The scene could not be opened.", "no scene at build index 1"},
+        // From a stage, the menu button's window leads to a broken menu: the stage comes back.
+        {"menu from a stage", "scenes/menu.json", R"({"format": 1, "objects": [{"name": 3}]})",
+         "Japanese", "blue_marble", "シーンを開けませんでした。", "menu.json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path content = fs::temp_directory_path() / "broken_content";
+        fs::remove_all(content);
+        fs::copy(test::content_root(), content, fs::copy_options::recursive);
+        std::ofstream(content / c.file, std::ios::trunc) << c.text;
+        test::HeadlessEngine headless(0, content.string());
+        eng::World& world = headless.world();
+        world.input().system_language = c.language;
+        const bool fromStage = c.screen == std::string("blue_marble");
+        headless.load(fromStage ? "blue_marble" : "loader");
+        eng::InputScript script;
+        std::string error;
+        ASSERT_TRUE(script.parse(fromStage ? "10 tap Menu_Button\n30 tap Confirm_Yes_Button\n"
+                                           : "30 tap Stage_Launch_Button\n",
+                                 "script", error))
+            << error;
+        headless.play(script, 180);  // the press, the fade-out, the failed load, the fade-in
+        EXPECT_TRUE(headless.engine().load_failed());
+        ASSERT_EQ(world.scene_name(), c.screen);
+        const char* canvas = c.screen == std::string("menu")     ? "Menu_UI"
+                             : c.screen == std::string("loader") ? "Loader_UI"
+                                                                 : "Load_Error_UI";
+        const eng::Text* shown =
+            world.find(std::string(canvas) + "/Load_Error_Text")->get_component<eng::Text>();
+        EXPECT_TRUE(shown->enabled());
+        EXPECT_TRUE(shown->text.starts_with(std::string(c.headline) + "\n")) << shown->text;
+        EXPECT_NE(shown->text.find(c.says), std::string::npos) << shown->text;
+        if (c.screen == std::string("loader"))
+            continue;
+        EXPECT_EQ(fade_alpha(world), 0.0f) << "faded back in";
+        EXPECT_EQ(world.time().time_scale(), 1.0f);
+        if (fromStage) {
+            EXPECT_FALSE(Game_Controller_CS::Is_Paused) << "the stage came back afresh";
+            continue;
+        }
+        const std::string title = text(world, "Menu_UI/Stage_Title_Text");
+        ASSERT_TRUE(
+            script.parse(std::to_string(headless.runner().frame()) + " tap Stage_Next_Button\n",
+                         "script", error))
+            << error;
+        headless.play(script, 3);
+        EXPECT_NE(text(world, "Menu_UI/Stage_Title_Text"), title) << "the menu's buttons work";
     }
 }
 

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/input/script.h"
 #include "engine/runtime/dump.h"
 #include "tests/support/headless_engine.h"
 
@@ -106,6 +109,131 @@ TEST(Record, AScriptedGameReplaysFromItsRecordToTheSameDump) {
             << read_text(dir / "replay.log");
         expect_same_dump(read_json(recorded), read_json(replayed));
     }
+}
+
+// Runs the game with `args` where no file may grow past `maxBytes` (as on a full disk: a
+// write past it fails); its exit code, and what it printed in `output`.
+int run_with_file_limit(std::vector<std::string> args, rlim_t maxBytes, std::string& output) {
+    args.insert(args.begin(), ORBIT_SANDBOX_EXE);
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int out[2];
+    if (pipe(out) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const rlimit limit{maxBytes, maxBytes};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending the process
+        dup2(out[1], 1);
+        dup2(out[1], 2);
+        close(out[0]);
+        execve(argv[0], argv.data(), environ);
+        _exit(127);
+    }
+    close(out[1]);
+    char buffer[4096];
+    output.clear();
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        output.append(buffer, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(Record, ARecordOrDumpThatCannotBeWrittenFailsTheRunAndKeepsWholeLines) {
+    const fs::path dir = fs::temp_directory_path() / "full_disk";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path script = dir / "keys.txt";
+    {
+        std::ofstream out(script);
+        for (int frame = 1; frame < 400; frame += 2)
+            out << frame << " key a\n";
+    }
+    const fs::path record = dir / "r.txt";
+    const fs::path dump = dir / "d.json";
+    constexpr rlim_t kRoom = 2000;  // the record's first lines fit, its game does not
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        fs::path file;
+    };
+    const Case cases[] = {
+        {"record",
+         {"--headless", "--scene", "sandbox", "--frames", "400", "--input", script.string(),
+          "--record", record.string()},
+         record},
+        {"dump",
+         {"--headless", "--scene", "sandbox", "--frames", "3", "--dump", dump.string()},
+         dump},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string output;
+        EXPECT_EQ(run_with_file_limit(c.args, kRoom, output), 3) << output;
+        EXPECT_NE(output.find(c.file.string()), std::string::npos) << output;
+    }
+    // What the record holds is whole lines, a record cut short that plays to its last frame.
+    const std::string text = read_text(record);
+    ASSERT_FALSE(text.empty());
+    EXPECT_LE(text.size(), kRoom);
+    EXPECT_EQ(text.back(), '\n') << text.substr(text.size() > 80 ? text.size() - 80 : 0);
+    eng::InputScript replay;
+    std::string error;
+    ASSERT_TRUE(replay.load(record.string(), error)) << error;
+    EXPECT_TRUE(replay.cut_short());
+    ASSERT_FALSE(replay.events().empty());
+    EXPECT_EQ(replay.frames(), replay.events().back().frame + 1);
+    EXPECT_FALSE(fs::exists(dump)) << "no part of a dump is left";
+    fs::remove_all(dir);
+}
+
+TEST(Record, AKilledRunLeavesARecordThatReplaysToItsLastFrame) {
+    const fs::path dir = fs::temp_directory_path() / "killed";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path script = dir / "keys.txt";
+    {
+        std::ofstream out(script);
+        for (int frame = 1; frame < 2000000; frame += 60)
+            out << frame << " key a\n";
+    }
+    const fs::path record = dir / "r.txt";
+    std::vector<std::string> args = {
+        ORBIT_SANDBOX_EXE, "--headless", "--scene", "sandbox",       "--frames", "2160000",
+        "--frame-time",    "0.01",       "--input", script.string(), "--record", record.string()};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+
+    const std::string text = read_text(record);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.find("# end after"), std::string::npos);
+    EXPECT_EQ(text.back(), '\n') << "the record ends at a line end";
+    eng::InputScript replay;
+    std::string error;
+    ASSERT_TRUE(replay.load(record.string(), error)) << error;
+    ASSERT_TRUE(replay.cut_short());
+    ASSERT_FALSE(replay.events().empty());
+    const fs::path replayed = dir / "replayed.json";
+    ASSERT_EQ(run("--headless --input " + record.string() + " --dump " + replayed.string(),
+                  dir / "replay.log"),
+              0)
+        << read_text(dir / "replay.log");
+    EXPECT_EQ(read_json(replayed)["frame"], *replay.frames());
+    EXPECT_NE(read_text(dir / "replay.log").find("has no end line"), std::string::npos);
+    fs::remove_all(dir);
 }
 
 TEST(Record, TheRecordIsOnDiskDuringTheRunAndCompleteAfterAStopSignal) {

@@ -118,11 +118,13 @@ TEST(Rewind, StartsFromTheNewestSnapshotAtOrBeforeItsFrame) {
         eng::InputScript script = parsed();
         headless.play(script, 1000);
         eng::StageHistory& history = headless.engine().stage_history();
-        EXPECT_EQ(history.snapshots(), 4u) << "one every 240 frames";
+        // One every 300 frames, kept at most 600 apart: the one at 300 goes once there is one
+        // at 600 (a rewind to before 600 plays at most 600 frames from the start).
+        EXPECT_EQ(history.snapshot_frames(), (std::vector<long>{600, 900}));
         ASSERT_TRUE(history.replay_to(700));
         headless.frames(1);  // the replay is played at the end of this frame
-        EXPECT_EQ(history.replay_started_at(), 480);
-        EXPECT_EQ(history.snapshots(), 2u) << "those after the frame are of a future gone";
+        EXPECT_EQ(history.replay_started_at(), 600);
+        EXPECT_EQ(history.snapshots(), 1u) << "those after the frame are of a future gone";
         rewound = headless.engine().dump();
     }
     {

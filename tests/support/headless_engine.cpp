@@ -6,6 +6,7 @@
 #include "Scripts/Debris_ID_CS.h"
 #include "Scripts/Game_Components.h"
 #include "Scripts/General_Settings_CS.h"
+#include "engine/audio/audio.h"
 
 namespace test {
 
@@ -23,10 +24,10 @@ void prepare_registry() {
     reset_game_statics();
 }
 
-HeadlessEngine::HeadlessEngine(uint64_t seed) {
+HeadlessEngine::HeadlessEngine(uint64_t seed, const std::string& contentRoot) {
     prepare_registry();
     eng::EngineConfig config;
-    config.contentRoot = content_root();
+    config.contentRoot = contentRoot;
     config.headless = true;
     config.seed = seed;
     engine_ = std::make_unique<eng::Engine>(config);
@@ -48,6 +49,15 @@ void HeadlessEngine::play(eng::InputScript& script, int count, float dt) {
     runner_->set_script(&script);
     frames(count, dt);
     runner_->set_script(nullptr);
+}
+
+bool plays(eng::Engine& engine, const eng::GameObject& object, const std::string& sound) {
+    std::string error;
+    const eng::AudioClip* clip =
+        eng::load_audio_clip(engine.content(), "sounds/" + sound + ".wav", error);
+    EXPECT_NE(clip, nullptr) << error;
+    const auto* source = object.get_component<eng::AudioSource>();
+    return clip && source && engine.mixer() && engine.mixer()->is_playing(*source, *clip);
 }
 
 void set_field(eng::Component& component, const std::string& field, const std::string& json) {

@@ -24,7 +24,8 @@ void prepare_registry();
 // A headless engine for one test; game statics are reset when it is made.
 class HeadlessEngine {
 public:
-    explicit HeadlessEngine(uint64_t seed = 0);
+    // On the shipped content, or on a content folder of the test's own.
+    explicit HeadlessEngine(uint64_t seed = 0, const std::string& contentRoot = content_root());
     eng::Engine& engine() { return *engine_; }
     eng::World& world() { return engine_->world(); }
     eng::PhysicsWorld& physics() { return engine_->physics(); }
@@ -50,6 +51,10 @@ private:
 // test) when there is no such template.
 eng::GameObject* coasting_craft(eng::Engine& engine, eng::Vec3 at, eng::Vec3 velocity,
                                 const std::string& name = "Sat_A");
+
+// True while the audio source of `object` plays the shipped sound `sound` (content/sounds),
+// as its clip or a one-shot.
+bool plays(eng::Engine& engine, const eng::GameObject& object, const std::string& sound);
 
 // Sets a registered component's scene field from JSON text, as a scene file would
 // (references resolve from the scene root). Fails the test on a bad value.

@@ -122,7 +122,8 @@ struct ColliderRecord : ProxyInfo {
     }
 
     Collider* owner = nullptr;
-    const GameObject* gameObject = nullptr;  // the owner's object
+    const GameObject* gameObject = nullptr;        // the owner's object
+    Collider::Kind kind = Collider::Kind::Sphere;  // the owner's, read by the exact tests
     // Order of making within this world, never reused: new contacts are told in this order,
     // so a stage plays the same whatever the process made and freed before it.
     uint64_t serial = 0;
@@ -162,24 +163,29 @@ struct BodyRecord : ProxyInfo {
         object_memory().give_back(block, bytes);
     }
 
+    // What the fields' pull reads of every body each step, in the record's first 64 bytes (its
+    // head above included), so the walk over the bodies takes one line of each record.
+    BodyPool::Ptr body;
+    // Where the body's object is, as the last sync or write-back left it.
+    Vec3 lastPos{0.0f};
     // A body whose only solid collider is a sphere at its own origin (most craft pieces) is
-    // answered by sphere queries from these, read next to the record's head, without walking
-    // to the collider or turning its pose by an identity offset.
-    ColliderRecord* sphere = nullptr;  // that collider, or none
-    float sphereRadius = 0.0f;         // its scaled radius
-    int sphereLayer = 0;               // its query layer
-    float reach = 0.0f;                // farthest any solid collider reaches from the body's origin
-    bool hasTriggers = false;          // trigger objects follow the body
-    bool inBullet = false;             // added to the Bullet world (off while its shape is rebuilt)
-    bool dirty = false;                // colliders changed: rebuild the shape before the next step
+    // answered by sphere queries from these, without walking to the collider or turning its
+    // pose by an identity offset.
+    float sphereRadius = 0.0f;  // its scaled radius
+    int sphereLayer = 0;        // its query layer
+    bool inBullet = false;      // added to the Bullet world (off while its shape is rebuilt)
+    bool hasTriggers = false;   // trigger objects follow the body
     bool appliedKinematic = false;
-    bool fieldsSet = false;  // a setter ran since the last scene sync: listed in setBodies
+    bool fieldsSet = false;            // a setter ran since the last scene sync: in setBodies
+    ColliderRecord* sphere = nullptr;  // that collider, or none
+    float reach = 0.0f;                // farthest any solid collider reaches from the body's origin
+    // The query layer every solid collider is on, or -1 when they differ (or there are none):
+    // a field well around the body counts them from this, without reading each.
+    int childrenLayer = -1;
+    bool dirty = false;  // colliders changed: rebuild the shape before the next step
     bool hasMovePosition = false, hasMoveRotation = false;
     RigidBody* owner = nullptr;
     GameObject* object = nullptr;  // the owner's object
-    BodyPool::Ptr body;
-    // Read by the fields' pull and the sync of every body each step, so kept near the head.
-    Vec3 lastPos{0.0f};
     Quat lastRot = identity_rotation();
     float appliedMass = -1.0f, appliedDrag = -1.0f, appliedAngularDrag = -1.0f, appliedStep = 0.0f;
     size_t index = 0;  // in Impl::bodies
@@ -406,6 +412,30 @@ struct PhysicsWorld::Impl {
     std::vector<NewContact> fresh;
     std::vector<OverlapHit> pullHits;
 
+    // Gravity fields' pulls asked for during a fixed step, applied together in one walk over
+    // the bodies (see apply_pulls), in the order they were asked for.
+    struct PullRequest {
+        Vec3 centre{0.0f};
+        float radius = 0.0f;
+        uint32_t mask = 0;
+        PhysicsWorld::Pull pull = nullptr;
+        const void* context = nullptr;
+        bool hitTriggers = true;
+        // Whether an object changed since the last sync when the pull was asked for: then each
+        // body's position is read from its object, else from its record.
+        bool moved = false;
+        int hits = 0;  // pulls made, one per collider inside
+    };
+    // How many colliders each field reached in its last pull, by its context: what decides
+    // between a walk over every body and a broadphase query.
+    struct PullHistory {
+        const void* context = nullptr;
+        int hits = 0;
+    };
+    std::vector<PullRequest> pulls, pullsApplying;
+    std::vector<PullHistory> pullHistory;
+    long long pullCount = 0;  // for stats()
+
     // ---- the Bullet world (physics_world.cpp) ----------------------------------------------
 
     static btDefaultCollisionConstructionInfo pools(const PhysicsSettings& s);
@@ -441,6 +471,7 @@ struct PhysicsWorld::Impl {
 
     btTransform body_pose(const BodyRecord& b) { return b.body->getWorldTransform(); }
 
+    static void note_children_layer(BodyRecord& b);
     void place_triggers(BodyRecord& b);
     void rebuild(BodyRecord& b);
     void mark_dirty(BodyRecord& b);
@@ -506,9 +537,24 @@ struct PhysicsWorld::Impl {
     template <class Hit>
     int overlap_sphere(const Vec3& centre, float radius, uint32_t mask, std::vector<Hit>& out,
                        bool hitTriggers);
-    bool small_query(float radius) const;
-    int pull_bodies(const Vec3& centre, float radius, uint32_t mask, PhysicsWorld::Pull pull,
-                    const void* context, bool hitTriggers);
+    // The broadphase part of overlap_sphere, on the world as it stands.
+    template <class Hit>
+    int collect_overlaps(const Vec3& centre, float radius, uint32_t mask, std::vector<Hit>& out,
+                         bool hitTriggers);
+    void pull_bodies(const Vec3& centre, float radius, uint32_t mask, PhysicsWorld::Pull pull,
+                     const void* context, bool hitTriggers);
+    // Applies the pulls asked for so far: before anything that could change what they would
+    // have done (a body, a collider or a body's fields changing, a force added, the scene sync,
+    // the step), so a pull acts as it would have where it was asked for.
+    void flush_pulls() {
+        if (!pulls.empty())
+            apply_pulls();
+    }
+    void apply_pulls();
+    int pulls_expected(const PullRequest& r) const;
+    int count_inside(const BodyRecord& b, const PullRequest& r) const;
+    void walk_pulls(std::vector<PullRequest>& requests);
+    void query_pull(PullRequest& r);
     struct RayCallback;
     bool line_cast(const Vec3& start, const Vec3& end, uint32_t mask, RaycastHit* out,
                    bool hitTriggers);

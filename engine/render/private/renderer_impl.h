@@ -20,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/world.h"
 #include "engine/render/components.h"
 #include "engine/render/line.h"
 #include "engine/render/particles.h"
@@ -59,6 +60,18 @@ struct RenderList {
             c->renderSlot_ = -1;
         items.clear();
     }
+};
+
+// The renderer's lists of what it draws, one of each kind: a part of the world's.
+struct DrawLists {
+    RenderList<Camera> cameras;
+    RenderList<MeshRenderer> meshes;
+    RenderList<Light> lights;
+    RenderList<TrailRenderer> trails;
+    RenderList<ParticleSystem> particles;
+    RenderList<LensFlare> flares;
+    RenderList<PostVolume> volumes;
+    RenderList<LineRenderer> lines;
 };
 
 // Stars of the sky: made at set-up, drawn by the mesh pass.
@@ -173,25 +186,9 @@ struct Renderer::Impl {
     // into it.
     bool windowDepth = false;
 
-    detail::RenderList<Camera> cameras;
-    detail::RenderList<MeshRenderer> meshes;
-    detail::RenderList<Light> lights;
-    detail::RenderList<TrailRenderer> trails;
-    detail::RenderList<ParticleSystem> particles;
-    detail::RenderList<LensFlare> flares;
-    detail::RenderList<PostVolume> volumes;
-    detail::RenderList<LineRenderer> lines;
-    // The lists above, as the stage's snapshots keep them (see Renderer's constructor).
-    std::array<std::pair<void*, size_t>, 8> tracked_lists() {
-        return {{{&cameras, sizeof cameras},
-                 {&meshes, sizeof meshes},
-                 {&lights, sizeof lights},
-                 {&trails, sizeof trails},
-                 {&particles, sizeof particles},
-                 {&flares, sizeof flares},
-                 {&volumes, sizeof volumes},
-                 {&lines, sizeof lines}}};
-    }
+    // What is drawn: the world's lists (a part of the stage, so that they always name the
+    // components a snapshot put back), reached through it each time.
+    detail::DrawLists& lists() const { return world.part<detail::DrawLists>(); }
 
     // Programs and their uniforms.
     GLuint meshProgram = 0, skyProgram = 0, spriteProgram = 0, planetProgram = 0, airProgram = 0;

@@ -50,6 +50,8 @@ private:
     std::bitset<0x10000> baked_;
     ImFontAtlas* atlas_ = nullptr;
     ImFont* fonts_[2][kSizeCount] = {};
+    // The font files' bytes, read once; the atlas reads them without owning them.
+    std::string fontData_[2];
     bool dirty_ = true;
     bool built_ = false;
     int generation_ = 0;
