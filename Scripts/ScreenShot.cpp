@@ -17,8 +17,7 @@ void ScreenShot::update() {
 void ScreenShot::late_update() {
     if (!_shotButtonActive)
         return;
-    // x 10, y 10 from the top left, 40 x 20 pixels.
-    if (eng::immediate_button(world(), "Shot", eng::GuiRect{10.0f, 10.0f, 40.0f, 20.0f}))
+    if (eng::immediate_button(world(), "Shot", kShotButtonRect))
         Take_Shot();
 }
 
