@@ -48,9 +48,18 @@
 #include "Scripts/UI_Debris_Marker_CS.h"
 #include "Scripts/UI_Fade_Control_CS.h"
 #include "Scripts/UI_License_Pages_CS.h"
+#include "Scripts/UI_Log_Backdrop_CS.h"
 #include "Scripts/UI_Log_Control_CS.h"
 #include "Scripts/UI_Switch_Language_CS.h"
 #include "engine/io/registry.h"
+
+namespace {
+// The HUD's helpers for a new player: the log's fitted backdrop.
+void register_first_minutes_components(eng::ComponentRegistry& registry) {
+    registry.add<UI_Log_Backdrop_CS>("UI_Log_Backdrop_CS");
+}
+
+}  // namespace
 
 void register_game_components(eng::ComponentRegistry& registry) {
     if (registry.find("Game_Controller_CS"))
@@ -105,6 +114,7 @@ void register_game_components(eng::ComponentRegistry& registry) {
     registry.add<Open_URL_CS>("Open_URL_CS");
     registry.add<ScreenShot>("ScreenShot");
     registry.add<Path_Prediction_CS>("Path_Prediction_CS");
+    register_first_minutes_components(registry);
     registry.add_dump_member("paused",
                              [](eng::World&) { return eng::Json(Game_Controller_CS::Is_Paused); });
     // The live options, as the members they are stored with.

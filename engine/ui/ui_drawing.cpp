@@ -47,7 +47,7 @@ void draw_text(ImDrawList* dl, const FontAtlas& fonts, const Text& t, const UiRe
     if (!font)
         return;
     const float spacing = std::isfinite(t.lineSpacing) ? std::max(t.lineSpacing, 0.0f) : 1.0f;
-    const float advance = size * 1.15f * spacing;
+    const float advance = size * Text::kLineAdvance * spacing;
     const float width = r.size().x;
     const float fontScale = size / font->FontSize;
 

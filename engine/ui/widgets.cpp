@@ -210,6 +210,14 @@ Vec4 Graphic::drawn_color() const {
     return c;
 }
 
+float Text::block_height(int lines) const {
+    if (lines <= 0)
+        return 0.0f;
+    const float spacing = std::isfinite(lineSpacing) ? std::max(lineSpacing, 0.0f) : 1.0f;
+    const float size = static_cast<float>(fontSize);
+    return size + static_cast<float>(lines - 1) * size * kLineAdvance * spacing;
+}
+
 // ---- selectables ----
 
 void Selectable::start() {

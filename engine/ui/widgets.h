@@ -186,6 +186,12 @@ public:
     TextAnchor alignment = TextAnchor::UpperLeft;
     bool wrap = true;  // break lines at the rect's width
 
+    // A line's height as drawn, in font sizes (before lineSpacing).
+    static constexpr float kLineAdvance = 1.15f;
+    // Height in canvas units of `lines` lines of this text as drawn: the font size for the
+    // first, one advance for each more; 0 for none.
+    float block_height(int lines) const;
+
     template <class D>
     static void describe(D& d) {
         d.field("text", &Text::text);
