@@ -50,13 +50,15 @@
 #include "Scripts/UI_License_Pages_CS.h"
 #include "Scripts/UI_Log_Backdrop_CS.h"
 #include "Scripts/UI_Log_Control_CS.h"
+#include "Scripts/UI_Notice_CS.h"
 #include "Scripts/UI_Switch_Language_CS.h"
 #include "engine/io/registry.h"
 
 namespace {
-// The HUD's helpers for a new player: the log's fitted backdrop.
+// The HUD's helpers for a new player: the log's fitted backdrop, brief notices.
 void register_first_minutes_components(eng::ComponentRegistry& registry) {
     registry.add<UI_Log_Backdrop_CS>("UI_Log_Backdrop_CS");
+    registry.add<UI_Notice_CS>("UI_Notice_CS");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "Scripts/ScreenShot.h"
 
+#include "Scripts/UI_Notice_CS.h"
+
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/io/folders.h"
@@ -36,6 +38,7 @@ void ScreenShot::imageShooting(const std::string& path, const std::string& title
     eng::request_screen_capture(world(), path + fileName);
     eng::log("Title: {}", fileName);
     eng::log("Directory: {}", path);
+    UI_Notice_CS::Show_In(world(), UI_Notice_CS::Notice::Screenshot);
 }
 
 void ScreenShot::imagePathCheck(const std::string& path) {
