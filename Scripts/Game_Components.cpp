@@ -47,6 +47,7 @@
 #include "Scripts/UI_Button_Pressing_Effect_CS.h"
 #include "Scripts/UI_Debris_Marker_CS.h"
 #include "Scripts/UI_Fade_Control_CS.h"
+#include "Scripts/UI_First_Visit_Hint_CS.h"
 #include "Scripts/UI_License_Pages_CS.h"
 #include "Scripts/UI_Log_Backdrop_CS.h"
 #include "Scripts/UI_Log_Control_CS.h"
@@ -55,8 +56,10 @@
 #include "engine/io/registry.h"
 
 namespace {
-// The HUD's helpers for a new player: the log's fitted backdrop, brief notices.
+// The HUD's helpers for a new player: the log's fitted backdrop, brief notices, the
+// first-visit hint.
 void register_first_minutes_components(eng::ComponentRegistry& registry) {
+    registry.add<UI_First_Visit_Hint_CS>("UI_First_Visit_Hint_CS");
     registry.add<UI_Log_Backdrop_CS>("UI_Log_Backdrop_CS");
     registry.add<UI_Notice_CS>("UI_Notice_CS");
 }

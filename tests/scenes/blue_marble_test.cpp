@@ -15,8 +15,10 @@
 #include "Scripts/ScreenShot.h"
 #include "Scripts/Touch_Event_Listener_CS.h"
 #include "Scripts/UI_Button_Pressing_Effect_CS.h"
+#include "Scripts/UI_First_Visit_Hint_CS.h"
 #include "Scripts/UI_Notice_CS.h"
 #include "engine/input/script.h"
+#include "engine/io/preferences.h"
 #include "engine/runtime/dump.h"
 #include "engine/ui/widgets.h"
 #include "tests/support/headless_engine.h"
@@ -119,7 +121,7 @@ void expect_hud_laid_out(eng::World& world) {
             for (const char* control :
                  {"Camera_Button", "Planet_Minus_Button", "Planet_Name_Text", "Planet_Plus_Button",
                   "Prev_Button", "Next_Button", "Time_Scale_Button", "Menu_Button", "FPS_Text",
-                  "Launch_Button", "Notice"})
+                  "Launch_Button", "Notice", "Hint"})
                 EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
                                         [&](const Element& e) { return e.name == control; }))
                     << control << " is not shown";
@@ -301,15 +303,17 @@ TEST(BlueMarble, EveryHoldableControlHoldsItsFingerAndEveryButtonFeelsPressed) {
 // The HUD at every window shape a player may have, portrait 9:16 to ultra-wide 21:9, on every
 // stage: no two elements shown at once overlap (the log's backdrop once covered the launch
 // controls in portrait; the Q key's Shot button, drawn in screen pixels at the top left, once
-// covered "Satellite = ..."; a notice), each stays on screen, and at the reference size every text
-// is drawn at 16 px or more (a cap height of 10 px in the HUD's font).
+// covered "Satellite = ..."; a notice; the first-visit hint), each stays on screen, and at the
+// reference size every text is drawn at 16 px or more (a cap height of 10 px in the HUD's font).
 TEST(BlueMarble, TheHudLaysOutWithoutOverlapsAtEveryAspect) {
     for (const char* stage : {"blue_marble", "twin_worlds", "moon_harbor", "rock_belt"}) {
         SCOPED_TRACE(stage);
         test::HeadlessEngine headless;
+        // A first visit, with its hint, and a notice shown: neither may cover a control.
+        headless.world().service<eng::Preferences>()->delete_key(
+            UI_First_Visit_Hint_CS::kVisitedKey);
         headless.load(stage);
         headless.frames(1);
-        // With a notice shown, which must not cover a control either.
         UI_Notice_CS::Show_In(headless.world(), UI_Notice_CS::Notice::No_Craft);
         headless.frames(1);
         expect_hud_laid_out(headless.world());
