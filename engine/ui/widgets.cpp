@@ -526,6 +526,20 @@ std::string FieldCodec<Font>::read(const Json& j, Font& out, LoadContext&) {
            (j.is_string() ? j.dump() : json_type_name(j));
 }
 
+std::string FieldCodec<ImageShape>::read(const Json& j, ImageShape& out, LoadContext&) {
+    static const char* names[] = {"Rectangle", "Ring", "Arrow"};
+    if (j.is_string()) {
+        const std::string s = j.get<std::string>();
+        for (int i = 0; i < 3; ++i)
+            if (s == names[i]) {
+                out = static_cast<ImageShape>(i);
+                return {};
+            }
+    }
+    return "expected a shape (Rectangle, Ring, Arrow), found " +
+           (j.is_string() ? j.dump() : json_type_name(j));
+}
+
 std::string FieldCodec<TextAnchor>::read(const Json& j, TextAnchor& out, LoadContext&) {
     static const char* names[] = {"UpperLeft",  "UpperCenter",  "UpperRight",
                                   "MiddleLeft", "MiddleCenter", "MiddleRight",
