@@ -52,18 +52,20 @@
 #include "Scripts/UI_Log_Backdrop_CS.h"
 #include "Scripts/UI_Log_Control_CS.h"
 #include "Scripts/UI_Notice_CS.h"
+#include "Scripts/UI_Record_Mark_CS.h"
 #include "Scripts/UI_Selected_Craft_Pointer_CS.h"
 #include "Scripts/UI_Switch_Language_CS.h"
 #include "engine/io/registry.h"
 
 namespace {
 // The HUD's helpers for a new player: the log's fitted backdrop, brief notices, the
-// first-visit hint, the selected craft's name and edge arrow.
+// first-visit hint, the selected craft's name and edge arrow, the recording mark.
 void register_first_minutes_components(eng::ComponentRegistry& registry) {
     registry.add<UI_First_Visit_Hint_CS>("UI_First_Visit_Hint_CS");
     registry.add<UI_Log_Backdrop_CS>("UI_Log_Backdrop_CS");
     registry.add<UI_Notice_CS>("UI_Notice_CS");
     registry.add<UI_Selected_Craft_Pointer_CS>("UI_Selected_Craft_Pointer_CS");
+    registry.add<UI_Record_Mark_CS>("UI_Record_Mark_CS");
 }
 
 }  // namespace

@@ -42,6 +42,7 @@ void FrameRunner::play_frame() {
     StageHistory& history = engine_.stage_history();
     const bool journaling = recorder_ || history.keeping();
     world.provide<InputJournal>(journaling ? &journal_ : nullptr);
+    world.provide<InputRecorder>(recorder_);  // what the game shows while a record is written
     journal_.clear();
     {
         // The input lands in the stage's state (and may call into the stage: a pause).
