@@ -26,6 +26,7 @@
 #include "Scripts/Lens_Flare_Control_CS.h"
 #include "Scripts/Light_Control_CS.h"
 #include "Scripts/MainBody_Setting_CS.h"
+#include "Scripts/Menu_Camera_Fit_CS.h"
 #include "Scripts/Menu_Controller_CS.h"
 #include "Scripts/Menu_Stage_Data_CS.h"
 #include "Scripts/Open_URL_CS.h"
@@ -59,13 +60,15 @@
 
 namespace {
 // The HUD's helpers for a new player: the log's fitted backdrop, brief notices, the
-// first-visit hint, the selected craft's name and edge arrow, the recording mark.
+// first-visit hint, the selected craft's name and edge arrow, the recording mark; and the
+// menu's framing of its stages at every window shape.
 void register_first_minutes_components(eng::ComponentRegistry& registry) {
     registry.add<UI_First_Visit_Hint_CS>("UI_First_Visit_Hint_CS");
     registry.add<UI_Log_Backdrop_CS>("UI_Log_Backdrop_CS");
     registry.add<UI_Notice_CS>("UI_Notice_CS");
     registry.add<UI_Selected_Craft_Pointer_CS>("UI_Selected_Craft_Pointer_CS");
     registry.add<UI_Record_Mark_CS>("UI_Record_Mark_CS");
+    registry.add<Menu_Camera_Fit_CS>("Menu_Camera_Fit_CS");
 }
 
 }  // namespace
