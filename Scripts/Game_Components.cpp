@@ -1,6 +1,7 @@
 #include "Scripts/Game_Components.h"
 
 #include "Scripts/Break_Object_CS.h"
+#include "Scripts/Camera_Scripts/Camera_Follow_Framing_CS.h"
 #include "Scripts/Camera_Scripts/Camera_Pivot_CS.h"
 #include "Scripts/Camera_Scripts/Camera_Rotation_CS.h"
 #include "Scripts/Camera_Scripts/Camera_Rotation_Input_CS.h"
@@ -61,7 +62,7 @@
 namespace {
 // The HUD's helpers for a new player: the log's fitted backdrop, brief notices, the
 // first-visit hint, the selected craft's name and edge arrow, the recording mark; and the
-// menu's framing of its stages at every window shape.
+// menu's framing of its stages at every window shape; the craft view's framing.
 void register_first_minutes_components(eng::ComponentRegistry& registry) {
     registry.add<UI_First_Visit_Hint_CS>("UI_First_Visit_Hint_CS");
     registry.add<UI_Log_Backdrop_CS>("UI_Log_Backdrop_CS");
@@ -69,6 +70,7 @@ void register_first_minutes_components(eng::ComponentRegistry& registry) {
     registry.add<UI_Selected_Craft_Pointer_CS>("UI_Selected_Craft_Pointer_CS");
     registry.add<UI_Record_Mark_CS>("UI_Record_Mark_CS");
     registry.add<Menu_Camera_Fit_CS>("Menu_Camera_Fit_CS");
+    registry.add<Camera_Follow_Framing_CS>("Camera_Follow_Framing_CS");
 }
 
 }  // namespace
