@@ -1,5 +1,6 @@
 #include "Scripts/UI_First_Visit_Hint_CS.h"
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -76,14 +77,31 @@ void UI_First_Visit_Hint_CS::set_shown(bool on) {
         backdrop->set_enabled(on);
 }
 
-bool UI_First_Visit_Hint_CS::tapped() const {
+bool UI_First_Visit_Hint_CS::tapped() {
     const eng::RectTransform* rect = hintTransform.get();
     eng::UiRect r;
     if (!rect || !rect->screen_rect(r))
         return false;
-    for (const eng::Touch& touch : world().input().touches())
-        if (touch.phase == eng::TouchPhase::Began && r.contains(touch.position))
-            return true;
+    const eng::InputState& in = world().input();
+    // A tap: one finger alone that goes down on the hint and comes up there without moving
+    // far. A drag or a pinch that starts on it is the view's, and leaves it shown.
+    if (in.touch_count() != 1)
+        tapFinger = -1;
+    for (const eng::Touch& touch : in.touches()) {
+        if (touch.phase == eng::TouchPhase::Began) {
+            if (in.touch_count() == 1 && r.contains(touch.position)) {
+                tapFinger = touch.fingerId;
+                tapStart = touch.position;
+            }
+        } else if (touch.fingerId == tapFinger) {
+            const float slop = 0.03f * static_cast<float>(std::max(in.screen_width, 1));
+            if (glm::distance(touch.position, tapStart) > slop ||
+                touch.phase == eng::TouchPhase::Canceled)
+                tapFinger = -1;
+            else if (touch.phase == eng::TouchPhase::Ended)
+                return r.contains(touch.position);
+        }
+    }
     return false;
 }
 

@@ -7,7 +7,8 @@
 // shows there again. The option record is not touched.
 //
 // The hint takes no touch from the game: a tap on it goes on to wherever it would have gone
-// (a tap turns no view), and showing or hiding it enables or disables its graphics only, so a
+// (a tap turns no view; a drag or a pinch that starts on it turns or zooms the view and leaves
+// the hint shown), and showing or hiding it enables or disables its graphics only, so a
 // scripted run plays and dumps the same whether or not the stage was visited before.
 
 #include <string>
@@ -58,7 +59,7 @@ public:
 
 private:
     bool visited() const;
-    bool tapped() const;
+    bool tapped();
     void choose_text();
     void set_shown(bool on);
 
@@ -66,4 +67,6 @@ private:
     bool japanese = false;
     bool touchWording = false;
     long dismissalsSeen = 0;
+    int tapFinger = -1;  // the finger of a tap that began on the hint, while it may be one
+    eng::Vec2 tapStart{0.0f};
 };

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "Scripts/UI_First_Visit_Hint_CS.h"
 #include "engine/input/script.h"
 #include "engine/io/preferences.h"
@@ -65,18 +67,44 @@ TEST_F(FirstVisitHint, ShowsOnAFirstVisitAndGoesAtTheFirstLaunch) {
     EXPECT_EQ(preferences().get_string(Hint::kVisitedKey), R"(["blue_marble","twin_worlds"])");
 }
 
-TEST_F(FirstVisitHint, ATapOnItClosesItAndATapElsewhereDoesNot) {
+TEST_F(FirstVisitHint, ATapOnItClosesItButNotATapElsewhereADragOrAPinch) {
     Hint* hint = load("blue_marble");
     eng::UiRect r;
     ASSERT_TRUE(world.find("HUD/Hint")->get_component<eng::RectTransform>()->screen_rect(r));
-    // Free screen above the hint (the planet), then the hint itself.
-    play("10 down 0 640 " + std::to_string(static_cast<int>(r.max.y) + 20) + "\n11 up 0\n", 13);
-    EXPECT_TRUE(hint->Is_Shown());
-    const eng::Vec2 c = r.center();
-    play("20 down 0 " + std::to_string(static_cast<int>(c.x)) + " " +
-             std::to_string(static_cast<int>(c.y)) + "\n21 up 0\n",
-         10);
-    EXPECT_FALSE(hint->Is_Shown());
+    const int x = static_cast<int>(r.center().x), y = static_cast<int>(r.center().y);
+    auto at = [](int px, int py) { return std::to_string(px) + " " + std::to_string(py); };
+    struct Case {
+        const char* name;
+        std::string lines;  // "+N": N frames after the case's first line
+        bool closes;
+    };
+    const Case cases[] = {
+        {"a tap on the planet above it",
+         "down 0 " + at(x, static_cast<int>(r.max.y) + 20) + "\n+1 up 0\n", false},
+        {"a drag that starts on it turns the view",
+         "down 0 " + at(x, y) + "\n+1 move 0 " + at(x + 120, y) + "\n+2 up 0\n", false},
+        {"a pinch (the wheel) over it zooms",
+         "down 501 " + at(x - 20, y) + "\n+0 down 502 " + at(x + 20, y) + "\n+1 move 501 " +
+             at(x - 40, y) + "\n+2 up 501\n+2 up 502\n",
+         false},
+        {"a tap on it", "down 0 " + at(x, y) + "\n+1 up 0\n", true},
+    };
+    for (const Case& c : cases) {
+        const long frame = headless.runner().frame() + 1;
+        SCOPED_TRACE(c.name);
+        std::string script, line;
+        std::istringstream in(c.lines);
+        for (bool first = true; std::getline(in, line); first = false) {
+            int offset = 0;
+            if (!first) {
+                offset = std::stoi(line.substr(1, line.find(' ') - 1));
+                line = line.substr(line.find(' ') + 1);
+            }
+            script += std::to_string(frame + offset) + " " + line + "\n";
+        }
+        play(script, 10);
+        EXPECT_EQ(hint->Is_Shown(), !c.closes);
+    }
     EXPECT_TRUE(Hint::Names_Stage(preferences().get_string(Hint::kVisitedKey), "blue_marble"));
 }
 
