@@ -1,6 +1,7 @@
 #include "Scripts/Game_Components.h"
 
 #include "Scripts/Break_Object_CS.h"
+#include "Scripts/Camera_Scripts/Camera_Follow_Framing_CS.h"
 #include "Scripts/Camera_Scripts/Camera_Pivot_CS.h"
 #include "Scripts/Camera_Scripts/Camera_Rotation_CS.h"
 #include "Scripts/Camera_Scripts/Camera_Rotation_Input_CS.h"
@@ -27,6 +28,7 @@
 #include "Scripts/Lens_Flare_Control_CS.h"
 #include "Scripts/Light_Control_CS.h"
 #include "Scripts/MainBody_Setting_CS.h"
+#include "Scripts/Menu_Camera_Fit_CS.h"
 #include "Scripts/Menu_Controller_CS.h"
 #include "Scripts/Menu_Stage_Data_CS.h"
 #include "Scripts/Open_URL_CS.h"
@@ -48,11 +50,32 @@
 #include "Scripts/UI_Button_Pressing_Effect_CS.h"
 #include "Scripts/UI_Debris_Marker_CS.h"
 #include "Scripts/UI_Fade_Control_CS.h"
+#include "Scripts/UI_First_Visit_Hint_CS.h"
 #include "Scripts/UI_License_Pages_CS.h"
 #include "Scripts/UI_Load_Error_CS.h"
+#include "Scripts/UI_Log_Backdrop_CS.h"
 #include "Scripts/UI_Log_Control_CS.h"
+#include "Scripts/UI_Notice_CS.h"
+#include "Scripts/UI_Record_Mark_CS.h"
+#include "Scripts/UI_Selected_Craft_Pointer_CS.h"
 #include "Scripts/UI_Switch_Language_CS.h"
 #include "engine/io/registry.h"
+
+namespace {
+// The HUD's helpers for a new player: the log's fitted backdrop, brief notices, the
+// first-visit hint, the selected craft's name and edge arrow, the recording mark; and the
+// menu's framing of its stages at every window shape; the craft view's framing.
+void register_first_minutes_components(eng::ComponentRegistry& registry) {
+    registry.add<UI_First_Visit_Hint_CS>("UI_First_Visit_Hint_CS");
+    registry.add<UI_Log_Backdrop_CS>("UI_Log_Backdrop_CS");
+    registry.add<UI_Notice_CS>("UI_Notice_CS");
+    registry.add<UI_Selected_Craft_Pointer_CS>("UI_Selected_Craft_Pointer_CS");
+    registry.add<UI_Record_Mark_CS>("UI_Record_Mark_CS");
+    registry.add<Menu_Camera_Fit_CS>("Menu_Camera_Fit_CS");
+    registry.add<Camera_Follow_Framing_CS>("Camera_Follow_Framing_CS");
+}
+
+}  // namespace
 
 void register_game_components(eng::ComponentRegistry& registry) {
     if (registry.find("Game_Controller_CS"))
@@ -109,6 +132,7 @@ void register_game_components(eng::ComponentRegistry& registry) {
     registry.add<ScreenShot>("ScreenShot");
     registry.add<Path_Prediction_CS>("Path_Prediction_CS");
     registry.add_dump_member("path", Path_Prediction_CS::Dump);
+    register_first_minutes_components(registry);
     registry.add_dump_member("paused",
                              [](eng::World&) { return eng::Json(Game_Controller_CS::Is_Paused); });
     // The live options, as the members they are stored with.

@@ -1,6 +1,7 @@
 #include "Scripts/ScreenShot.h"
 
 #include "Scripts/Rewind_Control_CS.h"
+#include "Scripts/UI_Notice_CS.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/io/folders.h"
@@ -18,8 +19,7 @@ void ScreenShot::update() {
 void ScreenShot::late_update() {
     if (!_shotButtonActive)
         return;
-    // x 10, y 10 from the top left, 40 x 20 pixels.
-    if (eng::immediate_button(world(), "Shot", eng::GuiRect{10.0f, 10.0f, 40.0f, 20.0f}))
+    if (eng::immediate_button(world(), "Shot", kShotButtonRect))
         Take_Shot();
 }
 
@@ -40,6 +40,7 @@ void ScreenShot::imageShooting(const std::string& path, const std::string& title
     eng::request_screen_capture(world(), path + fileName);
     eng::log("Title: {}", fileName);
     eng::log("Directory: {}", path);
+    UI_Notice_CS::Show_In(world(), UI_Notice_CS::Notice::Screenshot);
 }
 
 void ScreenShot::imagePathCheck(const std::string& path) {

@@ -9,6 +9,7 @@
 
 #include "engine/core/component.h"
 #include "engine/io/registry.h"
+#include "engine/ui/ui_system.h"
 
 class ScreenShot : public eng::Component {
 public:
@@ -22,6 +23,9 @@ public:
 
     static constexpr int kToggleButtonKey = 'q';
     static constexpr int kShotKey = 'o';
+    // The shot button: x 10, y 10 from the top left, 40 x 20 screen pixels at every window
+    // size (the HUD keeps its texts clear of it).
+    static constexpr eng::GuiRect kShotButtonRect{10.0f, 10.0f, 40.0f, 20.0f};
 
     void update() override;
     void late_update() override;  // the immediate-mode pass: the shot button

@@ -3,9 +3,10 @@
 // pressed every frame (refused while the count is above the limit, as in play). Each
 // iteration is one engine frame of 1/60 s; the median frame time is reported as median_ms.
 // Heap allocations (operator new, which Bullet's pool draws its fresh blocks from) are counted
-// for each whole frame; over the 6,000 frames after a warm-up of forty seconds (the crowd and
+// for each whole frame; over the 6,000 frames after a warm-up of eighty seconds (the crowd and
 // its pieces reach their largest numbers, the first freed ones are there to be made again
-// from, and the stage's six snapshots for rewinding have taken their room) the share of
+// from, and the stage's eight snapshots for rewinding, which reach back seventy seconds, have
+// taken their room) the share of
 // frames that allocate nothing is printed as
 //
 //   alloc_free_frames=PERCENT frames=N
@@ -100,7 +101,7 @@ struct Stage {
 };
 
 constexpr int kWarmupFrames = 60;
-constexpr int kStageWarmupFrames = 2400;
+constexpr int kStageWarmupFrames = 4800;
 
 // Kept for the benches' shared start: Bullet's allocations reach the counter through the
 // engine's Bullet pool, whichever bench runs first.

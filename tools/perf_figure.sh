@@ -20,7 +20,9 @@ command -v valgrind >/dev/null || { echo "perf_figure: valgrind is needed" >&2; 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$root"
-SDL_AUDIODRIVER=dummy valgrind --tool=cachegrind --cache-sim=no \
+# Snapshots are copied whole in their frames: copying them ahead tracks writes with page faults
+# that Valgrind's emulated processor does not hand back to the game as the system does.
+ORBIT_STAGE_COPY_AHEAD=0 SDL_AUDIODRIVER=dummy valgrind --tool=cachegrind --cache-sim=no \
   --cachegrind-out-file="$work/out" "$exe" --headless --scene blue_marble \
   --input content/scripts/launch_twenty.txt --frames 600 >"$work/log" 2>&1 || {
   cat "$work/log" >&2

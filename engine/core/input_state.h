@@ -76,6 +76,10 @@ public:
     int screen_height = 720;
     std::string device_model = "Linux PC";
     std::string system_language = "English";
+    // The screen takes touches (a phone or a tablet, or a touch screen on a desktop): texts
+    // that tell the player what to do say "tap" and "pinch" rather than "click" and "wheel".
+    // Set by the platform; a first real touch sets it too.
+    bool touch_screen = false;
 
     // Filled by the platform, a script or a test once per frame:
     void

@@ -211,6 +211,8 @@ void SdlInput::pump(World& world) {
         started_ = true;
         in.device_model = detect_device_model();
         in.system_language = detect_system_language();
+        const char* touch = std::getenv("ORBIT_TOUCH_SCREEN");
+        in.touch_screen = touch && *touch ? touch[0] == '1' : SDL_GetNumTouchDevices() > 0;
     }
     in.begin_frame();
     update_screen(world);
@@ -266,6 +268,7 @@ void SdlInput::handle(const void* sdlEvent, World& world) {
     const float h = static_cast<float>(in.screen_height);
     switch (e.type) {
         case SDL_FINGERDOWN: {
+            in.touch_screen = true;
             const int id = finger_number(e.tfinger.touchId, e.tfinger.fingerId, true, in);
             touch_down(world, id, {e.tfinger.x * w, (1.0f - e.tfinger.y) * h});
             break;

@@ -45,6 +45,7 @@ void FrameRunner::play_frame() {
     StageHistory& history = engine_.stage_history();
     const bool journaling = recorder_ || history.keeping();
     world.provide<InputJournal>(journaling ? &journal_ : nullptr);
+    world.provide<InputRecorder>(recorder_);  // what the game shows while a record is written
     journal_.clear();
     // The first frame after a replay: what the stage held then, the player does not hold now.
     // Let go of as the frame's input begins, before any of its own events (a tap in this

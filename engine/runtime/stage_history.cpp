@@ -165,6 +165,8 @@ void StageHistory::frame_done(bool alone) {
         s = std::move(snapshots_[gone]);
         snapshots_.erase(snapshots_.begin() + static_cast<long>(gone));
     }
+    if (s.game.capacity() == 0)
+        s.game.swap(spareGame_);  // the room of the game's statics of one dropped, if any
     s.frame = frame;
     stage_memory::take(s.memory);
     if (const GameStateHooks& hooks = game_state_hooks(); hooks.take)
@@ -183,13 +185,20 @@ void StageHistory::thin_snapshots() {
     for (size_t i = snapshots_.size() - std::min<size_t>(snapshots_.size(), 1); i-- > 0;) {
         const long before = i > 0 ? snapshots_[i - 1].frame : 0;
         if (snapshots_[i + 1].frame - before <= mostApart)
-            snapshots_.erase(snapshots_.begin() + static_cast<long>(i));
+            drop_snapshot(i);
     }
     while (snapshots_.size() > snapshotsKept_ ||
            (snapshots_.size() > 1 && snapshot_bytes() > snapshotBytes_)) {
-        const size_t gone = thinning_victim(frames());
-        snapshots_.erase(snapshots_.begin() + static_cast<long>(gone));
+        drop_snapshot(thinning_victim(frames()));
     }
+}
+
+// A snapshot goes; the room of its game statics waits for the next one taken (its memory's
+// room is kept by the stage's memory).
+void StageHistory::drop_snapshot(size_t i) {
+    if (snapshots_[i].game.capacity() > spareGame_.capacity())
+        spareGame_.swap(snapshots_[i].game);
+    snapshots_.erase(snapshots_.begin() + static_cast<long>(i));
 }
 
 // Which snapshot goes when there are too many: of those more than a minute (and an interval of

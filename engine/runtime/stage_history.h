@@ -153,10 +153,12 @@ private:
     };
 
     void thin_snapshots();
+    void drop_snapshot(size_t i);
     size_t thinning_victim(long now) const;
 
     Start start_;
     std::vector<Snapshot> snapshots_;  // oldest first
+    std::vector<std::byte> spareGame_;
     long snapshotEvery_ = 300;
     size_t snapshotsKept_ = 8;
     size_t snapshotBytes_ = size_t{300} << 20;

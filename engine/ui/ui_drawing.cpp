@@ -48,7 +48,7 @@ void draw_text(ImDrawList* dl, const FontAtlas& fonts, const Text& t, const UiRe
     if (!font)
         return;
     const float spacing = std::isfinite(t.lineSpacing) ? std::max(t.lineSpacing, 0.0f) : 1.0f;
-    const float advance = size * 1.15f * spacing;
+    const float advance = size * Text::kLineAdvance * spacing;
     const float width = r.size().x;
     const float fontScale = size / font->FontSize;
 
@@ -241,6 +241,38 @@ void UiSystem::draw() {
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
 
+namespace {
+// An image's shape in its rect (ImGui's corners: p0 top-left, p1 bottom-right, y down).
+void draw_shape(ImDrawList* dl, const Image& image, ImVec2 p0, ImVec2 p1, ImU32 colour) {
+    const ImVec2 c((p0.x + p1.x) * 0.5f, (p0.y + p1.y) * 0.5f);
+    const float radius = std::min(p1.x - p0.x, p1.y - p0.y) * 0.5f;
+    switch (image.shape) {
+        case ImageShape::Rectangle:
+            dl->AddRectFilled(p0, p1, colour);
+            return;
+        case ImageShape::Ring: {
+            const float f =
+                std::isfinite(image.outline) ? std::clamp(image.outline, 0.0f, 1.0f) : 0.15f;
+            const float thickness = std::max(1.0f, 2.0f * radius * f);
+            if (radius > thickness * 0.5f)
+                dl->AddCircle(c, radius - thickness * 0.5f, colour, 0, thickness);
+            return;
+        }
+        case ImageShape::Arrow: {
+            const float a = std::isfinite(image.angle) ? image.angle * 0.017453292f : 0.0f;
+            const ImVec2 d(std::cos(a), -std::sin(a));  // y down on the screen
+            const ImVec2 n(-d.y, d.x);
+            const ImVec2 tip(c.x + d.x * radius, c.y + d.y * radius);
+            const ImVec2 back(c.x - d.x * radius * 0.7f, c.y - d.y * radius * 0.7f);
+            const float half = radius * 0.5f;  // slender, so the tip reads at a glance
+            dl->AddTriangleFilled(tip, ImVec2(back.x + n.x * half, back.y + n.y * half),
+                                  ImVec2(back.x - n.x * half, back.y - n.y * half), colour);
+            return;
+        }
+    }
+}
+}  // namespace
+
 void UiSystem::draw_items(const std::vector<Item>& items) {
     UiDrawing& d = *drawing_;
     ImDrawList* dl = ImGui::GetBackgroundDrawList();
@@ -258,7 +290,7 @@ void UiSystem::draw_items(const std::vector<Item>& items) {
                 dl->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(tex)), p0, p1,
                              ImVec2(0, 0), ImVec2(1, 1), to_imgui(colour));
             else
-                dl->AddRectFilled(p0, p1, to_imgui(colour));
+                draw_shape(dl, *image, p0, p1, to_imgui(colour));
         } else if (item.kind == Kind::Text) {
             draw_text(dl, d.fonts, *static_cast<const Text*>(item.graphic), r, item.pixelScale, h);
         }

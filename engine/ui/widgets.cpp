@@ -218,6 +218,14 @@ Vec4 Graphic::drawn_color() const {
     return c;
 }
 
+float Text::block_height(int lines) const {
+    if (lines <= 0)
+        return 0.0f;
+    const float spacing = std::isfinite(lineSpacing) ? std::max(lineSpacing, 0.0f) : 1.0f;
+    const float size = static_cast<float>(fontSize);
+    return size + static_cast<float>(lines - 1) * size * kLineAdvance * spacing;
+}
+
 // ---- selectables ----
 
 void Selectable::start() {
@@ -523,6 +531,20 @@ std::string FieldCodec<Font>::read(const Json& j, Font& out, LoadContext&) {
         }
     }
     return "expected a font: \"sans\" or \"japanese\", found " +
+           (j.is_string() ? j.dump() : json_type_name(j));
+}
+
+std::string FieldCodec<ImageShape>::read(const Json& j, ImageShape& out, LoadContext&) {
+    static const char* names[] = {"Rectangle", "Ring", "Arrow"};
+    if (j.is_string()) {
+        const std::string s = j.get<std::string>();
+        for (int i = 0; i < 3; ++i)
+            if (s == names[i]) {
+                out = static_cast<ImageShape>(i);
+                return {};
+            }
+    }
+    return "expected a shape (Rectangle, Ring, Arrow), found " +
            (j.is_string() ? j.dump() : json_type_name(j));
 }
 

@@ -163,15 +163,28 @@ public:
     float toggleAlpha = 1.0f;
 };
 
+// What an image without a sprite draws in its rect. Scene value: "Rectangle", "Ring", "Arrow".
+//  - Rectangle: the whole rect, flat.
+//  - Ring: a circle's outline inside the rect, `outline` of the rect's smaller side thick.
+//  - Arrow: a filled triangle inside the rect's circle, pointing `angle` degrees
+//    anticlockwise from the screen's right (90: up).
+enum class ImageShape { Rectangle, Ring, Arrow };
+
 class Image : public Graphic {
 public:
-    const Sprite* sprite = nullptr;  // none: a flat rectangle of the colour
+    const Sprite* sprite = nullptr;  // none: the shape, flat in the colour
+    ImageShape shape = ImageShape::Rectangle;
+    float outline = 0.15f;  // a ring's line, as a fraction of the rect's smaller side
+    float angle = 0.0f;     // where an arrow points, degrees anticlockwise from the right
 
     template <class D>
     static void describe(D& d) {
         base_field<Image>(d, "color", &Image::color);
         base_field<Image>(d, "raycastTarget", &Image::raycastTarget);
         d.field("sprite", &Image::sprite);
+        d.field("shape", &Image::shape);
+        d.field("outline", &Image::outline);
+        d.field("angle", &Image::angle);
     }
 };
 
@@ -185,6 +198,12 @@ public:
     float lineSpacing = 1.0f;  // times the font's line height
     TextAnchor alignment = TextAnchor::UpperLeft;
     bool wrap = true;  // break lines at the rect's width
+
+    // A line's height as drawn, in font sizes (before lineSpacing).
+    static constexpr float kLineAdvance = 1.15f;
+    // Height in canvas units of `lines` lines of this text as drawn: the font size for the
+    // first, one advance for each more; 0 for none.
+    float block_height(int lines) const;
 
     template <class D>
     static void describe(D& d) {
@@ -416,6 +435,10 @@ struct FieldCodec<Font> {
 template <>
 struct FieldCodec<TextAnchor> {
     static std::string read(const Json& j, TextAnchor& out, LoadContext& ctx);
+};
+template <>
+struct FieldCodec<ImageShape> {
+    static std::string read(const Json& j, ImageShape& out, LoadContext& ctx);
 };
 template <>
 struct FieldCodec<const Sprite*> {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Scripts/General_Settings_CS.h"
+#include "Scripts/UI_Log_Backdrop_CS.h"
 #include "Scripts/UI_Log_Control_CS.h"
 #include "engine/ui/widgets.h"
 #include "tests/support/headless_engine.h"
@@ -73,6 +75,36 @@ TEST_F(EventLog, ANewSceneStartsWithAnEmptyLog) {
     headless.frames(1);
     ASSERT_NE(UI_Log_Control_CS::Instance.get(), nullptr);
     EXPECT_EQ(UI_Log_Control_CS::Instance->logText->text, "");
+}
+
+// The stage's log panel: no backdrop while the log is empty (it darkened the planet behind
+// it), then a backdrop that holds the lines shown, no line taller, never above the scene's size.
+TEST_F(EventLog, TheBackdropFitsTheLinesShown) {
+    General_Settings_CS::Current_Option_Data->Show_Log = true;
+    headless.load("blue_marble");
+    headless.frames(1);
+    eng::GameObject* panel = world.find("HUD/Log_Panel");
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->active_in_hierarchy()) << "the log is on";
+    auto* backdrop = panel->get_component<eng::Image>();
+    auto* rect = panel->get_component<eng::RectTransform>();
+    auto* text = world.find("HUD/Log_Panel/Log_Text")->get_component<eng::Text>();
+    const float sceneHeight = 236.0f;
+    EXPECT_FALSE(backdrop->enabled()) << "an empty log has no backdrop";
+
+    for (int entries = 1; entries <= 12; ++entries) {
+        SCOPED_TRACE(std::to_string(entries) + " entries");
+        UI_Log_Control_CS::Post("Sat. #" + std::to_string(1000 + entries) + " Launcehd.");
+        headless.frames(1);
+        const int lines = std::min(entries, 10);
+        EXPECT_EQ(UI_Log_Backdrop_CS::line_count(text->text), lines);
+        EXPECT_TRUE(backdrop->enabled());
+        eng::UiRect textRect;
+        ASSERT_TRUE(text->game_object().get_component<eng::RectTransform>()->local_rect(textRect));
+        EXPECT_GE(textRect.size().y + 0.5f, text->block_height(lines)) << "a line spills out";
+        EXPECT_LT(textRect.size().y, text->block_height(lines + 1)) << "room for a line more";
+        EXPECT_LE(rect->sizeDelta.y, sceneHeight);
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "Scripts/Time_Scale_Controller_CS.h"
 #include "Scripts/UI_Adjuster_CS.h"
 #include "Scripts/UI_Debris_Marker_CS.h"
+#include "Scripts/UI_Selected_Craft_Pointer_CS.h"
 #include "engine/render/components.h"
 #include "tests/game/stage_fixture.h"
 
@@ -89,6 +90,73 @@ TEST_F(Marker, SitsOverTheSelectedCraftAndHidesBehindTheCamera) {
     world.destroy(top);
     step();
     EXPECT_FALSE(image->enabled()) << "the craft is gone";
+}
+
+// The selected craft's name beside its marker on screen, and an arrow at the screen's edge
+// pointing at it when it is off screen or behind the camera (1280 x 720, HUD scale 1).
+TEST_F(Marker, TheSelectedCraftIsNamedOnScreenAndPointedAtOffScreen) {
+    // A button on the right edge, where the arrow for a craft off to the right would sit.
+    auto* button = widget<eng::Button>("Edge_Button");
+    auto* buttonRect = button->game_object().get_component<eng::RectTransform>();
+    buttonRect->anchorMin = buttonRect->anchorMax = eng::Vec2(1.0f, 0.5f);
+    buttonRect->pivot = eng::Vec2(1.0f, 0.5f);
+    buttonRect->sizeDelta = eng::Vec2(80.0f, 200.0f);
+    auto* pointer = hud->add_component<UI_Selected_Craft_Pointer_CS>();
+    pointer->nameText = widget<eng::Text>("Name");
+    pointer->nameTransform = pointer->nameText->game_object().get_component<eng::RectTransform>();
+    pointer->arrowImage = widget<eng::Image>("Arrow");
+    pointer->arrowTransform =
+        pointer->arrowImage->game_object().get_component<eng::RectTransform>();
+    pointer->arrowImage->shape = eng::ImageShape::Arrow;
+    pointer->arrowTransform->sizeDelta = eng::Vec2(30.0f, 30.0f);
+    eng::GameObject* top = craft(Vec3(0, 0, 100), Vec3(0));
+    ASSERT_NE(top, nullptr);
+    step();
+    const std::string name = top->get_component<Debris_ID_CS>()->Name;
+
+    struct Case {
+        const char* name;
+        Vec3 at;
+        bool named;         // the name beside the marker
+        eng::Vec2 arrowAt;  // else the arrow's centre, pixels
+        float angle;        // and where it points, degrees
+    };
+    const float m = pointer->edgeMargin;
+    const Case cases[] = {
+        {"ahead, mid-screen", Vec3(0, 0, 100), true, {}, 0},
+        {"ahead, far to the right: in from the edge, clear of its button",
+         Vec3(300, 0, 100),
+         false,
+         {1200 - 15, 360},
+         0},
+        {"ahead, far above", Vec3(0, 300, 100), false, {640, 720 - m}, 90},
+        {"straight behind: down, toward the planet", Vec3(0, 0, -100), false, {640, m}, -90},
+        {"behind and to the left", Vec3(-300, 0, -100), false, {m, 360}, 180},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        top->set_position(c.at);
+        step();
+        EXPECT_EQ(pointer->nameText->enabled(), c.named);
+        EXPECT_EQ(pointer->arrowImage->enabled(), !c.named);
+        eng::UiRect r;
+        if (c.named) {
+            EXPECT_EQ(pointer->nameText->text, name);
+            ASSERT_TRUE(pointer->nameTransform->screen_rect(r));
+            EXPECT_TRUE(r.max.x < marker_at().x || r.min.x > marker_at().x) << "beside, not on it";
+            EXPECT_NEAR(r.center().y, marker_at().y, 1.0f);
+            continue;
+        }
+        ASSERT_TRUE(pointer->arrowTransform->screen_rect(r));
+        EXPECT_NEAR(r.center().x, c.arrowAt.x, 8.0f);
+        EXPECT_NEAR(r.center().y, c.arrowAt.y, 2.0f);
+        const float turn = std::remainder(pointer->arrowImage->angle - c.angle, 360.0f);
+        EXPECT_NEAR(turn, 0.0f, 1.0f) << pointer->arrowImage->angle;
+    }
+
+    world.destroy(top);
+    step();
+    EXPECT_FALSE(pointer->nameText->enabled() || pointer->arrowImage->enabled()) << "gone";
 }
 
 TEST_F(Hud, TheFrameCounterShowsNothingForHalfASecondAndCountsWhilePaused) {

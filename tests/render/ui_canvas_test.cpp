@@ -221,6 +221,40 @@ TEST_F(UiCanvasPicture, TextWrapsAlignsAndSpacesItsLines) {
     EXPECT_GT(corner.height(), 50) << "two lines";
 }
 
+// An image without a sprite draws its shape: the whole rect, a ring with an empty middle, an
+// arrow whose tip points where its angle says.
+TEST_F(UiCanvasPicture, ImagesDrawRectanglesRingsAndArrows) {
+    auto image = [](const char* name, int x, int y, const std::string& fields) {
+        return std::string(R"({"name": ")") + name + R"(", "components": [{"type": "RectTransform",
+            "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0], "anchoredPosition": [)" +
+               std::to_string(x) + ", " + std::to_string(y) +
+               R"(], "sizeDelta": [200, 200]}, {"type": "Image", "color": [1, 1, 1, 1])" + fields +
+               "}]}";
+    };
+    load(
+        std::string(
+            R"({"format": 1, "objects": [{"name": "C", "components": [{"type": "Canvas"}], "children": [)") +
+        image("Flat", 40, 260, "") + "," + image("Ring", 340, 260, R"(, "shape": "Ring")") + "," +
+        image("Right", 640, 260, R"(, "shape": "Arrow")") + "," +
+        image("Up", 940, 260, R"(, "shape": "Arrow", "angle": 90)") + "]}]}");
+    frame();
+    frame();
+    off->save("ui_image_shapes");
+
+    EXPECT_GT(off->pixel(60, 280).sum(), 700) << "a rectangle fills its corner";
+    EXPECT_LT(off->pixel(360, 280).sum(), 100) << "a ring leaves the corners";
+    EXPECT_LT(off->pixel(440, 360).sum(), 100) << "and its middle";
+    EXPECT_GT(off->pixel(440, 455).sum(), 700) << "its line runs along the rect's edge";
+    EXPECT_GT(off->pixel(535, 360).sum(), 700);
+    const Ink right = ink(640, 260, 840, 460);
+    EXPECT_NEAR(right.x1, 839, 3) << "pointing right: the tip at the right edge";
+    EXPECT_GE(right.x0, 665) << "the back short of the left edge";
+    const Ink up = ink(940, 260, 1140, 460);
+    EXPECT_NEAR(up.y1, 459, 3) << "pointing up: the tip at the top edge";
+    EXPECT_GE(up.y0, 285);
+    EXPECT_NEAR((up.x0 + up.x1) * 0.5f, 1040.0f, 3.0f);
+}
+
 TEST_F(UiCanvasPicture, SmallWindowsKeepTextLegible) {
     // A capital label of 19 canvas units (the size of a small HUD text) at the bottom-left.
     const char* scene =

@@ -12,10 +12,14 @@
 #include "Scripts/Debris_ID_CS.h"
 #include "Scripts/Debris_Launcher_Manager_CS.h"
 #include "Scripts/Debris_Manager_CS.h"
+#include "Scripts/ScreenShot.h"
 #include "Scripts/Touch_Event_Listener_CS.h"
 #include "Scripts/UI_Button_Pressing_Effect_CS.h"
+#include "Scripts/UI_First_Visit_Hint_CS.h"
+#include "Scripts/UI_Notice_CS.h"
 #include "engine/audio/audio.h"
 #include "engine/input/script.h"
+#include "engine/io/preferences.h"
 #include "engine/runtime/dump.h"
 #include "engine/ui/widgets.h"
 #include "tests/support/headless_engine.h"
@@ -80,6 +84,77 @@ void expect_registry_exact(eng::World& world, const Debris_Manager_CS& registry,
         (id->is_satellite() ? satellites : debris)++;
     EXPECT_EQ(registry.satellite_count(), satellites);
     EXPECT_EQ(registry.debris_count(), debris);
+}
+
+// The HUD's layout checks of one stage (see TheHudLaysOutWithoutOverlapsAtEveryAspect).
+void expect_hud_laid_out(eng::World& world) {
+    eng::GameObject* hud = world.find("HUD");
+    ASSERT_NE(hud, nullptr);
+    auto* controls = world.find("Launcher_Manager")->get_component<Debris_Launcher_Manager_CS>();
+    ASSERT_NE(controls, nullptr);
+
+    struct Size {
+        int width, height;
+    };
+    const Size sizes[] = {{720, 1280},  {1080, 1920}, {600, 900},   {960, 1280}, {1280, 720},
+                          {1920, 1080}, {2048, 1536}, {2520, 1080}, {3440, 1440}};
+    for (bool randomMode : {true, false}) {
+        controls->Random_Button_Pressed(randomMode);
+        for (const Size& size : sizes) {
+            world.input().screen_width = size.width;
+            world.input().screen_height = size.height;
+            struct Element {
+                std::string name;
+                eng::UiRect rect;
+            };
+            std::vector<Element> shown;
+            for (eng::GameObject* child : hud->children()) {
+                const auto* rt = child->get_component<eng::RectTransform>();
+                eng::UiRect r;
+                if (!child->active_self() || !rt || !rt->screen_rect(r))
+                    continue;
+                // A hidden graphic is not shown (the craft marker without a craft in view).
+                if (const auto* g = child->get_component<eng::Graphic>(); g && !g->enabled())
+                    continue;
+                shown.push_back({child->name(), r});
+            }
+            ASSERT_GT(shown.size(), 10u);
+            for (const char* control :
+                 {"Camera_Button", "Planet_Minus_Button", "Planet_Name_Text", "Planet_Plus_Button",
+                  "Prev_Button", "Next_Button", "Time_Scale_Button", "Menu_Button", "FPS_Text",
+                  "Launch_Button", "Notice", "Hint"})
+                EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
+                                        [&](const Element& e) { return e.name == control; }))
+                    << control << " is not shown";
+            // The shot button, as the Q key shows it: screen pixels from the top left.
+            const eng::GuiRect& shot = ScreenShot::kShotButtonRect;
+            const float top = static_cast<float>(size.height) - shot.y;
+            shown.push_back(
+                {"the Shot button", {{shot.x, top - shot.height}, {shot.x + shot.width, top}}});
+            const std::string at = std::to_string(size.width) + "x" + std::to_string(size.height) +
+                                   (randomMode ? ", random on" : ", random off");
+            for (size_t i = 0; i < shown.size(); ++i) {
+                const eng::UiRect& a = shown[i].rect;
+                EXPECT_TRUE(a.min.x >= 0.0f && a.min.y >= 0.0f && a.max.x <= size.width &&
+                            a.max.y <= size.height)
+                    << shown[i].name << " leaves the screen at " << at;
+                for (size_t j = i + 1; j < shown.size(); ++j) {
+                    const eng::UiRect& b = shown[j].rect;
+                    const float w = std::min(a.max.x, b.max.x) - std::max(a.min.x, b.min.x);
+                    const float h = std::min(a.max.y, b.max.y) - std::max(a.min.y, b.min.y);
+                    EXPECT_FALSE(w > 0.5f && h > 0.5f)
+                        << shown[i].name << " overlaps " << shown[j].name << " at " << at;
+                }
+            }
+        }
+    }
+
+    world.input().screen_width = 1280;
+    world.input().screen_height = 720;
+    const float scale = hud->get_component<eng::Canvas>()->scale_factor(1280, 720);
+    for (const eng::Text* text : world.find_components<eng::Text>(true))
+        EXPECT_GE(static_cast<float>(text->fontSize) * scale, 16.0f)
+            << text->game_object().path() << " is drawn too small to read";
 }
 
 TEST(BlueMarble, TwentyLaunchesKeepTheRegistryExactAndTheHudReadable) {
@@ -234,77 +309,24 @@ TEST(BlueMarble, EveryHoldableControlHoldsItsFingerAndEveryButtonFeelsPressed) {
     }
 }
 
-// The HUD at every window shape a player may have, portrait 9:16 to ultra-wide 21:9: no two
-// elements shown at once overlap (the log's backdrop once covered the launch controls in
-// portrait), each stays on screen, and at the reference size every text is drawn at 16 px or
-// more (a cap height of 10 px in the HUD's font).
+// The HUD at every window shape a player may have, portrait 9:16 to ultra-wide 21:9, on every
+// stage: no two elements shown at once overlap (the log's backdrop once covered the launch
+// controls in portrait; the Q key's Shot button, drawn in screen pixels at the top left, once
+// covered "Satellite = ..."; a notice; the first-visit hint), each stays on screen, and at the
+// reference size every text is drawn at 16 px or more (a cap height of 10 px in the HUD's font).
 TEST(BlueMarble, TheHudLaysOutWithoutOverlapsAtEveryAspect) {
-    test::HeadlessEngine headless;
-    headless.load("blue_marble");
-    headless.frames(1);
-    eng::World& world = headless.world();
-    eng::GameObject* hud = world.find("HUD");
-    ASSERT_NE(hud, nullptr);
-    auto* controls = world.find("Launcher_Manager")->get_component<Debris_Launcher_Manager_CS>();
-    ASSERT_NE(controls, nullptr);
-
-    struct Size {
-        int width, height;
-    };
-    const Size sizes[] = {{720, 1280}, {1080, 1920}, {600, 900},   {960, 1280},
-                          {1280, 720}, {1920, 1080}, {2520, 1080}, {3440, 1440}};
-    for (bool randomMode : {true, false}) {
-        controls->Random_Button_Pressed(randomMode);
-        for (const Size& size : sizes) {
-            world.input().screen_width = size.width;
-            world.input().screen_height = size.height;
-            struct Element {
-                std::string name;
-                eng::UiRect rect;
-            };
-            std::vector<Element> shown;
-            for (eng::GameObject* child : hud->children()) {
-                const auto* rt = child->get_component<eng::RectTransform>();
-                eng::UiRect r;
-                if (!child->active_self() || !rt || !rt->screen_rect(r))
-                    continue;
-                // A hidden graphic is not shown (the craft marker without a craft in view).
-                if (const auto* g = child->get_component<eng::Graphic>(); g && !g->enabled())
-                    continue;
-                shown.push_back({child->name(), r});
-            }
-            ASSERT_GT(shown.size(), 10u);
-            for (const char* control :
-                 {"Camera_Button", "Planet_Minus_Button", "Planet_Name_Text", "Planet_Plus_Button",
-                  "Prev_Button", "Next_Button", "Time_Scale_Button", "Menu_Button", "FPS_Text",
-                  "Launch_Button"})
-                EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
-                                        [&](const Element& e) { return e.name == control; }))
-                    << control << " is not shown";
-            const std::string at = std::to_string(size.width) + "x" + std::to_string(size.height) +
-                                   (randomMode ? ", random on" : ", random off");
-            for (size_t i = 0; i < shown.size(); ++i) {
-                const eng::UiRect& a = shown[i].rect;
-                EXPECT_TRUE(a.min.x >= 0.0f && a.min.y >= 0.0f && a.max.x <= size.width &&
-                            a.max.y <= size.height)
-                    << shown[i].name << " leaves the screen at " << at;
-                for (size_t j = i + 1; j < shown.size(); ++j) {
-                    const eng::UiRect& b = shown[j].rect;
-                    const float w = std::min(a.max.x, b.max.x) - std::max(a.min.x, b.min.x);
-                    const float h = std::min(a.max.y, b.max.y) - std::max(a.min.y, b.min.y);
-                    EXPECT_FALSE(w > 0.5f && h > 0.5f)
-                        << shown[i].name << " overlaps " << shown[j].name << " at " << at;
-                }
-            }
-        }
+    for (const char* stage : {"blue_marble", "twin_worlds", "moon_harbor", "rock_belt"}) {
+        SCOPED_TRACE(stage);
+        test::HeadlessEngine headless;
+        // A first visit, with its hint, and a notice shown: neither may cover a control.
+        headless.world().service<eng::Preferences>()->delete_key(
+            UI_First_Visit_Hint_CS::kVisitedKey);
+        headless.load(stage);
+        headless.frames(1);
+        UI_Notice_CS::Show_In(headless.world(), UI_Notice_CS::Notice::No_Craft);
+        headless.frames(1);
+        expect_hud_laid_out(headless.world());
     }
-
-    world.input().screen_width = 1280;
-    world.input().screen_height = 720;
-    const float scale = hud->get_component<eng::Canvas>()->scale_factor(1280, 720);
-    for (const eng::Text* text : world.find_components<eng::Text>(true))
-        EXPECT_GE(static_cast<float>(text->fontSize) * scale, 16.0f)
-            << text->game_object().path() << " is drawn too small to read";
 }
 
 }  // namespace

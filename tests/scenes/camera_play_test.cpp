@@ -11,9 +11,12 @@
 #include "Scripts/Debris_ID_CS.h"
 #include "Scripts/Debris_Manager_CS.h"
 #include "Scripts/General_Settings_CS.h"
+#include "Scripts/Planet_Gravity_CS.h"
+#include "Scripts/Planet_Manager_CS.h"
 #include "engine/input/script.h"
 #include "engine/input/sdl_input.h"
 #include "engine/io/registry.h"
+#include "engine/render/components.h"
 #include "engine/runtime/dump.h"
 #include "tests/support/headless_engine.h"
 
@@ -157,6 +160,92 @@ TEST(CameraPlay, TheMouseTurnsTheViewAndTheWheelZooms) {
     headless.frames(5);
     EXPECT_GT(zoom->target_distance(), nearer) << "toward the player: farther";
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
+}  // namespace
+
+namespace {
+
+// The craft view on every stage, in landscape and portrait: the followed craft stays inside
+// the picture, away from its edges, and the planet it is closest to shows in the picture too
+// (once the view looked past it at a black sky with a small craft in it), or, where the two do
+// not fit together, lies straight below the craft.
+TEST(CameraPlay, TheCraftViewShowsTheCraftAndItsPlanetOnEveryStage) {
+    const char* stages[] = {"blue_marble", "twin_worlds", "moon_harbor", "rock_belt"};
+    struct Size {
+        int width, height;
+    } sizes[] = {{1280, 720}, {720, 1280}};
+    for (const char* stage : stages) {
+        for (const Size& size : sizes) {
+            SCOPED_TRACE(std::string(stage) + " at " + std::to_string(size.width) + "x" +
+                         std::to_string(size.height));
+            test::HeadlessEngine headless(3);
+            eng::World& world = headless.world();
+            world.input().screen_width = size.width;
+            world.input().screen_height = size.height;
+            headless.load(stage);
+            eng::InputScript script;
+            std::string error;
+            ASSERT_TRUE(
+                script.parse("20 tap Launch_Button\n60 tap Camera_Button\n", "follow", error));
+            headless.play(script, 120);
+            for (int sample = 0; sample < 8; ++sample) {
+                SCOPED_TRACE("frame " + std::to_string(120 + sample * 60));
+                const Camera_Pivot_CS* pivot = Camera_Pivot_CS::Instance.get();
+                ASSERT_TRUE(pivot && pivot->Current_Type == 0) << "following the craft";
+                const Debris_ID_CS* craft =
+                    Debris_Manager_CS::Instance->Selected_Debris_ID_Script.get();
+                const eng::Camera* camera = eng::Camera::main(world);
+                ASSERT_TRUE(craft && craft->Body_Transform.get() && camera);
+                const eng::Vec3 c = camera->game_object().position();
+                const eng::Vec3 s =
+                    camera->world_to_screen_point(craft->Body_Transform->position());
+                const float w = static_cast<float>(size.width), h = static_cast<float>(size.height);
+                EXPECT_TRUE(s.z > 0.0f && s.x > 0.1f * w && s.x < 0.9f * w && s.y > 0.1f * h &&
+                            s.y < 0.9f * h)
+                    << "the craft at " << s.x << ", " << s.y;
+                // The planet's point nearest the middle of the picture, as seen from the camera.
+                const eng::Vec3 centre = Planet_Manager_CS::Closest_Planet_Position;
+                float radius = 0.0f, nearest = INFINITY;
+                for (const Planet_Gravity_CS* planet : world.find_components<Planet_Gravity_CS>())
+                    if (const float d = glm::distance(planet->game_object().position(), centre);
+                        d < nearest) {
+                        nearest = d;
+                        radius = planet->Is_Midpoint ? 0.0f : planet->Radius;
+                    }
+                const eng::Vec3 toPlanet = centre - c;
+                const float distance = glm::length(toPlanet);
+                const eng::Vec3 f = camera->game_object().forward();
+                const eng::Vec3 p = toPlanet / distance;
+                const float alpha = std::asin(std::min(1.0f, radius / distance));
+                const float off = std::acos(std::clamp(glm::dot(f, p), -1.0f, 1.0f));
+                eng::Vec3 toward = p;
+                if (off > alpha) {
+                    const eng::Vec3 axis = glm::normalize(glm::cross(p, f));
+                    toward = eng::angle_axis(alpha * 57.29578f, axis) * p;
+                }
+                const eng::Vec3 limb = camera->world_to_screen_point(c + toward * distance);
+                const bool planetShown =
+                    limb.z > 0.0f && limb.x >= 0.0f && limb.x <= w && limb.y >= 0.0f && limb.y <= h;
+                // Far out (Blue Marble's craft climbs 120 above its planet, the camera 50 behind
+                // it) the two do not fit together with the craft well inside the picture: then
+                // the view has turned toward the planet, with the craft high in the picture and
+                // the planet just below it, never looking past it.
+                const bool turnedToIt = s.y > 0.5f * h + 0.25f * (0.5f * h) && limb.y < 0.0f &&
+                                        std::abs(limb.x - 0.5f * w) < 0.1f * w;
+                EXPECT_TRUE(planetShown || turnedToIt)
+                    << "the planet is out of the picture (its nearest point at " << limb.x << ", "
+                    << limb.y << ")";
+                headless.frames(60);
+            }
+            // Back in the planet view, the camera looks at the pivot as the scene has it.
+            General_Settings_CS::IsCameraButtonPressing = true;
+            headless.frames(120);
+            ASSERT_EQ(Camera_Pivot_CS::Instance->Current_Type, 1);
+            const eng::Quat local = eng::Camera::main(world)->game_object().local_rotation();
+            EXPECT_GT(std::abs(glm::dot(local, eng::euler_to_rotation(Vec3(0, -90, 0)))), 0.9999f);
+        }
+    }
 }
 
 }  // namespace

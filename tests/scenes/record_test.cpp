@@ -16,8 +16,10 @@
 #include <string>
 #include <thread>
 
+#include "engine/input/recorder.h"
 #include "engine/input/script.h"
 #include "engine/runtime/dump.h"
+#include "engine/ui/widgets.h"
 #include "tests/support/headless_engine.h"
 
 extern char** environ;
@@ -275,6 +277,35 @@ TEST(Record, TheRecordIsOnDiskDuringTheRunAndCompleteAfterAStopSignal) {
               0)
         << read_text(dir / "replay.log");
     expect_same_dump(stopped, read_json(replayed));
+}
+
+}  // namespace
+
+namespace {
+
+// While a record is written, the HUD shows its small "REC" mark; without one it shows none.
+TEST(Record, TheHudShowsARecordingMarkWhileARecordIsWritten) {
+    for (bool recording : {false, true}) {
+        SCOPED_TRACE(recording ? "recording" : "not recording");
+        test::HeadlessEngine headless;
+        eng::InputRecorder recorder;
+        if (recording) {
+            std::string error;
+            ASSERT_TRUE(recorder.open((fs::temp_directory_path() / "mark_record.txt").string(),
+                                      "blue_marble", 0, 1280, 720, error))
+                << error;
+            headless.runner().set_recorder(&recorder);
+        }
+        headless.load("blue_marble");
+        headless.frames(2);
+        eng::World& world = headless.world();
+        const auto* dot = world.find("HUD/Record_Mark/Dot")->get_component<eng::Image>();
+        const auto* label = world.find("HUD/Record_Mark/Label")->get_component<eng::Text>();
+        EXPECT_EQ(dot->enabled(), recording);
+        EXPECT_EQ(label->enabled(), recording);
+        EXPECT_EQ(label->text, "REC") << "the same text either way: a replay dumps the same";
+        headless.runner().set_recorder(nullptr);
+    }
 }
 
 }  // namespace

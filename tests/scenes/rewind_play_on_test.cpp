@@ -18,6 +18,7 @@
 #include "engine/input/tap_locator.h"
 #include "engine/runtime/stage_history.h"
 #include "tests/support/headless_engine.h"
+#include "tests/support/same_state.h"
 
 namespace {
 
@@ -50,16 +51,6 @@ eng::Json play(const std::string& text, long frames) {
     return eng::Json::parse(in, nullptr, false);
 }
 
-void expect_same_state(const eng::Json& expected, const eng::Json& got, const std::string& what) {
-    ASSERT_FALSE(expected.is_discarded() || got.is_discarded()) << what;
-    EXPECT_EQ(expected["frame"], got["frame"]) << what << ": the stage's frame count";
-    ASSERT_EQ(expected["objects"].size(), got["objects"].size()) << what;
-    for (size_t i = 0; i < expected["objects"].size(); ++i)
-        ASSERT_EQ(expected["objects"][i], got["objects"][i]) << what;
-    EXPECT_EQ(expected["texts"], got["texts"]) << what;
-    EXPECT_EQ(expected["time"], got["time"]) << what;
-}
-
 TEST(RewindPlayOn, InputAfterTheLandingActsAsInARunThatNeverRewound) {
     struct Case {
         std::string name;
@@ -85,7 +76,7 @@ TEST(RewindPlayOn, InputAfterTheLandingActsAsInARunThatNeverRewound) {
         const eng::Json rewound = play(c.rewound, c.frames);
         ASSERT_FALSE(rewound.is_discarded());
         EXPECT_EQ(rewound["frame"], c.straightFrames);
-        expect_same_state(play(c.straight, c.straightFrames), rewound, c.name);
+        test::expect_same_state(play(c.straight, c.straightFrames), rewound, c.name);
     }
 }
 
@@ -147,7 +138,7 @@ TEST(RewindPlayOn, AClickThatWaitedWhileTheRewindPlayedCounts) {
     const auto [rewound, rewoundCraft] = play_with_clicks(true);
     EXPECT_GE(straightCraft, 2u) << "both clicks launched";
     EXPECT_EQ(rewoundCraft, straightCraft);
-    expect_same_state(straight, rewound, "a click that waited");
+    test::expect_same_state(straight, rewound, "a click that waited");
 }
 
 // Rewinds one after another, five minutes into a stage: each lands ten seconds before the
@@ -203,7 +194,7 @@ TEST(RewindPlayOn, RewindsInARowStartNearWhereTheyLand) {
     straight.load("blue_marble");
     eng::InputScript script = parsed();
     straight.play(script, static_cast<int>(landed));
-    expect_same_state(straight.engine().dump(), rewound, "five rewinds in a row");
+    test::expect_same_state(straight.engine().dump(), rewound, "five rewinds in a row");
 }
 
 // Past their count or their bytes, snapshots thin out: the newest stays, and a rewind still

@@ -27,6 +27,7 @@
 #include "engine/io/preferences.h"
 #include "engine/runtime/stage_history.h"
 #include "tests/support/headless_engine.h"
+#include "tests/support/same_state.h"
 
 namespace {
 
@@ -161,7 +162,7 @@ void expect_same_stage(const eng::Json& expected, const eng::Json& got) {
     ASSERT_EQ(expected["objects"].size(), got["objects"].size());
     for (size_t i = 0; i < expected["objects"].size(); ++i)
         EXPECT_EQ(expected["objects"][i], got["objects"][i]) << "object " << i;
-    EXPECT_EQ(expected["texts"], got["texts"]);
+    EXPECT_EQ(test::texts_but_the_rewind_notice(expected), test::texts_but_the_rewind_notice(got));
     EXPECT_EQ(expected["time"], got["time"]);
     EXPECT_EQ(expected["time_scale"], got["time_scale"]);
     EXPECT_EQ(expected["paused"], got["paused"]);

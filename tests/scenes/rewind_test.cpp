@@ -15,6 +15,7 @@
 #include "engine/input/script.h"
 #include "engine/runtime/stage_history.h"
 #include "tests/support/headless_engine.h"
+#include "tests/support/same_state.h"
 
 namespace {
 
@@ -53,18 +54,6 @@ eng::Json play(const std::string& text, long frames) {
     return eng::Json::parse(in, nullptr, false);
 }
 
-// The dump's objects and texts must be the same; the first object that differs is named.
-void expect_same_state(const eng::Json& expected, const eng::Json& got, const std::string& what) {
-    ASSERT_FALSE(expected.is_discarded() || got.is_discarded()) << what;
-    EXPECT_EQ(expected["frame"], got["frame"]) << what << ": the stage's frame count";
-    ASSERT_EQ(expected["objects"].size(), got["objects"].size()) << what;
-    for (size_t i = 0; i < expected["objects"].size(); ++i)
-        ASSERT_EQ(expected["objects"][i], got["objects"][i]) << what;
-    EXPECT_EQ(expected["texts"], got["texts"]) << what;
-    EXPECT_EQ(expected["time"], got["time"]) << what;
-    EXPECT_EQ(expected["paused"], got["paused"]) << what;
-}
-
 TEST(Rewind, TheRewoundStageIsTheStageStoppedThen) {
     struct Case {
         std::string name;
@@ -88,7 +77,7 @@ TEST(Rewind, TheRewoundStageIsTheStageStoppedThen) {
         const eng::Json rewound = play(script_with(c.lines), c.frames);
         ASSERT_FALSE(rewound.is_discarded());
         EXPECT_EQ(rewound["frame"], c.stopped);
-        expect_same_state(play(script_with(c.lines), c.stopped), rewound, c.name);
+        test::expect_same_state(play(script_with(c.lines), c.stopped), rewound, c.name);
     }
 }
 
@@ -98,7 +87,7 @@ TEST(Rewind, PlayGoesOnFromTheRewoundState) {
     const eng::Json twice =
         play(script_with("1500 tap Rewind_Button\n2100 tap Rewind_Button\n"), 2102);
     const eng::Json once = play(script_with("1500 tap Rewind_Button\n"), 1502);
-    expect_same_state(once, twice, "a rewind after ten seconds of play after a rewind");
+    test::expect_same_state(once, twice, "a rewind after ten seconds of play after a rewind");
 }
 
 TEST(Rewind, StartsFromTheNewestSnapshotAtOrBeforeItsFrame) {
@@ -134,7 +123,7 @@ TEST(Rewind, StartsFromTheNewestSnapshotAtOrBeforeItsFrame) {
         headless.play(script, 700);
         stopped = headless.engine().dump();
     }
-    expect_same_state(stopped, rewound, "rewound from a snapshot");
+    test::expect_same_state(stopped, rewound, "rewound from a snapshot");
 }
 
 TEST(Rewind, AStageThatKeepsNoInputCannotBeRewound) {
