@@ -210,6 +210,8 @@ int run_presented(eng::Engine& engine, const std::string& scene, eng::InputScrip
     // from the page's frame loop, with this function's locals kept.
     eng::run_frame_loop([&] { return runner.run_frame(); },
                         [&] {
+                            // The record's last line, here where a browser's run ends too.
+                            recorder.finish();
                             exitCode = finish_scene(engine, options.dump);
                             if (ui)
                                 ui->shutdown_graphics();

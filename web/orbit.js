@@ -7,6 +7,20 @@
   const args = [];
   if (params.get("scene")) args.push("--scene", params.get("scene"));
   if (params.get("seed")) args.push("--seed", params.get("seed"));
+  if (/^\d+$/.test(params.get("frames") || "")) args.push("--frames", params.get("frames"));
+  // ?input=FILE plays a record (or any input script) of this site's own: fetched before the
+  // game starts, then given to it as --input.
+  const inputPath = "/orbit/input.txt";
+  let input = null;
+  if (params.get("input")) {
+    const address = new URL(params.get("input"), window.location.href);
+    if (address.origin === window.location.origin) {
+      input = address.href;
+      args.push("--input", inputPath);
+    } else {
+      console.warn("orbit: an input script is read only from this site");
+    }
+  }
   const recording = params.get("record") === "1";
   const recordPath = "/orbit/data/record.txt";
   if (recording) args.push("--record", recordPath);
@@ -53,6 +67,13 @@
       FS.mkdir("/orbit/data");
       // The options live in IndexedDB: read back before the game starts.
       FS.mount(IDBFS, {}, "/orbit/config");
+      if (input) {
+        addRunDependency("orbit-input");
+        fetch(input).then((r) => r.ok ? r.arrayBuffer() : Promise.reject(new Error("HTTP " + r.status)))
+          .then((bytes) => FS.writeFile(inputPath, new Uint8Array(bytes)))
+          .catch((e) => console.warn("orbit: the input script could not be read:", e))
+          .finally(() => removeRunDependency("orbit-input"));
+      }
       addRunDependency("orbit-stored-options");
       FS.syncfs(true, (error) => {
         if (error) console.warn("orbit: the stored options could not be read:", error);

@@ -117,9 +117,13 @@ async function until(page, fn, arg, timeout = 240000) {
     return await handle.jsonValue();
   } catch (e) {
     // Say what was awaited, and where the game was then.
-    const scene = await page.evaluate(() => window.orbit && JSON.parse(window.orbit.dump() || "{}").scene)
-      .catch(() => "?");
-    throw new Error(`waiting for ${fn.toString().slice(0, 160)} (${JSON.stringify(arg)}) in scene ${scene}: ${e.message}`);
+    const where = await page.evaluate(() => {
+      const d = window.orbit && JSON.parse(window.orbit.dump() || "{}");
+      return d ? `scene ${d.scene} frame ${d.frame} paused ${d.paused}` : "no game";
+    }).catch(() => "?");
+    const picture = await shot(page, `failed-wait-${Date.now()}`).catch(() => "none");
+    throw new Error(`waiting for ${fn.toString().slice(0, 160)} (${JSON.stringify(arg)}) in ${where} ` +
+      `(picture ${picture}): ${e.message}`);
   }
 }
 

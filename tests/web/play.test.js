@@ -361,3 +361,40 @@ test("a new version of the site replaces the one the browser keeps", async () =>
     fs.rmSync(copy, { recursive: true, force: true });
   }
 });
+
+test("?record=1 writes a record that ?input= plays again exactly, in the same build", async () => {
+  // The game as played: a stage for 240 frames, LAUNCH clicked twice.
+  const page = await h.open(browser, "desktop", url + "?scene=blue_marble&seed=4&record=1&frames=240");
+  const r = await h.waitFor(page, "Launch_Button");
+  for (let i = 0; i < 2; i++) {
+    await page.mouse.move(r.x + r.w / 2, r.y + r.h / 2);
+    await page.mouse.down();
+    await h.frames(page, 3);
+    await page.mouse.up();
+    await h.frames(page, 20);
+  }
+  await h.until(page, () => JSON.parse(window.orbit.dump()).frame >= 240);
+  await h.frames(page, 5);
+  const played = await page.evaluate(() => window.orbit.dump());
+  const record = await page.evaluate(() => new TextDecoder().decode(FS.readFile("/orbit/data/record.txt")));
+  assert.match(record, /# end after 240 frames\n$/);
+  assert.match(record, / down 500 /, "the clicks are in it");
+  await page.close();
+
+  // The record, as a file of the site, played in a fresh page.
+  const replay = await h.open(browser, "desktop");
+  await replay.setBypassServiceWorker(true);  // the site's worker would fetch it from the server
+  await replay.setRequestInterception(true);
+  replay.on("request", (req) => {
+    if (new URL(req.url()).pathname === "/record.txt") req.respond({ contentType: "text/plain", body: record });
+    else req.continue();
+  });
+  await replay.goto(url + "?input=record.txt");
+  await h.until(replay, () => window.orbit && JSON.parse(window.orbit.dump() || "{}").frame >= 240);
+  await h.frames(replay, 5);
+  const again = await replay.evaluate(() => window.orbit.dump());
+  assert.strictEqual(JSON.parse(again).frame, 240);
+  assert.strictEqual(again, played, "the replay ends where the game did, to the last digit");
+  await noErrors(replay);
+  await replay.close();
+});
