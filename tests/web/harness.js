@@ -113,7 +113,8 @@ async function open(browser, device, url) {
 // machine draws a phone's three million pixels in software).
 async function until(page, fn, arg, timeout = 240000) {
   try {
-    const handle = await page.waitForFunction(fn, { timeout, polling: 100 }, arg);
+    // Asked once a frame: the page's timers may wait behind a busy frame loop, its frames never do.
+    const handle = await page.waitForFunction(fn, { timeout, polling: "raf" }, arg);
     return await handle.jsonValue();
   } catch (e) {
     // Say what was awaited, and where the game was then.
@@ -166,7 +167,10 @@ async function tap(page, x, y) {
   await frames(page, 2);
 }
 async function tapControl(page, name) {
-  const r = await waitFor(page, name);
+  await waitFor(page, name);
+  await frames(page, 2);
+  // Where the control is once laid out (a stage's first frames may still move it).
+  const r = (await rect(page, name)) || (await waitFor(page, name));
   await tap(page, r.x + r.w / 2, r.y + r.h / 2);
   return r;
 }

@@ -144,8 +144,9 @@ test("tablets: the iPad's LAUNCH is scaled by the adjuster, another tablet's is 
   const widths = {};
   for (const device of ["ipad", "ipadDesktop", "androidTablet"]) {
     const page = await h.open(browser, device, url + "?scene=blue_marble&seed=3");
-    const r = await h.waitFor(page, "Launch_Button");
+    await h.waitFor(page, "Launch_Button");
     await h.frames(page, 5);
+    const r = await h.rect(page, "Launch_Button");  // as laid out once the stage has started
     widths[device] = r.w;
     console.log(`${device}: LAUNCH ${JSON.stringify(r)}; ${await h.shot(page, "tablet-" + device)}`);
     const d = await h.dump(page);
@@ -161,8 +162,9 @@ test("tablets: the iPad's LAUNCH is scaled by the adjuster, another tablet's is 
 
 test("desktop: the mouse is a finger and the wheel zooms; the dump is the --dump JSON", async () => {
   const page = await h.open(browser, "desktop", url + "?scene=blue_marble&seed=7");
-  const r = await h.waitFor(page, "Launch_Button");
+  await h.waitFor(page, "Launch_Button");
   await h.frames(page, 5);
+  const r = await h.rect(page, "Launch_Button");
   const d = await h.dump(page);
   for (const key of ["frame", "time", "scene", "objects", "texts", "time_scale", "paused"])
     assert.ok(key in d, `the dump has ${key}`);
@@ -255,7 +257,9 @@ test("desktop: O downloads a screenshot, ?record=1 offers the record, a Japanese
     const page = await h.open(browser, "desktop");
     const files = await downloads(page);
     await page.goto(url + "?scene=blue_marble&seed=9&record=1");
-    const r = await h.waitFor(page, "Launch_Button");
+    await h.waitFor(page, "Launch_Button");
+    await h.frames(page, 5);
+    const r = await h.rect(page, "Launch_Button");
     await page.keyboard.press("o");
     const png = await files.next(/^\d{10}img\.png$/);
     assert.deepStrictEqual([...fs.readFileSync(png).subarray(1, 4)], [0x50, 0x4e, 0x47], "a PNG");
@@ -365,7 +369,9 @@ test("a new version of the site replaces the one the browser keeps", async () =>
 test("?record=1 writes a record that ?input= plays again exactly, in the same build", async () => {
   // The game as played: a stage for 240 frames, LAUNCH clicked twice.
   const page = await h.open(browser, "desktop", url + "?scene=blue_marble&seed=4&record=1&frames=240");
-  const r = await h.waitFor(page, "Launch_Button");
+  await h.waitFor(page, "Launch_Button");
+  await h.frames(page, 5);
+  const r = await h.rect(page, "Launch_Button");
   for (let i = 0; i < 2; i++) {
     await page.mouse.move(r.x + r.w / 2, r.y + r.h / 2);
     await page.mouse.down();
