@@ -23,6 +23,7 @@
 #include "engine/runtime/dump.h"
 #include "engine/ui/widgets.h"
 #include "tests/support/headless_engine.h"
+#include "tests/support/ui_shown.h"
 
 namespace {
 
@@ -103,28 +104,15 @@ void expect_hud_laid_out(eng::World& world) {
         for (const Size& size : sizes) {
             world.input().screen_width = size.width;
             world.input().screen_height = size.height;
-            struct Element {
-                std::string name;
-                eng::UiRect rect;
-            };
-            std::vector<Element> shown;
-            for (eng::GameObject* child : hud->children()) {
-                const auto* rt = child->get_component<eng::RectTransform>();
-                eng::UiRect r;
-                if (!child->active_self() || !rt || !rt->screen_rect(r))
-                    continue;
-                // A hidden graphic is not shown (the craft marker without a craft in view).
-                if (const auto* g = child->get_component<eng::Graphic>(); g && !g->enabled())
-                    continue;
-                shown.push_back({child->name(), r});
-            }
+            std::vector<test::ShownElement> shown = test::shown_children(*hud);
             ASSERT_GT(shown.size(), 10u);
             for (const char* control :
                  {"Camera_Button", "Planet_Minus_Button", "Planet_Name_Text", "Planet_Plus_Button",
                   "Prev_Button", "Next_Button", "Time_Scale_Button", "Menu_Button", "FPS_Text",
                   "Launch_Button", "Notice", "Hint"})
-                EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
-                                        [&](const Element& e) { return e.name == control; }))
+                EXPECT_TRUE(
+                    std::any_of(shown.begin(), shown.end(),
+                                [&](const test::ShownElement& e) { return e.name == control; }))
                     << control << " is not shown";
             // The shot button, as the Q key shows it: screen pixels from the top left.
             const eng::GuiRect& shot = ScreenShot::kShotButtonRect;

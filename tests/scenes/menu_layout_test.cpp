@@ -13,6 +13,7 @@
 #include "engine/render/components.h"
 #include "engine/ui/widgets.h"
 #include "tests/support/headless_engine.h"
+#include "tests/support/ui_shown.h"
 
 namespace {
 
@@ -95,20 +96,7 @@ TEST(MenuLayout, TheMenuTextsAndButtonsNeitherLeaveTheScreenNorOverlap) {
         SCOPED_TRACE(at(size));
         world.input().screen_width = size.width;
         world.input().screen_height = size.height;
-        struct Element {
-            std::string name;
-            eng::UiRect rect;
-        };
-        std::vector<Element> shown;
-        for (eng::GameObject* child : ui->children()) {
-            const auto* rt = child->get_component<eng::RectTransform>();
-            eng::UiRect r;
-            if (!child->active_self() || !rt || !rt->screen_rect(r))
-                continue;
-            if (const auto* g = child->get_component<eng::Graphic>(); g && !g->enabled())
-                continue;
-            shown.push_back({child->name(), r});
-        }
+        const std::vector<test::ShownElement> shown = test::shown_children(*ui);
         ASSERT_GE(shown.size(), 5u);
         for (size_t i = 0; i < shown.size(); ++i) {
             const eng::UiRect& a = shown[i].rect;
