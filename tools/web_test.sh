@@ -18,21 +18,4 @@ cd tests/web
 # puppeteer-core brings no browser of its own; Debian's is used.
 npm ci --no-audit --no-fund --loglevel=error
 export ORBIT_WEB_SITE="$site"
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
-if node --test --test-concurrency=1 --test-timeout=900000 --test-force-exit 2>&1 | tee "$log"; then
-  exit 0
-fi
-# A test that failed in the shared browser is played once more alone, in a browser of its own:
-# some waits time out after earlier tests although the page shows what they wait for (an open
-# fault of these tests). Each one played again is named; any that fails again fails the run.
-mapfile -t failed < <(sed -n 's/^not ok [0-9]* - //p' "$log" | sed 's/ # .*//')
-[ ${#failed[@]} -gt 0 ] || exit 1
-status=0
-for name in "${failed[@]}"; do
-  echo "web_test: played again alone: $name"
-  pattern=$(printf '%s' "$name" | sed 's/[][\\.^$*+?(){}|/]/\\&/g')
-  node --test --test-concurrency=1 --test-timeout=900000 --test-force-exit \
-    --test-name-pattern="^${pattern}\$" || status=1
-done
-exit $status
+exec node --test --test-concurrency=1 --test-timeout=900000 --test-force-exit

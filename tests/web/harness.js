@@ -110,22 +110,36 @@ async function open(browser, device, url) {
 }
 
 // Until `fn` (run in the page) gives a true value, or the time is up (generous: a two-core
-// machine draws a phone's three million pixels in software).
+// machine draws a phone's three million pixels in software). Asked from here, once a frame:
+// puppeteer's own waitForFunction, polled inside the page, was seen to stop asking after a page
+// of the same browser had closed, while the page showed what was awaited and `fn` gave it.
 async function until(page, fn, arg, timeout = 240000) {
-  try {
-    // Asked once a frame: the page's timers may wait behind a busy frame loop, its frames never do.
-    const handle = await page.waitForFunction(fn, { timeout, polling: "raf" }, arg);
-    return await handle.jsonValue();
-  } catch (e) {
-    // Say what was awaited, and where the game was then.
-    const where = await page.evaluate(() => {
-      const d = window.orbit && JSON.parse(window.orbit.dump() || "{}");
-      return d ? `scene ${d.scene} frame ${d.frame} paused ${d.paused}` : "no game";
-    }).catch(() => "?");
-    const picture = await shot(page, `failed-wait-${Date.now()}`).catch(() => "none");
-    throw new Error(`waiting for ${fn.toString().slice(0, 160)} (${JSON.stringify(arg)}) in ${where} ` +
-      `(picture ${picture}): ${e.message}`);
+  const end = Date.now() + timeout;
+  let last = "never asked";
+  for (;;) {
+    try {
+      const value = await page.evaluate(fn, arg);
+      if (value) return value;
+      last = `gave ${JSON.stringify(value)}`;
+    } catch (e) {
+      // A page that is loading has no game yet, or its old document just went.
+      last = `threw ${e.message.split("\n")[0]}`;
+    }
+    if (Date.now() > end) break;
+    // The next frame, or a tenth of a second where the page draws none (hidden, loading).
+    await page.evaluate(() => new Promise((done) => {
+      requestAnimationFrame(() => done());
+      setTimeout(done, 100);
+    })).catch(() => new Promise((done) => setTimeout(done, 100)));
   }
+  // Say what was awaited, and where the game was then.
+  const where = await page.evaluate(() => {
+    const d = window.orbit && JSON.parse(window.orbit.dump() || "{}");
+    return d ? `scene ${d.scene} frame ${d.frame} paused ${d.paused}` : "no game";
+  }).catch(() => "?");
+  const picture = await shot(page, `failed-wait-${Date.now()}`).catch(() => "none");
+  throw new Error(`waiting for ${fn.toString().slice(0, 160)} (${JSON.stringify(arg)}) in ${where} ` +
+    `(picture ${picture}): ${timeout} ms passed, it last ${last}`);
 }
 
 function dump(page) {
