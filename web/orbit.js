@@ -163,6 +163,9 @@
     },
   };
 
+  // Browsers run service workers only for pages served over HTTPS or from this machine.
   if ("serviceWorker" in navigator && window.isSecureContext)
     navigator.serviceWorker.register("sw.js").catch((e) => console.warn("orbit: no offline copy:", e));
+  else
+    console.warn("orbit: no offline copy: the page is not served over HTTPS");
 })();
