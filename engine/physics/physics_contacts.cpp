@@ -40,7 +40,8 @@ void PhysicsWorld::Impl::collect_contacts() {
             // not by an overlap, and one that slides on a curved surface (a craft on a planet)
             // is found a little above it at every step's test, as a straight step leaves the
             // curve. Points the solver left alone (a hovering body, one passing or rising
-            // off) are only near.
+            // off) are only near. The impulse is the one of this step's solving, written back
+            // to the point (the world keeps warm starting on for that).
             t.near = pt.getDistance() > 0.0f && !(pt.getAppliedImpulse() > 0.0f);
             if (t.b < t.a) {
                 std::swap(t.a, t.b);
