@@ -488,55 +488,6 @@ void Path_Prediction_CS::read_craft(const eng::RigidBody& body, float h) {
         partsReach = std::max(partsReach, part.reach);
         parts.push_back(part);
     }
-    discs[0] = motion_disc(false);
-    discs[1] = motion_disc(true);
-}
-
-// The size the physics gives the craft's shape for its contact reach: the radius of the sphere
-// around its bounding box plus the box centre's distance from the body's origin. A single
-// collider at the body's origin is the body's shape itself; more, or one placed off the
-// origin, make a compound of their boxes.
-float Path_Prediction_CS::motion_disc(bool separated) const {
-    const Part* only = nullptr;
-    int on = 0;
-    eng::Vec3 lo(1e30f), hi(-1e30f);
-    for (const Part& part : parts) {
-        if (!part.touches ||
-            !(separated ? part.when != Part::When::Stage : part.when != Part::When::Body))
-            continue;
-        ++on;
-        only = &part;
-        eng::Vec3 half(part.reach);
-        switch (part.kind) {
-            case eng::Collider::Kind::Sphere:
-                half = eng::Vec3(part.radius);
-                break;
-            case eng::Collider::Kind::Box:
-                half = part.half;
-                break;
-            case eng::Collider::Kind::Capsule:
-                half = eng::Vec3(part.radius);
-                half[part.axis] += part.halfSegment;
-                break;
-            case eng::Collider::Kind::Convex:
-                half = eng::Vec3(part.reach - glm::length(part.centre));
-                break;
-        }
-        const glm::mat3 turn = glm::mat3_cast(part.rotation);
-        eng::Vec3 extent(0.0f);
-        for (int i = 0; i < 3; ++i)
-            extent += glm::abs(turn[i]) * half[i];
-        lo = glm::min(lo, part.centre - extent);
-        hi = glm::max(hi, part.centre + extent);
-    }
-    if (on == 0)
-        return 0.0f;
-    const bool atOrigin =
-        glm::length(only->centre) < 1e-5f && std::abs(std::abs(only->rotation.w) - 1.0f) < 1e-6f;
-    if (on == 1 && atOrigin && only->kind == eng::Collider::Kind::Sphere)
-        return only->radius * std::sqrt(3.0f);
-    const eng::Vec3 centre = 0.5f * (hi + lo);
-    return glm::length(0.5f * (hi - lo)) + (on == 1 && atOrigin ? 0.0f : glm::length(centre));
 }
 
 bool Path_Prediction_CS::part_on(const Part& part, int step, bool separated) {
@@ -613,36 +564,12 @@ const Predicted_Path& Path_Prediction_CS::Predict(const eng::RigidBody& body) {
     lay_course(steps, h);
     const Debris_Manager_CS* registry = Debris_Manager_CS::Instance.get();
     const float damping = body.drag() > 0.0f ? 1.0f / (1.0f + body.drag() * h) : 1.0f;
-    // A craft knocked into a tumble (by a brush with a surface) turns in ways the path does
-    // not follow: where it would touch then depends on how it has turned, so the path takes
-    // it as the sphere around it and ends, without a ring, where that sphere would touch.
+    // A tumbling craft turns in ways the path does not follow: where it would touch then
+    // depends on how it has turned, so the path takes it as the sphere around it and ends,
+    // without a ring, where that sphere would touch.
     const eng::Vec3 w = body.angular_velocity();
     const bool tumbling = !eng::is_finite(w) || glm::dot(w, w) > 1e-6f;
     const eng::Quat turn = eng::angle_axis(climb.spinSpeed * h, eng::right_axis());
-    // The physics keeps a pair's contact points from a fiftieth of the smaller shape's size
-    // apart and holds off a body that would pass through a surface from such a point, so
-    // that it slides or bounces instead of touching: only a step from beyond that reach to
-    // touching is a sure contact. A craft that is within it now is being held already, by
-    // forces the path does not know. (Planets are spheres, larger than any craft.)
-    const float reachesOfContact[2] = {0.02f * discs[0], 0.02f * discs[1]};
-    float reachOfContact = reachesOfContact[0];
-    float lastGap = 1e30f;
-    {
-        // Where the physics last tested the craft: a step back along its velocity.
-        const eng::Vec3 before = x - v * h;
-        for (size_t t = 0; t < tracks.size(); ++t) {
-            const float surface = tracks[t].surface;
-            const eng::Vec3 d = before - centre_of(t, 0);
-            const float touch = surface + partsReach + reachOfContact;
-            if (surface <= 0.0f || glm::dot(d, d) > touch * touch)
-                continue;
-            for (const Part& part : parts)
-                if (part.touches && part.from <= 1 && part_on(part, 1, false))
-                    lastGap = std::min(lastGap,
-                                       shell(part, before, r, centre_of(t, 0), tumbling) - surface);
-        }
-    }
-    const bool heldNow = lastGap <= reachOfContact;
     Climb c = climb;
     bool separated = false;
 
@@ -679,8 +606,6 @@ const Predicted_Path& Path_Prediction_CS::Predict(const eng::RigidBody& body) {
                 c.boosting = false;
                 c.spinning = false;
                 separated = true;
-                lastGap = 1e30f;  // the craft's own collider is new to the physics
-                reachOfContact = reachesOfContact[1];
             } else {
                 a += (r * c.up) * c.push;
                 c.count += h;
@@ -696,15 +621,13 @@ const Predicted_Path& Path_Prediction_CS::Predict(const eng::RigidBody& body) {
         }
         // The physics tests contact before it moves the craft: where the last step left it,
         // posed as it is now, against the planets where they are in this step.
-        if (step == c.stageFrom && step > 1)
-            lastGap = 1e30f;  // the stage's collider is new to the physics
         float nearest = 1e30f;
         size_t met = 0;
         for (size_t t = 0; t < tracks.size(); ++t) {
             const float surface = tracks[t].surface;
             const eng::Vec3 centre = centre_of(t, step);
             const eng::Vec3 d = x - centre;
-            const float touch = surface + partsReach + reachOfContact;
+            const float touch = surface + partsReach;
             if (surface <= 0.0f || glm::dot(d, d) > touch * touch)
                 continue;
             for (const Part& part : parts) {
@@ -717,18 +640,18 @@ const Predicted_Path& Path_Prediction_CS::Predict(const eng::RigidBody& body) {
                 }
             }
         }
+        // However softly the craft comes down, the physics finds the contact: one it stops on
+        // the surface from a little above touches the planet as one that reaches it does.
         if (nearest <= 0.0f) {
             const eng::Vec3 centre = centre_of(met, step);
             const eng::Vec3 d = x - centre;
             const float distance = glm::length(d);
             const float surface = tracks[met].surface;
-            const bool sure = !tumbling && !heldNow && lastGap > reachOfContact;
-            out.end = sure ? Predicted_Path::End::Surface : Predicted_Path::End::Grazes;
+            out.end = tumbling ? Predicted_Path::End::Tumbles : Predicted_Path::End::Surface;
             out.planet = tracks[met].planet;
             out.impact = centre + (distance > 0.0f ? d * (surface / distance) : eng::Vec3(0.0f));
             return out;
         }
-        lastGap = nearest;
         // As the physics steps: the velocity first, then the position with the new velocity.
         v = v * damping + a * h;
         x = x + v * h;

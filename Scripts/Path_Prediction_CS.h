@@ -11,8 +11,8 @@
 // rocket stage's collider coming on after its first half second and the craft's own collider
 // taking over when the stage separates. The path stops in the step where the craft's own
 // collision shapes, posed as the craft will be posed, would touch a planet's sphere, with a
-// ring only where the physics will surely find that contact (not where it may hold the craft
-// off the surface instead, see End::Grazes), or where the craft would leave the play area.
+// ring where the physics will find that contact (not for a tumbling craft, see End::Tumbles),
+// or where the craft would leave the play area.
 // Other craft, rocks and pieces are not part of it.
 //
 // It runs after every frame's updates while General_Settings_CS::Show_Predicted_Path is on,
@@ -42,10 +42,10 @@ struct Predicted_Path {
         Horizon,    // the whole horizon was flown
         Surface,    // the craft meets a planet
         Play_Area,  // the craft leaves the play area
-        // The craft comes down on a planet so softly that the physics may hold it off the
-        // surface (it steers a body that nears a surface within its contact reach), so
-        // whether it touches is not known: the path ends there, without a ring.
-        Grazes,
+        // The craft tumbles, turning in ways the path does not follow, so where it touches a
+        // planet is not known: the path ends where the sphere around it would touch the
+        // surface, without a ring.
+        Tumbles,
     };
     std::vector<eng::Vec3> points;  // the craft's position now, then after each step
     End end = End::Horizon;
@@ -192,7 +192,6 @@ private:
 
     void read_craft(const eng::RigidBody& body, float h);
     static bool part_on(const Part& part, int step, bool separated);
-    float motion_disc(bool separated) const;
     float gap(const Part& part, const eng::Vec3& x, const eng::Quat& r, const eng::Vec3& p,
               bool contact) const;
     float shell(const Part& part, const eng::Vec3& x, const eng::Quat& r, const eng::Vec3& p,
@@ -217,6 +216,4 @@ private:
     std::vector<eng::Vec3> hullPoints;
     Climb climb;
     float partsReach = 0.0f;
-    float discs[2] = {0.0f, 0.0f};  // the craft's shape's size to the physics, before and after
-                                    // separation
 };

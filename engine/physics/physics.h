@@ -15,10 +15,12 @@
 // whose object was moved is teleported), one Bullet step of exactly the fixed step runs,
 // body poses are written back to their objects, then new contacts are reported once to
 // components on both sides, and triggers report the non-trigger colliders entering them.
-// A pair starts touching when Bullet has a point for it at distance <= 0 and stays touching
-// while Bullet keeps any point for it (a few hundredths of a unit apart at most), so a body
-// resting on another is reported once. Forces added before the step act during it and are
-// then cleared.
+// A pair starts touching when Bullet has a point for it at distance <= 0, or a point a
+// little apart that the solver pushed on to stop the bodies passing into each other (a body
+// coming down softly, or sliding on a curved surface), and stays touching while Bullet keeps
+// any point for it (a few hundredths of a unit apart at most), so a body resting on another
+// is reported once; bodies merely near each other are not. Triggers start at distance <= 0.
+// Forces added before the step act during it and are then cleared.
 //
 // Units: lengths in scene units, times in seconds, angles of angular velocities in radians.
 // Everything runs on the main thread. Adding, enabling, disabling and destroying colliders

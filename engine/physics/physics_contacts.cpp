@@ -35,7 +35,14 @@ void PhysicsWorld::Impl::collect_contacts() {
             t.b = c1->serial;
             t.manifold = m;
             t.point = p;
-            t.near = pt.getDistance() > 0.0f;
+            // A point a little apart touches when the solver pushed on it: a body coming down
+            // on a surface from within Bullet's contact distance is stopped on it by that push,
+            // not by an overlap, and one that slides on a curved surface (a craft on a planet)
+            // is found a little above it at every step's test, as a straight step leaves the
+            // curve. Points the solver left alone (a hovering body, one passing or rising
+            // off) are only near. The impulse is the one of this step's solving, written back
+            // to the point (the world keeps warm starting on for that).
+            t.near = pt.getDistance() > 0.0f && !(pt.getAppliedImpulse() > 0.0f);
             if (t.b < t.a) {
                 std::swap(t.a, t.b);
                 t.swapped = true;
@@ -48,10 +55,10 @@ void PhysicsWorld::Impl::collect_contacts() {
                                [](const Touch& x, const Touch& y) { return x.same_pair(y); }),
                    touching.end());
 
-    // A pair starts touching at a point at distance <= 0 and keeps touching while Bullet
-    // keeps any point for it (up to its contact breaking distance), so a resting body
-    // whose contact wavers around 0 is not reported again every few steps. New pairs:
-    // touching in this step's sorted set, not in the last one's.
+    // A pair starts touching at a point at distance <= 0 or one the solver pushed on, and
+    // keeps touching while Bullet keeps any point for it (up to its contact breaking
+    // distance), so a resting body whose contact wavers around 0 is not reported again every
+    // few steps. New pairs: touching in this step's sorted set, not in the last one's.
     fresh.clear();
     size_t j = 0, kept = 0;
     for (const Touch& t : touching) {

@@ -108,6 +108,9 @@ PhysicsWorld::Impl::Impl(World& w, const PhysicsSettings& s)
     dynamics = std::make_unique<DynamicsWorld>(&dispatcher, broadphase.get(), &solver, &config);
     reserve_bullet_arrays();
     dynamics->setGravity(bt(gravity));
+    // Bullet's default, made sure of: with warm starting the solver writes the impulse it
+    // applied back to each contact point, and the contacts read it (see collect_contacts).
+    dynamics->getSolverInfo().m_solverMode |= SOLVER_USE_WARMSTARTING;
     // Statics are placed by hand when they move; bodies never sleep, so they update anyway.
     dynamics->setForceUpdateAllAabbs(false);
     collector.out = &candidates;

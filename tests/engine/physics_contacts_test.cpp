@@ -68,6 +68,65 @@ TEST_F(PhysicsContacts, AlmostTouchingIsNoContact) {
     EXPECT_EQ(collisions(*r), 1u);
 }
 
+// A craft-like box put down just above a static sphere (a planet) and pulled toward its
+// centre, as a field pulls, with some speed along the surface. Where the pull holds it to the
+// sphere, the physics stops it on the surface each step and the pair touches, however softly
+// it came down and however fast it slides; one that rises off or hovers never touches.
+TEST_F(PhysicsContacts, ABoxHeldOnASphereByItsPullTouchesItAndOneThatRisesOffDoesNot) {
+    struct Case {
+        const char* name;
+        float gap;      // above the surface at the start
+        float sinking;  // speed toward the centre at the start (negative: rising)
+        float sliding;  // speed along the surface
+        float pull;
+        bool touches;
+    };
+    // Sphere 5 + the box's half height 0.25 apart by 5.25, pulled at 20: a speed along the
+    // surface of about 10 keeps it in orbit there. A straight step along the surface leaves the
+    // sphere curving away beneath the box, by a few thousandths at these speeds.
+    const Case cases[] = {
+        {"settles from rest just above", 0.002f, 0.0f, 0.0f, 20.0f, true},
+        {"comes down softly and slides", 0.01f, 0.2f, 3.0f, 20.0f, true},
+        {"slides at half the speed of orbit", 0.001f, 0.0f, 5.0f, 20.0f, true},
+        {"slides just short of orbit", 0.001f, 0.0f, 9.0f, 20.0f, true},
+        {"skims past rising", 0.004f, -1.0f, 12.0f, 20.0f, false},
+        {"hovers with no pull", 0.004f, 0.0f, 0.0f, 0.0f, false},
+    };
+    constexpr float kRadius = 5.0f;
+    const Vec3 size(1.0f, 0.5f, 0.5f);
+    float x = 0.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Vec3 centre(x, 0, 0);
+        x += 40.0f;
+        eng::GameObject* planet = object(std::string("Planet ") + c.name, centre);
+        sphere(planet, kRadius);
+        eng::GameObject* craft =
+            object(std::string("Craft ") + c.name, centre + Vec3(0, kRadius + 0.25f + c.gap, 0));
+        eng::RigidBody* rb = body(craft, 1.0f, {-c.sliding, -c.sinking, 0});
+        box(craft, size);
+        Recorder* r = recorder(craft);
+        const uint64_t first = world.time().frame_count();
+        float lowest = 1e30f;
+        for (int i = 0; i < 30; ++i) {
+            rb->add_force(-glm::normalize(rb->position() - centre) * c.pull,
+                          eng::ForceMode::Acceleration);
+            step();
+            lowest = std::min(lowest, glm::length(rb->position() - centre) - kRadius);
+        }
+        if (c.touches) {
+            ASSERT_EQ(collisions(*r), 1u) << "held on the surface all along";
+            EXPECT_LE(r->events[0].frame - first, 3u) << "from its first steps on the surface";
+            EXPECT_EQ(r->events[0].otherObject, planet);
+            EXPECT_GT(lowest, 0.2f) << "held on the surface, not sunk into it";
+        } else {
+            EXPECT_EQ(collisions(*r), 0u);
+        }
+        world.destroy(craft);
+        world.destroy(planet);
+    }
+}
+
 TEST_F(PhysicsContacts, PairThatSeparatesAndTouchesAgainIsReportedAgain) {
     eng::GameObject* wall = object("Wall", {0, 0, 0});
     box(wall, {2, 2, 2});

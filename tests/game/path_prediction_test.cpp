@@ -304,6 +304,48 @@ TEST_F(MovingPlanet, AShapedCraftMeetsAPlanetOnlyWhereItsShapeDoes) {
     }
 }
 
+// Sat.'s hull lying flat just above a still planet of radius 10 (pull 4 there), coming down
+// so softly that the physics stops it on the surface from a little above rather than finding
+// it sunk in: the path still ends in a ring there, and the craft lands when the ring says.
+TEST_F(MovingPlanet, ACraftComingDownSoftlyLandsWhereItsRingIs) {
+    struct Case {
+        const char* name;
+        float gap;      // between the hull and the surface at the start
+        float sinking;  // speed toward the centre
+        float sliding;  // speed along the surface (a circular orbit there is 6.4)
+    };
+    const Case cases[] = {
+        {"settles from just above", 0.004f, 0.0f, 0.0f},
+        {"comes down softly", 0.05f, 0.3f, 0.0f},
+        {"comes down softly while sliding", 0.05f, 0.3f, 4.0f},
+        {"slides in just above", 0.004f, 0.0f, 5.5f},
+    };
+    planet(nullptr, {0, 0, 0});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        eng::GameObject* o = world.create_object("Box_Craft");
+        o->set_position({0, 10.4f + c.gap, 0});
+        o->set_layer(11);
+        auto* rb = o->add_component<eng::RigidBody>();
+        o->add_component<eng::BoxCollider>()->set_size({2.4f, 0.8f, 0.8f});
+        rb->set_velocity({c.sliding, -c.sinking, 0});
+        auto* recorder = o->add_component<Landing_Recorder>();
+        auto* prediction = world.create_object("Prediction")->add_component<Path_Prediction_CS>();
+        prediction->Horizon = 3.0f;
+        headless.frames(1, kStep);
+        ASSERT_LT(recorder->landedAt, 0) << "not down yet";
+        const Predicted_Path path = prediction->Predict(*rb);
+        const int stepsBefore = recorder->steps;
+        headless.frames(180, kStep);
+        ASSERT_GE(recorder->landedAt, 0) << "the craft touches";
+        EXPECT_EQ(path.end, Predicted_Path::End::Surface) << "a ring where it comes down";
+        EXPECT_NEAR(recorder->landedAt - stepsBefore, path.steps() + 1, 1);
+        world.destroy(o);
+        world.destroy(&prediction->game_object());
+        headless.frames(1, kStep);
+    }
+}
+
 // A Sat. on an orbit about Rock Belt's Flint whose lowest point lies 17.02 from the centre,
 // the surface at 16, its long axis across the orbit's plane: the hull (0.4 from its centre
 // on that side) passes 0.62 clear at every low point, where the sphere around it (1.33)

@@ -1,8 +1,8 @@
 // The predicted path on the shipped stages, played as a player would with the path on: every
 // ring it shows comes true within three frames (unless another body ends the craft first: the
 // path leaves other craft, rocks and pieces out), and a crash of the craft it follows was
-// foretold. The state dump of a scripted run carries the path while it is on and nothing of
-// it while it is off, and the world is the same either way.
+// foretold, however softly the craft came down. The state dump of a scripted run carries the path
+// while it is on and nothing of it while it is off, and the world is the same either way.
 
 #include <gtest/gtest.h>
 
@@ -70,6 +70,7 @@ struct Shown {
     std::string craft;
     std::string planet;     // the ring's, or empty
     int contactFrame = -1;  // the frame whose step the path finds the contact in
+    bool tumbles = false;   // the path ended where a tumbling craft would meet a planet
 };
 
 struct Played_Run {
@@ -122,6 +123,7 @@ TEST_P(PathOnStages, EveryRingComesTrueAndEveryCrashWasForetold) {
                 EXPECT_NEAR(path["impact_in_s"].get<float>(),
                             static_cast<float>(now.contactFrame - frame) / 60.0f, 1e-3f);
             }
+            now.tumbles = prediction->path().end == Predicted_Path::End::Tumbles;
         }
         shown.push_back(now);
     }
@@ -144,14 +146,19 @@ TEST_P(PathOnStages, EveryRingComesTrueAndEveryCrashWasForetold) {
                               << fate.frame << (fate.planet.empty() ? "" : " on " + fate.planet);
     }
     // A crash of the craft the path followed, in the frame before it: foretold by a ring
-    // that came true, or the path could not be sure (it ended where the craft grazed).
+    // that came true, or the path could not be sure (the craft tumbled).
     int unsure = 0;
     for (const auto& [craft, fate] : fates) {
         if (fate.planet.empty() || fate.frame < 1 || shown[fate.frame - 1].craft != craft)
             continue;
         const Shown& before = shown[fate.frame - 1];
-        if (before.planet.empty()) {
+        if (before.tumbles) {
             ++unsure;
+            continue;
+        }
+        if (before.planet.empty()) {
+            ADD_FAILURE() << craft << " crashed on " << fate.planet << " in frame " << fate.frame
+                          << " with no ring the frame before";
             continue;
         }
         ++foretold;

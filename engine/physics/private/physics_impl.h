@@ -344,7 +344,7 @@ struct PhysicsWorld::Impl {
         const btPersistentManifold* manifold = nullptr;
         int point = 0;
         bool swapped = false;  // a is the manifold's body 1
-        bool near = false;     // only points a little apart: keeps a touching pair, starts none
+        bool near = false;     // apart and not pushed on: keeps a touching pair, starts none
         bool operator<(const Touch& o) const {
             if (a != o.a)
                 return a < o.a;
