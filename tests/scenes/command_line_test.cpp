@@ -250,11 +250,24 @@ TEST(CommandLine, AStopSignalEndsTheRunAtAFrameEndWithItsDump) {
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
         const fs::path dump = fs::temp_directory_path() / "stopped.json";
+        const fs::path record = fs::temp_directory_path() / "stopped-record.txt";
         fs::remove(dump);
+        fs::remove(record);
         // Ten hours of game: only the signal ends it.
         const pid_t pid = start({"--headless", "--scene", "blue_marble", "--frames", "2160000",
-                                 "--dump", dump.string()});
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                                 "--dump", dump.string(), "--record", record.string()});
+        // Sent once the stage plays: its first frame's length reaches the record within a second.
+        // (A signal while the stage is still being read ends the reading and the run, with no stage
+        // to dump; on a loaded machine half a second was sometimes not enough to read it.)
+        const auto began = std::chrono::steady_clock::now();
+        auto playing = [&] {
+            std::ifstream in(record);
+            const std::string text((std::istreambuf_iterator<char>(in)), {});
+            return text.find("\n0 dt ") != std::string::npos;
+        };
+        while (!playing() && std::chrono::steady_clock::now() - began < std::chrono::seconds(60))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(playing()) << "the stage never started";
         const auto sent = std::chrono::steady_clock::now();
         ASSERT_EQ(kill(pid, signal), 0);
         int status = 0;
@@ -266,9 +279,7 @@ TEST(CommandLine, AStopSignalEndsTheRunAtAFrameEndWithItsDump) {
         EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
         const eng::Json d = read_json(dump);
         ASSERT_FALSE(d.is_discarded()) << "the dump is written before the game stops";
-        // On a loaded machine (the sanitizer build, other builds running) the signal may come
-        // before the first frame; the dump then says so with frame 0.
-        EXPECT_GE(d["frame"].get<long>(), 0);
+        EXPECT_GE(d["frame"].get<long>(), 1);
         EXPECT_EQ(d["scene"], "blue_marble");
     }
 }
