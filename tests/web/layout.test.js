@@ -131,3 +131,71 @@ test("the first-visit hint speaks of touches on a touch screen before any touch,
       await leave(page);
     }
   });
+
+// The characters a TrueType font maps to glyphs (its Unicode cmap, formats 4 and 12).
+function fontCharacters(bytes) {
+  const b = Buffer.from(bytes);
+  const tables = b.readUInt16BE(4);
+  let cmap = -1;
+  for (let i = 0; i < tables; i++)
+    if (b.toString("latin1", 12 + 16 * i, 16 + 16 * i) === "cmap") cmap = b.readUInt32BE(20 + 16 * i);
+  assert.ok(cmap >= 0, "the font has a cmap");
+  const mapped = new Set();
+  for (let i = 0; i < b.readUInt16BE(cmap + 2); i++) {
+    const sub = cmap + b.readUInt32BE(cmap + 8 + 8 * i);
+    const format = b.readUInt16BE(sub);
+    if (format === 4) {
+      const segments = b.readUInt16BE(sub + 6) / 2;
+      const ends = sub + 14, starts = ends + 2 * segments + 2;
+      const deltas = starts + 2 * segments, offsets = deltas + 2 * segments;
+      for (let s = 0; s < segments; s++) {
+        const start = b.readUInt16BE(starts + 2 * s), end = b.readUInt16BE(ends + 2 * s);
+        const delta = b.readInt16BE(deltas + 2 * s), offset = b.readUInt16BE(offsets + 2 * s);
+        for (let c = start; c <= end && c !== 0xffff; c++) {
+          const glyph = offset === 0 ? (c + delta) & 0xffff
+            : b.readUInt16BE(offsets + 2 * s + offset + 2 * (c - start));
+          if (glyph !== 0) mapped.add(c);
+        }
+      }
+    } else if (format === 12) {
+      for (let g = 0; g < b.readUInt32BE(sub + 12); g++) {
+        const group = sub + 16 + 12 * g;
+        for (let c = b.readUInt32BE(group); c <= b.readUInt32BE(group + 4); c++) mapped.add(c);
+      }
+    }
+  }
+  return mapped;
+}
+
+// Every character of every text in the game's content (scenes, templates, decks).
+function contentCharacters() {
+  const fs = require("fs");
+  const path = require("path");
+  const chars = new Set();
+  const walk = (v) => {
+    if (typeof v === "string") for (const c of v) chars.add(c.codePointAt(0));
+    else if (v && typeof v === "object") Object.values(v).forEach(walk);
+  };
+  const folder = (dir) => {
+    for (const e of fs.readdirSync(dir, { withFileTypes: true })) {
+      const file = path.join(dir, e.name);
+      if (e.isDirectory()) folder(file);
+      else if (e.name.endsWith(".json")) walk(JSON.parse(fs.readFileSync(file, "utf8")));
+    }
+  };
+  folder(path.resolve(__dirname, "../../content"));
+  return [...chars].filter((c) => c >= 0x20);
+}
+
+test("the site's Japanese font draws every character of the game's texts", async () => {
+  // The site carries the Japanese font cut to the game's characters; a character left out is
+  // drawn as a box (the hint's ideographic spaces were).
+  const page = await visit("phone upright", "", "ja-JP");
+  await shown(page, "Stage_Launch_Button");
+  const font = await page.evaluate(() =>
+    Array.from(FS.readFile("/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf")));
+  const mapped = fontCharacters(font);
+  const missing = contentCharacters().filter((c) => !mapped.has(c)).map((c) => "U+" + c.toString(16));
+  assert.deepStrictEqual(missing, [], "characters the site's font lacks");
+  await leave(page);
+});
