@@ -199,3 +199,36 @@ test("the site's Japanese font draws every character of the game's texts", async
   assert.deepStrictEqual(missing, [], "characters the site's font lacks");
   await leave(page);
 });
+
+const optionPage = ["Rendering_Label", "Rendering_Toggle_0", "Rendering_Toggle_1", "Rendering_Toggle_2",
+  "Target_FPS_Label", "Target_FPS_Toggle_0", "Target_FPS_Toggle_1", "Bloom_Toggle", "Trail_Toggle",
+  "Shade_Toggle", "Log_Toggle", "BGM_Toggle", "Sound_Toggle", "Debris_Toggle", "License_Button",
+  "Options_Close_Button"];
+const licencePage = ["Page_Text", "License_Text", "Prev_Library_Button", "Prev_Page_Button",
+  "Next_Page_Button", "Next_Library_Button", "License_Close_Button"];
+
+test("the options panel and its licence pages are whole and answer touches on every screen", async () => {
+  // Upright, the panel made for landscape was cut off at both sides, and the licence page's
+  // buttons ran into one another.
+  for (const screen of Object.keys(screens)) {
+    const page = await visit(screen, "?scene=blue_marble&seed=6");
+    await press(page, "Options_Button");
+    await shown(page, "Debris_Toggle");
+    await h.frames(page, 5);
+    await expectLaidOut(page, optionPage, `${screen}, the options`);
+    // The last toggle, once off the screen's edge, answers.
+    const was = (await h.dump(page)).options.Spawn_Debris;
+    await press(page, "Debris_Toggle");
+    await until(page, (w) => JSON.parse(window.orbit.dump()).options.Spawn_Debris === !w, was);
+    console.log(`${screen}: ${await h.shot(page, `options-${screen.replace(/[ :]/g, "-")}`)}`);
+
+    await press(page, "License_Button");
+    await shown(page, "License_Close_Button");
+    await h.frames(page, 5);
+    await expectLaidOut(page, licencePage, `${screen}, the licences`);
+    await press(page, "Next_Library_Button");
+    await until(page, () => /^SDL2 2\.26 /.test(JSON.parse(window.orbit.dump()).texts["Options/License_Page/Page_Text"]));
+    console.log(`${screen}: ${await h.shot(page, `licences-${screen.replace(/[ :]/g, "-")}`)}`);
+    await leave(page);
+  }
+});
