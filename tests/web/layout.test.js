@@ -232,3 +232,38 @@ test("the options panel and its licence pages are whole and answer touches on ev
     await leave(page);
   }
 });
+
+const menu = ["Options_Button", "Game_Title_Text", "Stage_Title_Text", "Stage_Prev_Button", "Stage_Next_Button",
+  "Description_En_Text", "Stage_Launch_Button"];
+const hud = ["Count_Text", "Limit_Text", "Limit_Button", "Prev_Button", "Name_Text", "Next_Button",
+  "Closest_Text", "Surface_Text", "Speed_Text", "Boost_Text", "Planet_Minus_Button", "Planet_Name_Text",
+  "Planet_Plus_Button", "Camera_Button", "Time_Scale_Button", "Menu_Button", "FPS_Text", "Options_Button",
+  "Rewind_Button", "Path_Toggle", "Random_On_Button", "Boost_Label", "Boost_Slider", "Launch_Button",
+  "Log_Panel"];
+
+test("the menu and a stage's HUD, with its event log, are whole and apart on every screen", async () => {
+  // Upright on a phone the planet switch covered "Satellite = ...", and the event log ran
+  // under the launch controls.
+  for (const screen of Object.keys(screens)) {
+    const page = await visit(screen, "");
+    await shown(page, "Stage_Launch_Button");
+    await h.frames(page, 5);
+    await expectLaidOut(page, menu, `${screen}, the menu`);
+    // The message of a stage that failed to open (empty until then) fits across the screen.
+    await expectLaidOut(page, ["Load_Error_Text"], `${screen}, the menu`);
+
+    await press(page, "Stage_Launch_Button");
+    await until(page, () => JSON.parse(window.orbit.dump()).scene === "blue_marble" && window.orbit.rect("Launch_Button"));
+    await press(page, "Options_Button");
+    await press(page, "Log_Toggle");
+    await press(page, "Options_Close_Button");
+    const before = await h.objects(page);
+    await press(page, "Launch_Button");
+    await until(page, (n) => JSON.parse(window.orbit.dump()).objects.length > n, before);
+    await h.frames(page, 30);
+    assert.strictEqual((await h.dump(page)).options.Show_Log, true);
+    await expectLaidOut(page, hud, `${screen}, the HUD`);
+    console.log(`${screen}: ${await h.shot(page, `hud-${screen.replace(/[ :]/g, "-")}`)}`);
+    await leave(page);
+  }
+});
