@@ -36,6 +36,12 @@ target_link_options(orbit_sandbox PRIVATE
 set_property(TARGET orbit_sandbox APPEND_STRING PROPERTY LINK_FLAGS
   " '-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[$autoResumeAudioContext,$dynCall]'")
 add_dependencies(orbit_sandbox orbit_sounds orbit_web_fonts)
+# The files are packed when the game is linked, so the link is made again whenever one of them
+# changes: a scene edited, the font cut again, the sounds made again.
+file(GLOB_RECURSE packed_content CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/*)
+get_property(sound_files GLOBAL PROPERTY ORBIT_SOUND_FILES)
+set_property(TARGET orbit_sandbox APPEND PROPERTY LINK_DEPENDS ${packed_content} ${ipa_cut}
+             ${sound_files})
 
 # The page's own files, and the service worker stamped with a digest of the whole site, so a
 # new build replaces what the browser has cached: again whenever the game or a page file changes.

@@ -8,6 +8,15 @@ page loads a few hundred kilobytes of it instead of six megabytes.
 """
 import os
 import sys
+import unicodedata
+
+
+
+def shown(c):
+    """A character a text draws: printable, or a space wider than ASCII's (the Japanese texts'
+    ideographic space, which Python does not count as printable)."""
+    return ord(c) >= 0x20 and (c.isprintable() or unicodedata.category(c) == "Zs")
+
 
 root = sys.argv[1] if len(sys.argv) > 1 else "."
 chars = {chr(c) for c in range(0x20, 0x7F)} | {chr(c) for c in range(0xA0, 0x100)}
@@ -18,5 +27,5 @@ for top in ("content", "Scripts", "Scriptable Objects", "engine"):
             if not name.endswith((".json", ".txt", ".cpp", ".h", ".md")):
                 continue
             with open(os.path.join(folder, name), encoding="utf-8", errors="ignore") as f:
-                chars |= {c for c in f.read() if c.isprintable() and ord(c) >= 0x20}
+                chars |= {c for c in f.read() if shown(c)}
 sys.stdout.write("".join(sorted(chars)) + "\n")

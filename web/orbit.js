@@ -141,13 +141,15 @@
     try { download(recordPath); } catch (e) { console.warn("orbit: no record yet"); }
   });
 
-  // For the browser tests: the same JSON as --dump, and a control's box in CSS pixels.
+  // For the browser tests: the same JSON as --dump, and a control's box in CSS pixels. Both
+  // answer "nothing yet" ("" and null) until the game has started: before, its functions
+  // exist but its memory does not.
   window.orbit = {
     // How many times the options have reached lasting storage since the page opened.
     stored: () => stored,
-    dump: () => Module._orbit_web_dump ? UTF8ToString(Module._orbit_web_dump()) : "",
+    dump: () => attached && Module._orbit_web_dump ? UTF8ToString(Module._orbit_web_dump()) : "",
     rect: (name) => {
-      if (!Module._orbit_web_rect) return null;
+      if (!attached || !Module._orbit_web_rect) return null;
       const size = lengthBytesUTF8(name) + 1;
       const text = Module._malloc(size);
       const out = Module._malloc(16);

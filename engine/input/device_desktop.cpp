@@ -1,3 +1,5 @@
+#include <SDL.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <string>
@@ -29,6 +31,12 @@ std::string detect_device_model() {
             return name;
     }
     return "Linux PC";
+}
+
+bool detect_touch_screen() {
+    if (const char* env = std::getenv("ORBIT_TOUCH_SCREEN"); env && *env)
+        return env[0] == '1';
+    return SDL_GetNumTouchDevices() > 0;
 }
 
 }  // namespace eng

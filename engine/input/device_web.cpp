@@ -36,4 +36,18 @@ std::string detect_device_model() {
     return model;
 }
 
+// The browser knows before the first touch: SDL learns of a touch screen only from its first
+// finger, too late for what the first screen says to the player.
+bool detect_touch_screen() {
+    if (const char* env = std::getenv("ORBIT_TOUCH_SCREEN"); env && *env)
+        return env[0] == '1';
+    // clang-format off
+    return EM_ASM_INT({
+        if ((navigator.maxTouchPoints || 0) > 0)
+            return 1;
+        return window.matchMedia && window.matchMedia("(pointer: coarse)").matches ? 1 : 0;
+    }) != 0;
+    // clang-format on
+}
+
 }  // namespace eng

@@ -211,8 +211,7 @@ void SdlInput::pump(World& world) {
         started_ = true;
         in.device_model = detect_device_model();
         in.system_language = detect_system_language();
-        const char* touch = std::getenv("ORBIT_TOUCH_SCREEN");
-        in.touch_screen = touch && *touch ? touch[0] == '1' : SDL_GetNumTouchDevices() > 0;
+        in.touch_screen = detect_touch_screen();
     }
     in.begin_frame();
     update_screen(world);

@@ -78,6 +78,11 @@ std::string detect_system_language();
 // A model name for the machine: $ORBIT_DEVICE_MODEL if set, else the firmware's product name,
 // else "Linux PC".
 std::string detect_device_model();
+// Whether the screen takes touches, known before any finger has come: $ORBIT_TOUCH_SCREEN
+// ("1" yes, anything else no) if set, else the platform's answer (on the desktop, whether SDL
+// knows a touch device; in a browser, whether the browser says it has touch points or a coarse
+// pointer). The input also counts the screen as a touch screen from its first finger on.
+bool detect_touch_screen();
 // Our key code for an SDL key code, -1 for keys the game has no code for.
 int key_code_of_sdl(int32_t sdlKey);
 

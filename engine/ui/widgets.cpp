@@ -116,6 +116,7 @@ void ui_root_placement(const Canvas& canvas, UiPlacement& out) {
         Vec2(static_cast<float>(in.screen_width), static_cast<float>(in.screen_height)) / s};
     out.canvas = const_cast<Canvas*>(&canvas);
     out.visible = canvas.enabled() && o.active_in_hierarchy();
+    out.portrait = in.screen_height > in.screen_width;
 }
 
 void ui_child_placement(const GameObject& o, UiPlacement& out) {
@@ -130,16 +131,44 @@ void ui_child_placement(const GameObject& o, const Canvas* canvas, const RectTra
         out.visible = false;
     if (!rt)
         return;  // takes the parent's rect
+    const RectValues v = rt->laid_out(out.portrait);
     const UiRect& p = out.local;
     const Vec2 psize = p.size();
-    const Vec2 boxMin = p.min + rt->anchorMin * psize;
-    const Vec2 boxMax = p.min + rt->anchorMax * psize;
-    const Vec2 size = (rt->anchorMax - rt->anchorMin) * psize + rt->sizeDelta;
-    const Vec2 pivotPos = boxMin + (boxMax - boxMin) * rt->pivot + rt->anchoredPosition;
+    const Vec2 boxMin = p.min + v.anchorMin * psize;
+    const Vec2 boxMax = p.min + v.anchorMax * psize;
+    const Vec2 size = (v.anchorMax - v.anchorMin) * psize + v.sizeDelta;
+    const Vec2 pivotPos = boxMin + (boxMax - boxMin) * v.pivot + v.anchoredPosition;
     const Vec3& ls = o.local_scale();
     out.offset = out.offset + out.scale * pivotPos;
     out.scale = out.scale * Vec2(ls.x, ls.y);
-    out.local = {-rt->pivot * size, (Vec2(1.0f) - rt->pivot) * size};
+    out.local = {-v.pivot * size, (Vec2(1.0f) - v.pivot) * size};
+}
+
+bool PortraitLayout::any() const {
+    for (bool g : given)
+        if (g)
+            return true;
+    return false;
+}
+
+void RectTransform::awake() {
+    created_ = {anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta};
+    createdNoted_ = true;
+}
+
+RectValues RectTransform::laid_out(bool portraitScreen) const {
+    RectValues v{anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta};
+    if (!portraitScreen || !portrait.any())
+        return v;
+    Vec2* now[PortraitLayout::kCount] = {&v.anchorMin, &v.anchorMax, &v.pivot, &v.anchoredPosition,
+                                         &v.sizeDelta};
+    const Vec2 created[PortraitLayout::kCount] = {created_.anchorMin, created_.anchorMax,
+                                                  created_.pivot, created_.anchoredPosition,
+                                                  created_.sizeDelta};
+    for (int i = 0; i < PortraitLayout::kCount; ++i)
+        if (portrait.given[i])
+            *now[i] = portrait.values[i] + (createdNoted_ ? *now[i] - created[i] : Vec2(0.0f));
+    return v;
 }
 
 bool ui_placement(const GameObject& object, UiPlacement& out) {
@@ -532,6 +561,28 @@ std::string FieldCodec<Font>::read(const Json& j, Font& out, LoadContext&) {
     }
     return "expected a font: \"sans\" or \"japanese\", found " +
            (j.is_string() ? j.dump() : json_type_name(j));
+}
+
+std::string FieldCodec<PortraitLayout>::read(const Json& j, PortraitLayout& out, LoadContext&) {
+    static const char* names[PortraitLayout::kCount] = {"anchorMin", "anchorMax", "pivot",
+                                                        "anchoredPosition", "sizeDelta"};
+    if (!j.is_object())
+        return "expected an object of anchorMin, anchorMax, pivot, anchoredPosition and "
+               "sizeDelta, found " +
+               json_type_name(j);
+    PortraitLayout read;
+    for (const auto& [key, value] : j.items()) {
+        int i = 0;
+        while (i < PortraitLayout::kCount && key != names[i])
+            ++i;
+        if (i == PortraitLayout::kCount)
+            return "unknown portrait value \"" + key + "\"";
+        if (std::string error = read_floats(value, &read.values[i].x, 2); !error.empty())
+            return key + ": " + error;
+        read.given[i] = true;
+    }
+    out = read;
+    return {};
 }
 
 std::string FieldCodec<ImageShape>::read(const Json& j, ImageShape& out, LoadContext&) {

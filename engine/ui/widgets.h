@@ -10,7 +10,8 @@
 // fraction of the parent's size, min and max), a pivot (a fraction of its own size), an
 // anchored position (from the anchor reference point to the pivot) and a size delta (added to
 // the anchor box). The object's local scale (x, y) scales the element and its children
-// about the pivot. An object without a RectTransform takes its parent's rect.
+// about the pivot. An object without a RectTransform takes its parent's rect. While the screen
+// is taller than it is wide, an element with a portrait layout is placed by that instead.
 //
 // Visibility: an element is drawn and hit when its object is active, its component enabled
 // and every Canvas above it enabled. Drawing order is hierarchy order within a canvas, root
@@ -120,6 +121,27 @@ private:
     UiSystem* ui_ = nullptr;  // the UI system that lists this canvas
 };
 
+// The five values that place an element in its parent's rect.
+struct RectValues {
+    Vec2 anchorMin{0.5f, 0.5f};
+    Vec2 anchorMax{0.5f, 0.5f};
+    Vec2 pivot{0.5f, 0.5f};
+    Vec2 anchoredPosition{0.0f};
+    Vec2 sizeDelta{100.0f, 100.0f};
+};
+
+// Where an element goes while the screen is taller than it is wide (a phone or a tablet held
+// upright), for a layout made for the landscape reference that does not fit across a portrait
+// screen. Scene value: an object with any of "anchorMin", "anchorMax", "pivot",
+// "anchoredPosition" and "sizeDelta"; each value given stands in for the RectTransform's own
+// in portrait, the others stay as they are.
+struct PortraitLayout {
+    enum Value { AnchorMin, AnchorMax, Pivot, AnchoredPosition, SizeDelta, kCount };
+    Vec2 values[kCount]{};
+    bool given[kCount]{};
+    bool any() const;
+};
+
 class RectTransform : public Component {
 public:
     Vec2 anchorMin{0.5f, 0.5f};
@@ -127,6 +149,15 @@ public:
     Vec2 pivot{0.5f, 0.5f};
     Vec2 anchoredPosition{0.0f};
     Vec2 sizeDelta{100.0f, 100.0f};
+    // Used in portrait. What the game changes on the five values above while it runs (a button
+    // moved up, a panel made shorter, a slider's fill) changes the portrait values by as much:
+    // each counts from the value the element was created with.
+    PortraitLayout portrait;
+
+    // The values that place the element on a portrait or a landscape screen.
+    RectValues laid_out(bool portraitScreen) const;
+    // Notes the values the element was created with (after its scene fields are set).
+    void awake() override;
 
     // The rect in screen pixels (from the bottom-left) as laid out for the current screen;
     // false when the object is not below a canvas.
@@ -144,7 +175,12 @@ public:
         d.field("pivot", &RectTransform::pivot);
         d.field("anchoredPosition", &RectTransform::anchoredPosition);
         d.field("sizeDelta", &RectTransform::sizeDelta);
+        d.field("portrait", &RectTransform::portrait);
     }
+
+private:
+    RectValues created_;         // the five values at awake, against which run-time changes count
+    bool createdNoted_ = false;  // before awake nothing has changed them
 };
 
 // Something drawn in a rect: an image or a text.
@@ -410,6 +446,7 @@ struct UiPlacement {
     UiRect screen() const;
     Canvas* canvas = nullptr;  // the root canvas
     bool visible = true;       // every canvas on the way is enabled and the objects active
+    bool portrait = false;     // the root canvas is taller than it is wide
 };
 // Lays out an object for the world's current screen size; false when it has no canvas above.
 bool ui_placement(const GameObject& object, UiPlacement& out);
@@ -439,6 +476,10 @@ struct FieldCodec<TextAnchor> {
 template <>
 struct FieldCodec<ImageShape> {
     static std::string read(const Json& j, ImageShape& out, LoadContext& ctx);
+};
+template <>
+struct FieldCodec<PortraitLayout> {
+    static std::string read(const Json& j, PortraitLayout& out, LoadContext& ctx);
 };
 template <>
 struct FieldCodec<const Sprite*> {

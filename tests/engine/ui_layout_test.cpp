@@ -171,6 +171,73 @@ TEST_F(UiLayout, ScreenPositionAndScreenCentre) {
     EXPECT_FALSE(eng::ui_screen_center(world, "Launch_Button", c)) << "its canvas is hidden";
 }
 
+TEST_F(UiLayout, PortraitLayoutStandsInWhileTheScreenIsTallerThanWide) {
+    // A panel made for the landscape reference, narrowed and made taller in portrait; a row
+    // in it moved and widened; a corner label re-anchored; a plain element with no portrait
+    // layout.
+    load(
+        R"({"format": 1, "objects": [{"name": "C", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Panel", "components": [{"type": "RectTransform", "sizeDelta": [900, 600],
+          "portrait": {"sizeDelta": [560, 860]}}],
+         "children": [
+           {"name": "Row", "components": [{"type": "RectTransform", "anchoredPosition": [-205, 30],
+             "sizeDelta": [340, 42], "portrait": {"anchoredPosition": [0, 92], "sizeDelta": [460, 42]}}]}]},
+        {"name": "Corner", "components": [{"type": "RectTransform", "anchorMin": [1, 1], "anchorMax": [1, 1],
+          "pivot": [1, 1], "anchoredPosition": [-32, -16], "sizeDelta": [200, 30],
+          "portrait": {"anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1], "anchoredPosition": [24, -16]}}]},
+        {"name": "Plain", "components": [{"type": "RectTransform", "anchoredPosition": [0, -200],
+          "sizeDelta": [100, 50]}]}
+      ]}]})");
+    struct Case {
+        int w, h;
+        bool portrait;
+    };
+    const Case cases[] = {
+        {1280, 720, false}, {2532, 1170, false}, {1000, 1000, false},  // a square is landscape
+        {720, 1280, true},  {1170, 2532, true},  {2048, 2732, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        world.input().screen_width = c.w;
+        world.input().screen_height = c.h;
+        const float s = widget<eng::Canvas>("C").scale_factor(c.w, c.h);
+        const Vec2 middle(c.w * 0.5f, c.h * 0.5f);
+        const eng::UiRect panel = rect_of("C/Panel");
+        EXPECT_NEAR(panel.size().x, (c.portrait ? 560.0f : 900.0f) * s, 1e-2f);
+        EXPECT_NEAR(panel.size().y, (c.portrait ? 860.0f : 600.0f) * s, 1e-2f);
+        const eng::UiRect row = rect_of("C/Panel/Row");
+        EXPECT_NEAR(row.center().x, middle.x + (c.portrait ? 0.0f : -205.0f) * s, 1e-2f);
+        EXPECT_NEAR(row.center().y, middle.y + (c.portrait ? 92.0f : 30.0f) * s, 1e-2f);
+        EXPECT_NEAR(row.size().x, (c.portrait ? 460.0f : 340.0f) * s, 1e-2f);
+        const eng::UiRect corner = rect_of("C/Corner");
+        if (c.portrait) {
+            EXPECT_NEAR(corner.min.x, 24.0f * s, 1e-2f);
+        } else {
+            EXPECT_NEAR(corner.max.x, c.w - 32.0f * s, 1e-2f);
+        }
+        EXPECT_NEAR(corner.max.y, c.h - 16.0f * s, 1e-2f);
+        EXPECT_NEAR(rect_of("C/Plain").center().y, middle.y - 200.0f * s, 1e-2f)
+            << "no portrait: as is";
+        // The whole panel is on the screen either way.
+        EXPECT_GE(panel.min.x, 0.0f);
+        EXPECT_LE(panel.max.x, static_cast<float>(c.w));
+    }
+
+    // What the game changes while it runs (a move up, a shorter height) moves the portrait
+    // layout by as much.
+    eng::RectTransform& row = widget<eng::RectTransform>("C/Panel/Row");
+    row.anchoredPosition.y += 10.0f;
+    row.sizeDelta.y -= 12.0f;
+    world.input().screen_width = 720;
+    world.input().screen_height = 1280;
+    EXPECT_NEAR(rect_of("C/Panel/Row").center().y, 640.0f + 102.0f, 1e-2f);
+    EXPECT_NEAR(rect_of("C/Panel/Row").size().y, 30.0f, 1e-2f);
+    EXPECT_NEAR(rect_of("C/Panel/Row").size().x, 460.0f, 1e-2f);
+    world.input().screen_width = 1280;
+    world.input().screen_height = 720;
+    EXPECT_NEAR(rect_of("C/Panel/Row").center().y, 360.0f + 40.0f, 1e-2f);
+}
+
 TEST_F(UiLayout, CanvasesDrawAndTakeTouchesBySortOrder) {
     // Two overlapping full-screen buttons on two canvases: the higher sort order is on top,
     // whatever the order in the file.
@@ -206,6 +273,12 @@ TEST_F(UiLayout, BadUiValuesInAScene) {
         {R"({"type": "Image", "sprite": "../../etc/passwd"})",
          {"Image.sprite", "inside content/sprites"}},
         {R"({"type": "Image", "color": [1, 1, 1]})", {"Image.color", "4 numbers"}},
+        {R"({"type": "RectTransform", "portrait": {"anchoredPositon": [0, 0]}})",
+         {"RectTransform.portrait", "\"anchoredPositon\""}},
+        {R"({"type": "RectTransform", "portrait": {"pivot": [1]}})",
+         {"RectTransform.portrait", "pivot", "2 numbers"}},
+        {R"({"type": "RectTransform", "portrait": [0, 0]})",
+         {"RectTransform.portrait", "expected an object"}},
         {R"({"type": "Button", "onClick": [{"target": "X", "component": "Button", "op": "Nope"}]})",
          {"Button.onClick", "no operation 'Nope'"}},
     };

@@ -12,10 +12,13 @@
 #include "Scripts/Debris_ID_CS.h"
 #include "Scripts/Debris_Launcher_Manager_CS.h"
 #include "Scripts/Debris_Manager_CS.h"
+#include "Scripts/General_Settings_CS.h"
+#include "Scripts/Option_Manager_CS.h"
 #include "Scripts/ScreenShot.h"
 #include "Scripts/Touch_Event_Listener_CS.h"
 #include "Scripts/UI_Button_Pressing_Effect_CS.h"
 #include "Scripts/UI_First_Visit_Hint_CS.h"
+#include "Scripts/UI_Log_Control_CS.h"
 #include "Scripts/UI_Notice_CS.h"
 #include "engine/audio/audio.h"
 #include "engine/input/script.h"
@@ -87,8 +90,9 @@ void expect_registry_exact(eng::World& world, const Debris_Manager_CS& registry,
     EXPECT_EQ(registry.debris_count(), debris);
 }
 
-// The HUD's layout checks of one stage (see TheHudLaysOutWithoutOverlapsAtEveryAspect).
-void expect_hud_laid_out(eng::World& world) {
+// The HUD's layout checks of one stage (see TheHudLaysOutWithoutOverlapsAtEveryAspect): with
+// the first-visit hint shown, or later with the event log shown instead.
+void expect_hud_laid_out(eng::World& world, bool hint = true) {
     eng::GameObject* hud = world.find("HUD");
     ASSERT_NE(hud, nullptr);
     auto* controls = world.find("Launcher_Manager")->get_component<Debris_Launcher_Manager_CS>();
@@ -97,8 +101,11 @@ void expect_hud_laid_out(eng::World& world) {
     struct Size {
         int width, height;
     };
-    const Size sizes[] = {{720, 1280},  {1080, 1920}, {600, 900},   {960, 1280}, {1280, 720},
-                          {1920, 1080}, {2048, 1536}, {2520, 1080}, {3440, 1440}};
+    // With a phone's (390x844 at 3 pixels a point) and a tablet's (1024x1366 at 2) screens
+    // held either way: the narrowest canvases the game meets.
+    const Size sizes[] = {{720, 1280},  {1080, 1920}, {600, 900},   {960, 1280},
+                          {1170, 2532}, {2048, 2732}, {1280, 720},  {1920, 1080},
+                          {2048, 1536}, {2520, 1080}, {2532, 1170}, {3440, 1440}};
     for (bool randomMode : {true, false}) {
         controls->Random_Button_Pressed(randomMode);
         for (const Size& size : sizes) {
@@ -106,10 +113,19 @@ void expect_hud_laid_out(eng::World& world) {
             world.input().screen_height = size.height;
             std::vector<test::ShownElement> shown = test::shown_children(*hud);
             ASSERT_GT(shown.size(), 10u);
-            for (const char* control :
-                 {"Camera_Button", "Planet_Minus_Button", "Planet_Name_Text", "Planet_Plus_Button",
-                  "Prev_Button", "Next_Button", "Time_Scale_Button", "Menu_Button", "FPS_Text",
-                  "Launch_Button", "Notice", "Hint"})
+            std::vector<std::string> expected = {"Camera_Button",
+                                                 "Planet_Minus_Button",
+                                                 "Planet_Name_Text",
+                                                 "Planet_Plus_Button",
+                                                 "Prev_Button",
+                                                 "Next_Button",
+                                                 "Time_Scale_Button",
+                                                 "Menu_Button",
+                                                 "FPS_Text",
+                                                 "Launch_Button",
+                                                 "Notice"};
+            expected.push_back(hint ? "Hint" : "Log_Panel");
+            for (const std::string& control : expected)
                 EXPECT_TRUE(
                     std::any_of(shown.begin(), shown.end(),
                                 [&](const test::ShownElement& e) { return e.name == control; }))
@@ -300,7 +316,8 @@ TEST(BlueMarble, EveryHoldableControlHoldsItsFingerAndEveryButtonFeelsPressed) {
 // The HUD at every window shape a player may have, portrait 9:16 to ultra-wide 21:9, on every
 // stage: no two elements shown at once overlap (the log's backdrop once covered the launch
 // controls in portrait; the Q key's Shot button, drawn in screen pixels at the top left, once
-// covered "Satellite = ..."; a notice; the first-visit hint), each stays on screen, and at the
+// covered "Satellite = ..."; on a phone held upright the planet switch covered it too; a notice;
+// the first-visit hint; the event log, full), each stays on screen, and at the
 // reference size every text is drawn at 16 px or more (a cap height of 10 px in the HUD's font).
 TEST(BlueMarble, TheHudLaysOutWithoutOverlapsAtEveryAspect) {
     for (const char* stage : {"blue_marble", "twin_worlds", "moon_harbor", "rock_belt"}) {
@@ -314,6 +331,15 @@ TEST(BlueMarble, TheHudLaysOutWithoutOverlapsAtEveryAspect) {
         UI_Notice_CS::Show_In(headless.world(), UI_Notice_CS::Notice::No_Craft);
         headless.frames(1);
         expect_hud_laid_out(headless.world());
+        // Later in the visit: the hint gone with the first launch, the event log shown and full.
+        headless.world().find_components<UI_First_Visit_Hint_CS>().at(0)->Dismiss();
+        General_Settings_CS::Current_Option_Data->Show_Log = true;
+        headless.world().find("Options")->get_component<Option_Manager_CS>()->Update_Log();
+        for (int i = 1; i <= 12; ++i)
+            UI_Log_Control_CS::Post("Sat. #{:04d} Launcehd.", i);
+        headless.frames(1);
+        expect_hud_laid_out(headless.world(), false);
+        General_Settings_CS::Current_Option_Data->Show_Log = false;
     }
 }
 

@@ -20,8 +20,11 @@ namespace {
 struct Size {
     int width, height;
 };
-const Size kSizes[] = {{720, 1280}, {1080, 1920}, {600, 900},   {960, 1280},  {1536, 2048},
-                       {1280, 720}, {1920, 1080}, {2048, 1536}, {2520, 1080}, {3440, 1440}};
+// With a phone's (390x844 at 3 pixels a point) and a tablet's (1024x1366 at 2) screens held
+// either way.
+const Size kSizes[] = {{720, 1280},  {1080, 1920}, {600, 900},  {960, 1280},  {1536, 2048},
+                       {1170, 2532}, {2048, 2732}, {1280, 720}, {1920, 1080}, {2048, 1536},
+                       {2520, 1080}, {2532, 1170}, {3440, 1440}};
 const char* const kStages[] = {"Blue_Marble_Stage", "Twin_Worlds_Stage", "Moon_Harbor_Stage",
                                "Rock_Belt_Stage"};
 

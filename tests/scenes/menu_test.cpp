@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Scripts/Game_Controller_CS.h"
@@ -204,6 +205,18 @@ TEST(Menu, AStageThatFailsToLoadLeavesTheMenuFadedInWithTheError) {
         EXPECT_TRUE(shown->enabled());
         EXPECT_TRUE(shown->text.starts_with(std::string(c.headline) + "\n")) << shown->text;
         EXPECT_NE(shown->text.find(c.says), std::string::npos) << shown->text;
+        // Its box lies across the screen, upright too (it was 1100 units wide, wider than a
+        // phone held upright).
+        for (const auto& [w, h] : {std::pair{1280, 720}, {720, 1280}, {1170, 2532}}) {
+            world.input().screen_width = w;
+            world.input().screen_height = h;
+            eng::UiRect box;
+            ASSERT_TRUE(shown->game_object().get_component<eng::RectTransform>()->screen_rect(box));
+            EXPECT_TRUE(box.min.x >= 0.0f && box.max.x <= w && box.min.y >= 0.0f && box.max.y <= h)
+                << "leaves the " << w << "x" << h << " screen";
+        }
+        world.input().screen_width = 1280;
+        world.input().screen_height = 720;
         if (c.screen == std::string("loader"))
             continue;
         EXPECT_EQ(fade_alpha(world), 0.0f) << "faded back in";
