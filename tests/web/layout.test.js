@@ -51,20 +51,7 @@ async function leave(page) {
   await page.context.close();
 }
 
-// Until the page says `fn(arg)` (run in the page) is true, asked from here every tenth of a
-// second: the page's answer to each question, however busy its frames are.
-async function until(page, fn, arg, timeout = 240000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const value = await page.evaluate(fn, arg);
-    if (value) return value;
-    if (Date.now() > end) {
-      const picture = await h.shot(page, `failed-wait-${Date.now()}`).catch(() => "none");
-      throw new Error(`waiting for ${fn.toString().slice(0, 160)} (${JSON.stringify(arg)}), picture ${picture}`);
-    }
-    await new Promise((done) => setTimeout(done, 100));
-  }
-}
+const until = h.until;
 const shown = (page, name) => until(page, (n) => window.orbit && window.orbit.rect(n), name);
 
 // A control pressed as the screen's player presses it, where it is laid out: a finger, or
