@@ -153,18 +153,21 @@ int run_presented(eng::Engine& engine, const std::string& scene, eng::InputScrip
         renderer.add_overlay([&](int, int) { progress.draw(world.input()); }, 200);
 
     eng::SdlInput input(window->id());
-    page_attach(engine, input, *window);
+    eng::FrameRunner runner(engine);
+    page_attach(engine, input, *window, runner);
     Pacer pacer(*window);
     bool shownCursor = true;
     Clock::time_point frameStart = Clock::now();
     bool firstFrame = true;
 
-    eng::FrameRunner runner(engine);
     runner.set_script(&script);
     if (recorder.is_open())
         runner.set_recorder(&recorder);
     // A stage played forward again (a rewind) is not drawn frame by frame; ten times a
     // second the window shows the stage as it is then, under how far the rewind has come.
+    // Where the platform's loop must get the thread back every display frame (a browser), the
+    // replay plays a slice a frame, and the picture stays as it was between those shown.
+    runner.set_replay_in_slices(eng::frame_loop_paces_itself());
     runner.set_replay_hooks(
         [&](bool quiet) {
             renderer.set_drawn_by_world(!quiet);

@@ -141,11 +141,21 @@
     try { download(recordPath); } catch (e) { console.warn("orbit: no record yet"); }
   });
 
-  // For the browser tests: the same JSON as --dump, and a control's box in CSS pixels.
+  // For the browser tests: the same JSON as --dump, a control's box in CSS pixels, and how far
+  // a rewind has come.
   window.orbit = {
     // How many times the options have reached lasting storage since the page opened.
     stored: () => stored,
     dump: () => Module._orbit_web_dump ? UTF8ToString(Module._orbit_web_dump()) : "",
+    // While a rewind plays the stage's frames again: how many it has played, of how many.
+    rewinding: () => {
+      if (!Module._orbit_web_rewinding) return null;
+      const out = Module._malloc(8);
+      const on = Module._orbit_web_rewinding(out);
+      const done = HEAP32[out >> 2], total = HEAP32[(out >> 2) + 1];
+      Module._free(out);
+      return on ? { done, total } : null;
+    },
     rect: (name) => {
       if (!Module._orbit_web_rect) return null;
       const size = lengthBytesUTF8(name) + 1;
