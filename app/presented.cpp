@@ -84,7 +84,18 @@ public:
     ReplayProgress(const ReplayProgress&) = delete;
     ReplayProgress& operator=(const ReplayProgress&) = delete;
 
-    bool init(const char* glslVersion) { return ready_ = ui_.init_graphics(glslVersion, false); }
+    // Its glyphs are baked and its GL objects made now, by a first drawing that the first
+    // frame draws over: made at the first rewind's first picture, they held the page's thread
+    // for a tenth of a second or more in a browser.
+    bool init(const char* glslVersion, const eng::InputState& screen) {
+        ready_ = ui_.init_graphics(glslVersion, false);
+        if (ready_) {
+            set(100, 100);
+            draw(screen);
+            hide();
+        }
+        return ready_;
+    }
     void set(long done, long total) {
         const long percent = total > 0 ? done * 100 / total : 100;
         text_->text = "Rewinding... " + std::to_string(percent) + " %";
@@ -149,7 +160,7 @@ int run_presented(eng::Engine& engine, const std::string& scene, eng::InputScrip
     eng::Application& app = world.app();
     window->refresh_rate(app.refreshNumerator, app.refreshDenominator);
     ReplayProgress progress;
-    if (progress.init(window->glsl_version()))
+    if (progress.init(window->glsl_version(), world.input()))
         renderer.add_overlay([&](int, int) { progress.draw(world.input()); }, 200);
 
     eng::SdlInput input(window->id());
