@@ -39,15 +39,15 @@ test("desktop: R takes the stage back ten seconds", async () => {
 // that asks for the rewind adds its own frame and the snapshot put back (about 6 ms measured),
 // and the rewind's progress is drawn ten times a second. 100 ms is three times all of that
 // together, for a two-core machine whose other core draws the page in software; played in one
-// go, this ten-second rewind took 230 ms of one task on the machine these tests were written
-// on.
+// go, this ten-second rewind was one task of 300 to 360 ms on the machine these tests were
+// written on.
 test("desktop: the page keeps presenting frames while a rewind plays", async (t) => {
   const page = await h.open(browser, "desktop", server.url + "?scene=blue_marble&seed=7");
   await h.waitFor(page, "Launch_Button");
   // A sky worth playing again: the limit raised to 1,000 and LAUNCH (the right mouse button)
-  // pressed every other frame for fifteen seconds.
+  // pressed every other frame for twenty-five seconds, which fills it.
   for (let i = 0; i < 4; i++) await h.tapControl(page, "Limit_Button");
-  const end = Date.now() + 15000;
+  const end = Date.now() + 25000;
   while (Date.now() < end) {
     await page.mouse.move(640, 300);
     await page.mouse.down({ button: "right" });
@@ -55,17 +55,19 @@ test("desktop: the page keeps presenting frames while a rewind plays", async (t)
     await page.mouse.up({ button: "right" });
     await h.frames(page, 1);
   }
-  await h.until(page, () => JSON.parse(window.orbit.dump()).time > 20.0);
+  await h.until(page, () => JSON.parse(window.orbit.dump()).time > 30.0);
   const before = await h.dump(page);
   await page.evaluate(() => {
     const w = window.rewindWatch = { longest: 0, frames: 0, rewindingFrames: 0, landed: false };
     new PerformanceObserver((list) => {
       for (const e of list.getEntries()) w.longest = Math.max(w.longest, e.duration);
     }).observe({ type: "longtask" });
+    // Landed: the game said it was rewinding and says so no more, or never said so in ten
+    // seconds of frames (then the assertion below tells).
     const tick = () => {
       w.frames++;
       if (window.orbit.rewinding()) w.rewindingFrames++;
-      else if (w.rewindingFrames > 0) w.landed = true;
+      else if (w.rewindingFrames > 0 || w.frames > 600) w.landed = true;
       if (!w.landed) requestAnimationFrame(tick);
     };
     requestAnimationFrame(tick);
