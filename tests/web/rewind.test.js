@@ -25,6 +25,8 @@ test("desktop: R takes the stage back ten seconds", async () => {
   const before = await h.dump(page);
   await page.keyboard.press("r");
   await h.frames(page, 3);
+  // A dump while the rewind plays its slices shows the stage on its way.
+  await h.until(page, () => !window.orbit.rewinding());
   const after = await h.dump(page);
   assert.ok(after.time < before.time - 8.0 && after.time > before.time - 12.0,
     `the stage went back ten seconds (${before.time} -> ${after.time})`);
