@@ -36,13 +36,13 @@ test("desktop: R takes the stage back ten seconds", async () => {
 
 // A rewind plays the stage's frames again a slice at a time, one slice a frame of the page, so
 // the page keeps presenting frames while it plays: the browser's animation frames go on while
-// the game says it is rewinding, and no task holds the page's thread long. A slice plays for
-// 12 ms, then ends after the frame in play (a few milliseconds at the body limit); the frame
-// that asks for the rewind adds its own frame and the snapshot put back (about 6 ms measured),
-// and the rewind's progress is drawn ten times a second. 100 ms is three times all of that
-// together, for a two-core machine whose other core draws the page in software; played in one
-// go, this ten-second rewind was one task of 300 to 360 ms on the machine these tests were
-// written on.
+// the game says it is rewinding, and no task holds the page's thread long; what the player does
+// meanwhile acts once it has landed. A slice plays for 12 ms, then ends after the frame in play
+// (a few milliseconds at the body limit); the frame that asks for the rewind adds its own frame
+// and the snapshot put back (about 6 ms measured), and the rewind's progress is drawn ten times
+// a second. 100 ms is three times all of that together, for a two-core machine whose other core
+// draws the page in software; played in one go, this ten-second rewind was one task of 300 to
+// 360 ms on the machine these tests were written on.
 test("desktop: the page keeps presenting frames while a rewind plays", async (t) => {
   const page = await h.open(browser, "desktop", server.url + "?scene=blue_marble&seed=7");
   await h.waitFor(page, "Launch_Button");
@@ -74,7 +74,12 @@ test("desktop: the page keeps presenting frames while a rewind plays", async (t)
     };
     requestAnimationFrame(tick);
   });
+  const scale = await h.rect(page, "Time_Scale_Button");
   await page.keyboard.press("r");
+  // A click while the rewind plays waits for it, and acts in the first frame after it lands.
+  await h.until(page, () => window.orbit.rewinding(), undefined, 30000);
+  await page.mouse.click(scale.x + scale.w / 2, scale.y + scale.h / 2);
+  const clickedWhileRewinding = await page.evaluate(() => window.orbit.rewinding() !== null);
   // Asked once a frame: the dump of a sky this full is itself a long task.
   await h.until(page, () => window.rewindWatch.landed);
   await h.frames(page, 10);  // the long tasks' entries come after their tasks
@@ -87,6 +92,8 @@ test("desktop: the page keeps presenting frames while a rewind plays", async (t)
   assert.ok(w.longest < 100, `no task held the page's thread 100 ms or more (longest ${w.longest} ms)`);
   assert.ok(after.time < before.time - 8.0 && after.time > before.time - 12.0,
     `the stage went back ten seconds (${before.time} -> ${after.time}), ${before.objects.length} objects`);
+  assert.ok(clickedWhileRewinding, "the click came while the rewind played");
+  assert.strictEqual(after.time_scale, 0.75, "the click on Time x 1.0 acted once the rewind landed");
   assert.deepStrictEqual(page.errors, [], "the console shows no errors");
   await page.close();
 });
