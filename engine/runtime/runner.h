@@ -45,7 +45,7 @@ constexpr long kDefaultRunFrames = 3600;
 // frame loop: at 60 display refreshes a second (16.7 ms each) this leaves the browser about
 // 4 ms of each refresh for its own work (compositing, input, the rewind's progress drawn ten
 // times a second); a slice ends after the frame that passes it (a frame at the body limit
-// takes about a millisecond).
+// takes about a millisecond natively, a few in a browser).
 constexpr std::chrono::microseconds kReplaySlice{12000};
 
 class FrameRunner {
