@@ -1,4 +1,4 @@
 #include "app/page.h"
 
 void page_window_config(eng::WindowConfig&) {}
-void page_attach(eng::Engine&, eng::SdlInput&, eng::Window&) {}
+void page_attach(eng::Engine&, eng::SdlInput&, eng::Window&, eng::FrameRunner&) {}

@@ -12,6 +12,7 @@ struct Page {
     eng::Engine* engine = nullptr;
     eng::SdlInput* input = nullptr;
     eng::Window* window = nullptr;
+    eng::FrameRunner* runner = nullptr;
     std::string dump;  // the last text orbit_web_dump handed out
 };
 
@@ -29,11 +30,13 @@ void page_window_config(eng::WindowConfig& config) {
     config.preferGLES = true;
 }
 
-void page_attach(eng::Engine& engine, eng::SdlInput& input, eng::Window& window) {
+void page_attach(eng::Engine& engine, eng::SdlInput& input, eng::Window& window,
+                 eng::FrameRunner& runner) {
     Page& p = page();
     p.engine = &engine;
     p.input = &input;
     p.window = &window;
+    p.runner = &runner;
     EM_ASM({
         if (Module.orbitAttached)
             Module.orbitAttached();
@@ -70,6 +73,18 @@ EMSCRIPTEN_KEEPALIVE int orbit_web_rect(const char* name, float* out) {
     return 1;
 }
 
+// A rewind playing in slices (the frames it has played again, and all it plays), written to
+// out[0..1]: 1 while one plays, else 0.
+EMSCRIPTEN_KEEPALIVE int orbit_web_rewinding(int* out) {
+    Page& p = page();
+    if (!p.engine || !p.runner || !p.runner->replaying())
+        return 0;
+    const eng::StageHistory& history = p.engine->stage_history();
+    out[0] = static_cast<int>(history.replay_done());
+    out[1] = static_cast<int>(history.replay_total());
+    return 1;
+}
+
 // The page changed size (a desktop browser's window resized, a phone turned): the game's
 // window takes the page's size in CSS pixels.
 EMSCRIPTEN_KEEPALIVE void orbit_web_resize(int width, int height) {
@@ -80,11 +95,15 @@ EMSCRIPTEN_KEEPALIVE void orbit_web_resize(int width, int height) {
 
 // The page was hidden (1) or shown again (0). Called at once from the page's event, since a
 // hidden page plays no frames: the game pauses and saves its options before the browser may
-// end the page.
+// end the page. A rewind playing in slices lands first, here (a hidden page plays no frames to
+// go on with it): the stage it leaves is the landed one, and the options saved are the
+// player's of now, not those of the moment being played again.
 EMSCRIPTEN_KEEPALIVE void orbit_web_background(int hidden) {
     Page& p = page();
     if (!p.engine || !p.input)
         return;
+    if (p.runner)
+        p.runner->finish_replay();
     eng::stage_memory::Scope stage;
     p.input->set_background(p.engine->world(), hidden != 0);
 }

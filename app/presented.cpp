@@ -84,7 +84,18 @@ public:
     ReplayProgress(const ReplayProgress&) = delete;
     ReplayProgress& operator=(const ReplayProgress&) = delete;
 
-    bool init(const char* glslVersion) { return ready_ = ui_.init_graphics(glslVersion, false); }
+    // Its glyphs are baked and its GL objects made now, by a first drawing that the first
+    // frame draws over: made at the first rewind's first picture, they held the page's thread
+    // for a tenth of a second or more in a browser.
+    bool init(const char* glslVersion, const eng::InputState& screen) {
+        ready_ = ui_.init_graphics(glslVersion, false);
+        if (ready_) {
+            set(100, 100);
+            draw(screen);
+            hide();
+        }
+        return ready_;
+    }
     void set(long done, long total) {
         const long percent = total > 0 ? done * 100 / total : 100;
         text_->text = "Rewinding... " + std::to_string(percent) + " %";
@@ -149,22 +160,25 @@ int run_presented(eng::Engine& engine, const std::string& scene, eng::InputScrip
     eng::Application& app = world.app();
     window->refresh_rate(app.refreshNumerator, app.refreshDenominator);
     ReplayProgress progress;
-    if (progress.init(window->glsl_version()))
+    if (progress.init(window->glsl_version(), world.input()))
         renderer.add_overlay([&](int, int) { progress.draw(world.input()); }, 200);
 
     eng::SdlInput input(window->id());
-    page_attach(engine, input, *window);
+    eng::FrameRunner runner(engine);
+    page_attach(engine, input, *window, runner);
     Pacer pacer(*window);
     bool shownCursor = true;
     Clock::time_point frameStart = Clock::now();
     bool firstFrame = true;
 
-    eng::FrameRunner runner(engine);
     runner.set_script(&script);
     if (recorder.is_open())
         runner.set_recorder(&recorder);
     // A stage played forward again (a rewind) is not drawn frame by frame; ten times a
     // second the window shows the stage as it is then, under how far the rewind has come.
+    // Where the platform's loop must get the thread back every display frame (a browser), the
+    // replay plays a slice a frame, and the picture stays as it was between those shown.
+    runner.set_replay_in_slices(eng::frame_loop_paces_itself());
     runner.set_replay_hooks(
         [&](bool quiet) {
             renderer.set_drawn_by_world(!quiet);

@@ -12,7 +12,12 @@
 //   stage_memory peak_mb=P region_mb=R prepare_ms_max=Q takes=N
 //   rewind frames_replayed=N bodies=B seconds=S        (one line for each of the five)
 //   rewinds in_a_row=5 frames_replayed_max=N seconds_max=S snapshot_mb=M
+//   rewind in_slices frames_replayed=N from_start=F slices=K slice_ms_max=X seconds=S
 //
+// The last lines: three more rewinds in a row played as a browser plays them, a slice a call
+// of the frame loop (FrameRunner::run_frame with replays in slices): the last two reach past
+// the kept snapshots and play the stage from its start. slice_ms_max is the longest call (the
+// first one holds the frame that asked for the rewind and the stage put back or loaded).
 // mb_each is the largest snapshot's size; prepare_ms_max the most a frame spent making a
 // snapshot's room ready or copying it ahead; the frame times are without the snapshots' own.
 // Without snapshots (no stage memory) the stage is played from its start, which costs what
@@ -43,6 +48,7 @@ constexpr long kPlayFrames = 5 * 60 * 60;  // five minutes at 60 frames a second
 constexpr double kRewindSeconds = 10.0;
 constexpr long kSnapshotEvery = 300;  // the history's default
 constexpr int kInARow = 5;
+constexpr int kInSlices = 3;  // the seventh in a row is the first from the stage's start
 
 std::vector<double> gTakes, gPrepares;
 size_t gLargest = 0;
@@ -140,6 +146,30 @@ void BM_RewindTenSecondsAfterFiveMinutesAtTheLimit(benchmark::State& state) {
         std::printf(
             "rewinds in_a_row=%d frames_replayed_max=%ld seconds_max=%.2f snapshot_mb=%.1f\n",
             kInARow, mostReplayed, slowest, snapshotMb);
+        runner.set_replay_in_slices(true);
+        runner.begin_run(-1);
+        for (int rewind = 0; rewind < kInSlices; ++rewind) {
+            const double now = static_cast<double>(engine.world().time().time());
+            history.replay_to(history.frame_at_time(now - kRewindSeconds));
+            double longest = 0.0;
+            long slices = 0;
+            const auto start = std::chrono::steady_clock::now();
+            do {
+                const auto began = std::chrono::steady_clock::now();
+                runner.run_frame();
+                longest = std::max(longest, std::chrono::duration<double, std::milli>(
+                                                std::chrono::steady_clock::now() - began)
+                                                .count());
+                ++slices;
+            } while (runner.replaying());
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            std::printf(
+                "rewind in_slices frames_replayed=%ld from_start=%d slices=%ld slice_ms_max=%.1f "
+                "seconds=%.2f\n",
+                history.frames() - history.replay_started_at(), history.replay_started_at() == 0,
+                slices, longest, seconds);
+        }
         state.SetIterationTime(first);
         state.counters["frames_replayed_max"] = static_cast<double>(mostReplayed);
         state.counters["seconds_max"] = slowest;

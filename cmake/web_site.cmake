@@ -25,7 +25,7 @@ target_link_options(orbit_sandbox PRIVATE
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sTOTAL_STACK=1048576
   -sENVIRONMENT=web -sEXIT_RUNTIME=0
   -lidbfs.js
-  "SHELL:-sEXPORTED_FUNCTIONS=_main,_orbit_web_dump,_orbit_web_rect,_orbit_web_background,_orbit_web_resize,_malloc,_free"
+  "SHELL:-sEXPORTED_FUNCTIONS=_main,_orbit_web_dump,_orbit_web_rect,_orbit_web_background,_orbit_web_resize,_orbit_web_rewinding,_malloc,_free"
   "SHELL:-sEXPORTED_RUNTIME_METHODS=FS,IDBFS,UTF8ToString,stringToUTF8,lengthBytesUTF8,addRunDependency,removeRunDependency"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
   "SHELL:--preload-file ${ORBIT_GENERATED_CONTENT_DIR}@/content-generated"

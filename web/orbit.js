@@ -141,13 +141,22 @@
     try { download(recordPath); } catch (e) { console.warn("orbit: no record yet"); }
   });
 
-  // For the browser tests: the same JSON as --dump, and a control's box in CSS pixels. Both
-  // answer "nothing yet" ("" and null) until the game has started: before, its functions
-  // exist but its memory does not.
+  // For the browser tests: the same JSON as --dump, a control's box in CSS pixels, and how far
+  // a rewind has come. Each answers "nothing yet" ("" or null) until the game has started:
+  // before, its functions exist but its memory does not.
   window.orbit = {
     // How many times the options have reached lasting storage since the page opened.
     stored: () => stored,
     dump: () => attached && Module._orbit_web_dump ? UTF8ToString(Module._orbit_web_dump()) : "",
+    // While a rewind plays the stage's frames again: how many it has played, of how many.
+    rewinding: () => {
+      if (!attached || !Module._orbit_web_rewinding) return null;
+      const out = Module._malloc(8);
+      const on = Module._orbit_web_rewinding(out);
+      const done = HEAP32[out >> 2], total = HEAP32[(out >> 2) + 1];
+      Module._free(out);
+      return on ? { done, total } : null;
+    },
     rect: (name) => {
       if (!attached || !Module._orbit_web_rect) return null;
       const size = lengthBytesUTF8(name) + 1;

@@ -13,6 +13,7 @@
 #include "engine/core/stage_memory.h"
 #include "engine/input/recorder.h"
 #include "engine/input/script.h"
+#include "engine/runtime/frame_loop.h"
 #ifdef ORBIT_HAVE_AUDIO
 #include "engine/audio/audio.h"
 #endif
@@ -82,80 +83,120 @@ void FrameRunner::play_frame() {
     history.frame_done(Engine::live_engines() == 1);
     ++frame_;
     if (history.replay_requested())
-        play_replay();
+        begin_replay();
 }
 
 // The stage goes back to where the replay starts (StageHistory) and its frames up to the one
-// asked for play again here, as they did the first time: the same lengths, the same input, no
-// drawing and no sound.
-void FrameRunner::play_replay() {
+// asked for play again from there (replay_slice), as they did the first time: the same
+// lengths, the same input, no drawing and no sound.
+void FrameRunner::begin_replay() {
     StageHistory& history = engine_.stage_history();
-    StageHistory::Replay replay;
-    if (!history.take_replay(replay))
+    if (!history.take_replay(replay_))
         return;
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point began = Clock::now();
-    Clock::time_point shown = began;
-    auto progress = [&](long done, long total) {
-        if (!progress_)
-            return;
-        const Clock::time_point now = Clock::now();
-        // Shown once the replay has taken a few frames' time, then ten times a second.
-        if (now - began < std::chrono::milliseconds(50) ||
-            (shown != began && now - shown < std::chrono::milliseconds(100)))
-            return;
-        shown = now;
-        progress_(done, total);
-    };
+    replayActive_ = true;
+    replayBegan_ = replayShown_ = Clock::now();
+    if (inSlices_)
+        set_display_frames_per_frame(1);  // every refresh a slice; the presenter sets it again
     if (quiet_)
         quiet_(true);
     World& world = engine_.world();
 #ifdef ORBIT_HAVE_AUDIO
     Mixer* mixer = engine_.mixer();
     // What plays now belongs to a moment that will not have been.
-    if (mixer && !replay.fromStart)
+    if (mixer && !replay_.fromStart)
         mixer->stop_all();
 #endif
-    history.put_back(world, replay);
+    history.put_back(world, replay_);
     // Nothing of the replay is the player's input of now.
-    InputJournal* journal = world.service<InputJournal>();
+    replayJournal_ = world.service<InputJournal>();
     world.provide<InputJournal>(nullptr);
 #ifdef ORBIT_HAVE_AUDIO
-    const float volume = mixer ? mixer->master_volume() : 1.0f;
+    replayVolume_ = mixer ? mixer->master_volume() : 1.0f;
     if (mixer)
         mixer->set_master_volume(0.0f);
 #endif
     std::string error;
-    const bool ok = !replay.fromStart || engine_.load_scene(history.start_scene(), error);
-    if (ok) {
-        progress(0, replay.to - replay.from);
-        for (long frame = replay.from; frame < replay.to; ++frame) {
-            {
-                stage_memory::Scope stage;
-                world.input().begin_frame();
-                replay.input.apply(frame, world);
-            }
-            engine_.frame(history.frame_seconds(frame));
-            history.replayed_to(frame + 1);
-            progress(frame + 1 - replay.from, replay.to - replay.from);
-        }
-    } else {
+    replayLoaded_ = !replay_.fromStart || engine_.load_scene(history.start_scene(), error);
+    if (!replayLoaded_)
         log("{}", error);
+    replayNext_ = replay_.from;
+}
+
+bool FrameRunner::replay_slice(Clock::time_point until) {
+    if (!replayActive_)
+        return false;
+    StageHistory& history = engine_.stage_history();
+    World& world = engine_.world();
+    bool stopped = false;
+    while (replayLoaded_ && replayNext_ < replay_.to) {
+        const long frame = replayNext_;
+        {
+            stage_memory::Scope stage;
+            world.input().begin_frame();
+            replay_.input.apply(frame, world);
+        }
+        engine_.frame(history.frame_seconds(frame));
+        history.replayed_to(++replayNext_);
+        // A stop signal ends the run at the end of a whole frame: this one.
+        if (stop_signal() != 0) {
+            stopped = true;
+            break;
+        }
+        if (Clock::now() >= until)
+            break;
     }
-    history.end_replay(world, replay, ok);
-    world.provide<InputJournal>(journal);
+    if (!replayLoaded_ || stopped || replayNext_ >= replay_.to) {
+        land_replay();
+        return false;
+    }
+    show_progress();
+    return true;
+}
+
+// The replay is over: play goes on from the frame it reached (the one asked for, unless a stop
+// signal ended it sooner).
+void FrameRunner::land_replay() {
+    StageHistory& history = engine_.stage_history();
+    World& world = engine_.world();
+    replay_.to = replayNext_;
+    history.end_replay(world, replay_, replayLoaded_);
+    world.provide<InputJournal>(std::exchange(replayJournal_, nullptr));
 #ifdef ORBIT_HAVE_AUDIO
     // Sounds of the last moments before the frame go on, heard again.
-    if (mixer && mixer->master_volume() == 0.0f)
-        mixer->set_master_volume(volume);
+    if (Mixer* mixer = engine_.mixer(); mixer && mixer->master_volume() == 0.0f)
+        mixer->set_master_volume(replayVolume_);
 #endif
+    replayActive_ = false;
+    {
+        stage_memory::Outside outside;  // the replay's input is forgotten with it
+        replay_ = {};
+    }
     if (quiet_)
         quiet_(false);
     releaseAll_ = true;
 }
 
+void FrameRunner::show_progress() {
+    if (!progress_)
+        return;
+    const Clock::time_point now = Clock::now();
+    // Shown once the replay has taken a few frames' time, then ten times a second.
+    if (now - replayBegan_ < std::chrono::milliseconds(50) ||
+        (replayShown_ != replayBegan_ && now - replayShown_ < std::chrono::milliseconds(100)))
+        return;
+    replayShown_ = now;
+    progress_(replayNext_ - replay_.from, replay_.to - replay_.from);
+}
+
+void FrameRunner::finish_replay() {
+    while (replay_slice(Clock::now() + slice_)) {
+    }
+}
+
 void FrameRunner::step(bool last) {
+    finish_replay();  // one left in slices by run_frame() lands before the next frame
     play_frame();
+    finish_replay();
     if (present_)
         present_(last);
 }
@@ -177,15 +218,27 @@ void FrameRunner::begin_run(long frames) {
 bool FrameRunner::run_frame() {
     if (!running_)
         return false;
+    const Clock::time_point began = Clock::now();
     const Application& app = engine_.world().app();
     auto ended = [&] {
         return app.quitRequested || stop_signal() != 0 ||
                (runFrames_ >= 0 && frame_ - runFirst_ >= runFrames_);
     };
-    if (!ended()) {
+    // A replay in slices goes on first, whatever else has ended: the stage lands before the
+    // run ends.
+    const bool replayed = replayActive_;
+    if (replayed || !ended()) {
+        if (!replayed)
+            play_frame();
+        if (inSlices_) {
+            // The frame that asked for a replay counts against its first slice.
+            if (replay_slice(began + slice_))
+                return true;  // the rest next time; the picture stays as it was
+        } else {
+            finish_replay();
+        }
         // Whether this frame is the last is known only once it has played (the game may quit
         // in it, a signal may arrive during it), so the presenter is asked after it.
-        play_frame();
         if (present_)
             present_(ended());
     }

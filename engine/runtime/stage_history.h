@@ -10,8 +10,9 @@
 // input changes and its length, and now and then a snapshot. Then replay_to(M) can be asked
 // for, and at the end of the frame the runner plays it (FrameRunner, runner.h): the history
 // puts the stage back as its newest snapshot at or before M holds it (or as it started), the
-// runner plays the kept frames from there to M-1 with no drawing and no sound, and play goes on
-// from frame M, with the frames after it forgotten.
+// runner plays the kept frames from there to M-1 with no drawing and no sound (in slices, which
+// a browser's frame loop spreads over its frames: replaying() holds between them), and play
+// goes on from frame M, with the frames after it forgotten.
 //
 // The stage's frames count from 0 at its load; the runner's own frame numbers (an input
 // script's) go on counting through replays.

@@ -2,10 +2,12 @@
 // holds it (or played again from its start) and played up to that moment, and the state it
 // reaches is the state a run stopped at that frame has: the same objects and the same texts. Also
 // while the game is paused (the key, the HUD being hidden behind the menu), twice in a row, and
-// before ten seconds have passed (back to the start).
+// before ten seconds have passed (back to the start); played in slices, and stopped by a signal.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,7 @@
 
 #include "engine/core/stage_memory.h"
 #include "engine/input/script.h"
+#include "engine/runtime/runner.h"
 #include "engine/runtime/stage_history.h"
 #include "tests/support/headless_engine.h"
 #include "tests/support/same_state.h"
@@ -124,6 +127,84 @@ TEST(Rewind, StartsFromTheNewestSnapshotAtOrBeforeItsFrame) {
         stopped = headless.engine().dump();
     }
     test::expect_same_state(stopped, rewound, "rewound from a snapshot");
+}
+
+// A replay played a slice at a time (a browser's frame loop gets the thread back between
+// slices) lands on the stage one played whole does, and the input that follows waits for it:
+// the runner's frames, and so the script's, stand still while the slices play.
+TEST(Rewind, AReplayInSlicesLandsWhereOnePlayedWholeDoes) {
+    // A tap of the launch button in the first frame after the rewind, and play after it.
+    const std::string text = script_with("1001 tap Launch_Button\n");
+    struct Case {
+        const char* name;
+        long target;
+    };
+    const Case cases[] = {{"from a snapshot", 700}, {"from the stage's start", 500}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto rewound = [&](bool inSlices, long* slices) {
+            test::HeadlessEngine headless(kSeed);
+            headless.load("blue_marble");
+            eng::InputScript script;
+            std::string error;
+            EXPECT_TRUE(script.parse(text, "launches", error)) << error;
+            headless.play(script, 1000);
+            eng::FrameRunner& runner = headless.runner();
+            eng::StageHistory& history = headless.engine().stage_history();
+            runner.set_script(&script);
+            runner.set_replay_in_slices(inSlices);
+            runner.set_replay_slice(std::chrono::microseconds(0));  // one frame a slice
+            runner.begin_run(60);
+            EXPECT_TRUE(history.replay_to(c.target));
+            EXPECT_TRUE(runner.run_frame());  // frame 1000 asks for it, and its first slice
+            *slices = 1;
+            while (runner.replaying()) {
+                EXPECT_EQ(runner.frame(), 1001) << "no frame of play between slices";
+                EXPECT_TRUE(runner.run_frame());
+                ++*slices;
+            }
+            EXPECT_EQ(history.frames(), c.target);
+            while (runner.run_frame()) {
+            }
+            EXPECT_EQ(runner.frame(), 1060);
+            return headless.engine().dump();
+        };
+        long whole = 0, sliced = 0;
+        const eng::Json once = rewound(false, &whole);
+        const eng::Json spread = rewound(true, &sliced);
+        const long from = c.target == 700 && eng::stage_memory::reserve() ? 600 : 0;
+        EXPECT_EQ(whole, 1) << "played whole in the frame that asked for it";
+        EXPECT_EQ(sliced, c.target - from) << "a frame a slice";
+        test::expect_same_state(once, spread, c.name);
+    }
+}
+
+// A stop signal during a replay ends it at the end of the replayed frame in play: the stage
+// lands there, with its record up to that frame, and the run ends.
+TEST(Rewind, AStopSignalEndsAReplayAtTheFrameItReached) {
+    test::HeadlessEngine headless(kSeed);
+    headless.load("blue_marble");
+    eng::InputScript script;
+    std::string error;
+    ASSERT_TRUE(script.parse(script_with(""), "launches", error)) << error;
+    headless.play(script, 1000);
+    eng::FrameRunner& runner = headless.runner();
+    eng::StageHistory& history = headless.engine().stage_history();
+    // The signal arrives as the replay begins, before its first frame.
+    runner.set_replay_hooks(
+        [](bool quiet) {
+            if (quiet)
+                eng::set_stop_signal(SIGTERM);
+        },
+        {});
+    ASSERT_TRUE(history.replay_to(500));  // from the stage's start
+    runner.begin_run(-1);
+    EXPECT_FALSE(runner.run_frame()) << "the run ends with the replay";
+    eng::set_stop_signal(0);
+    EXPECT_FALSE(runner.replaying());
+    EXPECT_FALSE(history.replaying());
+    EXPECT_EQ(history.frames(), history.replay_started_at() + 1) << "one frame played again";
+    EXPECT_EQ(headless.world().time().frame_count(), static_cast<uint64_t>(history.frames()));
 }
 
 TEST(Rewind, AStageThatKeepsNoInputCannotBeRewound) {
