@@ -93,19 +93,23 @@ EMSCRIPTEN_KEEPALIVE void orbit_web_resize(int width, int height) {
         p.window->set_size(width, height);
 }
 
-// The page was hidden (1) or shown again (0). Called at once from the page's event, since a
-// hidden page plays no frames: the game pauses and saves its options before the browser may
-// end the page. A rewind playing in slices lands first, here (a hidden page plays no frames to
-// go on with it): the stage it leaves is the landed one, and the options saved are the
-// player's of now, not those of the moment being played again.
+// The page was hidden (1) or shown again (0). It reaches the game as a desktop's going to the
+// background does: an application event read in a frame, so the game sees the touches it held
+// cancelled, and a record or the rewind's history keeps the pause where it came. Hidden, the
+// page plays no more frames, so the frame that reads it plays now, from the page's event: the
+// game pauses and saves its options before the browser may end the page. A rewind playing in
+// slices lands first (a hidden page plays no frames to go on with it): the stage it leaves is
+// the landed one, and the options saved are the player's of now, not those of the moment being
+// played again. Shown again, the page's next frame reads it.
 EMSCRIPTEN_KEEPALIVE void orbit_web_background(int hidden) {
     Page& p = page();
     if (!p.engine || !p.input)
         return;
     if (p.runner)
         p.runner->finish_replay();
-    eng::stage_memory::Scope stage;
-    p.input->set_background(p.engine->world(), hidden != 0);
+    p.input->queue_background(hidden != 0);
+    if (hidden && p.runner)
+        p.runner->run_frame();
 }
 
 }  // extern "C"

@@ -205,6 +205,12 @@ void SdlInput::set_paused(World& world, bool paused) {
     world.application_pause(paused);
 }
 
+void SdlInput::queue_background(bool background) {
+    SDL_Event e{};
+    e.type = background ? SDL_APP_WILLENTERBACKGROUND : SDL_APP_DIDENTERFOREGROUND;
+    SDL_PushEvent(&e);
+}
+
 void SdlInput::pump(World& world) {
     InputState& in = world.input();
     if (!started_) {

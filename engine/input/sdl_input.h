@@ -39,8 +39,9 @@ public:
     // Starts the input's frame (InputState::begin_frame) and reads every waiting SDL event.
     void pump(World& world);
     // The application goes to the background (or comes back) as the platform says outside the
-    // event queue (a browser page being hidden): as the window being minimised (or restored).
-    void set_background(World& world, bool background) { set_paused(world, background); }
+    // event queue (a browser page being hidden): queued as SDL's own event for it, which the
+    // next pump reads in its frame, as a system's going to the background.
+    void queue_background(bool background);
 
 private:
     struct Finger {

@@ -379,12 +379,18 @@ test("?record=1 writes a record that ?input= plays again exactly, in the same bu
     await page.mouse.up();
     await h.frames(page, 20);
   }
+  // The page hidden for a while and shown again: the game pauses and resumes, and the record
+  // keeps both where they came.
+  await hide(page, true);
+  await h.frames(page, 10);
+  await hide(page, false);
   await h.until(page, () => JSON.parse(window.orbit.dump()).frame >= 240);
   await h.frames(page, 5);
   const played = await page.evaluate(() => window.orbit.dump());
   const record = await page.evaluate(() => new TextDecoder().decode(FS.readFile("/orbit/data/record.txt")));
   assert.match(record, /# end after 240 frames\n$/);
   assert.match(record, / down 500 /, "the clicks are in it");
+  assert.match(record, /\n\d+ pause\n(.*\n)*\d+ resume\n/, "the page hidden and shown again is in it");
   await page.close();
 
   // The record, as a file of the site, played in a fresh page.
