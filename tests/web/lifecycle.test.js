@@ -1,6 +1,7 @@
 // The page's life in Debian's Chromium, as a phone's browser lives it: the browser killed
-// around a save of the options, and the page reloaded or closed at once after a change. Each test
-// has a browser of its own (one is killed). Run by tools/web_test.sh after tools/web.sh.
+// around a save of the options, the page reloaded or closed at once after a change, and really
+// hidden behind another tab or a minimised window and shown again. Each test has a browser of
+// its own: one is killed, another hides its pages. Run by tools/web_test.sh after tools/web.sh.
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert");
@@ -192,3 +193,68 @@ test("an option changed and the page reloaded or its tab closed at once is kept"
     await h.close(browser);
   }
 });
+
+// The stage as far as being paused goes: its frame and its clock.
+const clock = async (page) => {
+  const d = await h.dump(page);
+  return { frame: d.frame, time: d.time };
+};
+const visibility = (page) => page.evaluate(() => document.visibilityState);
+
+test("really hidden (another tab in front, the window minimised), the game pauses and saves its options; shown, it resumes",
+  async () => {
+    const browser = await h.launch();
+    try {
+      const page = await h.open(browser, "phone", server.url + "?scene=blue_marble&seed=5");
+      await h.waitFor(page, "Launch_Button");
+      await h.tapControl(page, "Launch_Button");
+      await h.frames(page, 10);
+      const windows = await browser.target().createCDPSession();
+      const { windowId } = await page.cdp.send("Browser.getWindowForTarget");
+      const ways = [
+        {
+          name: "another tab in front", toggle: "Log_Toggle",
+          async hide() {
+            // Another page of the game: it reads the options the hidden one saved.
+            this.tab = await h.open(browser, "phone", server.url);
+            await this.tab.bringToFront();
+          },
+          async show() {
+            await h.waitFor(this.tab, "Stage_Launch_Button");
+            this.seen = await options(this.tab);
+            await page.bringToFront();
+            await this.tab.close();
+          },
+        },
+        {
+          name: "the window minimised", toggle: "Trail_Toggle",
+          hide: () => windows.send("Browser.setWindowBounds", { windowId, bounds: { windowState: "minimized" } }),
+          show: () => windows.send("Browser.setWindowBounds", { windowId, bounds: { windowState: "normal" } }),
+        },
+      ];
+      for (const way of ways) {
+        await toggle(page, way.toggle);
+        const chosen = await options(page);
+        const before = await stored(page);
+        await way.hide();
+        await h.until(page, (n) => window.orbit.stored() > n, before);  // saved, and stored
+        assert.strictEqual(await visibility(page), "hidden", way.name);
+        const paused = await clock(page);
+        await new Promise((done) => setTimeout(done, 2000));
+        assert.deepStrictEqual(await clock(page), paused, `${way.name}: no frame is played while hidden`);
+
+        await way.show();
+        assert.strictEqual(await visibility(page), "visible", way.name);
+        await h.until(page, (f) => JSON.parse(window.orbit.dump()).frame > f + 2, paused.frame);
+        const resumed = await clock(page);
+        // From where it was: the two seconds away are not played at once.
+        assert.ok(resumed.time - paused.time < 1.5, `${way.name}: resumed at ${resumed.time} from ${paused.time}`);
+        assert.deepStrictEqual(await options(page), chosen);
+        if (way.seen) assert.deepStrictEqual(way.seen, chosen, "another page of the game has the saved options");
+        console.log(`${way.name}: paused at frame ${paused.frame}, resumed; ${await h.shot(page, "phone-resumed")}`);
+      }
+      await noErrors(page);
+    } finally {
+      await h.close(browser);
+    }
+  });
