@@ -184,14 +184,18 @@
   document.addEventListener("dblclick", stop);
   document.addEventListener("wheel", (e) => { if (e.ctrlKey) e.preventDefault(); }, { passive: false });
 
-  // Full screen on the first tap: browsers grant it only inside a gesture.
+  // Full screen on the first tap: browsers grant it only inside a gesture. Asked once the game
+  // has played the frame that handles the tap: asking uses up the tap's permission to open a
+  // window, and a tap on a link opens its tab first (full screen is asked again on the next tap).
   let askedFullscreen = false;
   document.addEventListener("touchend", () => {
     if (askedFullscreen) return;
     askedFullscreen = true;
-    const root = document.documentElement;
-    const ask = root.requestFullscreen || root.webkitRequestFullscreen;
-    if (ask) Promise.resolve(ask.call(root, { navigationUI: "hide" })).catch(() => {});
+    requestAnimationFrame(() => {
+      const root = document.documentElement;
+      const ask = root.requestFullscreen || root.webkitRequestFullscreen;
+      if (ask) Promise.resolve(ask.call(root, { navigationUI: "hide" })).catch(() => { askedFullscreen = false; });
+    });
   });
 
   document.getElementById("record").addEventListener("click", () => {

@@ -1,7 +1,8 @@
 // The page's life in Debian's Chromium, as a phone's browser lives it: the browser killed
 // around a save of the options, the page reloaded or closed at once after a change, and really
-// hidden behind another tab or a minimised window and shown again. Each test has a browser of
-// its own: one is killed, another hides its pages. Run by tools/web_test.sh after tools/web.sh.
+// hidden behind another tab or a minimised window and shown again; and links opened in a new
+// tab. Each test has a browser of its own: one is killed, another hides its pages, a third keeps
+// the popup blocker on. Run by tools/web_test.sh after tools/web.sh.
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert");
@@ -258,3 +259,86 @@ test("really hidden (another tab in front, the window minimised), the game pause
       await h.close(browser);
     }
   });
+
+// A scene of the test's own joins the game's content before the game starts (the site ships
+// no scene with a link): written into the page's file system among the page's preparations.
+async function withScene(page, name, text) {
+  await page.evaluateOnNewDocument((sceneName, sceneText) => {
+    let module;
+    Object.defineProperty(window, "Module", {
+      configurable: true,
+      get: () => module,
+      set: (m) => {
+        if (m === module) return;
+        module = m;
+        m.preRun.push(() => {
+          FS.mkdirTree("/content/scenes");
+          FS.writeFile(`/content/scenes/${sceneName}.json`, sceneText);
+        });
+      },
+    });
+  }, name, text);
+}
+
+test("a link opens in a new tab with no way back to the game; only http and https addresses", async () => {
+  // The popup blocker on, as in a player's browser: the game opens a link in the frame after
+  // the tap, still inside the tap's permission.
+  const browser = await h.launch({ ignoreDefaultArgs: ["--disable-popup-blocking"] });
+  try {
+    const page = await h.open(browser, "phone");
+    const scene = fs.readFileSync(path.join(__dirname, "fixtures/link_buttons.json"), "utf8")
+      .replaceAll("@SITE@", server.url).replaceAll("@PORT@", new URL(server.url).port);
+    await withScene(page, "link_buttons", scene);
+    await page.goto(server.url + "?scene=link_buttons");
+    await h.waitFor(page, "Web_Link");
+    await h.frames(page, 5);
+    const title = await page.title();
+    const links = [
+      { button: "Web_Link", opens: server.url + "linked.html?from=game" },
+      { button: "Capital_Link", opens: server.url + "linked.html?from=capitals" },
+      { button: "Script_Link", refused: "javascript:" },
+      { button: "File_Link", refused: "file:" },
+      { button: "Data_Link", refused: "data:" },
+    ];
+    for (const link of links) {
+      const opened = [];
+      const seen = (target) => target.type() === "page" && opened.push(target);
+      browser.on("targetcreated", seen);
+      if (link.opens) {
+        // Tapped by hand: the page is hidden behind the new tab as soon as it opens, and plays
+        // no frames then.
+        await h.waitFor(page, link.button);
+        const r = await h.rect(page, link.button);
+        await h.touch(page, "touchStart", [{ x: r.x + r.w / 2, y: r.y + r.h / 2 }]);
+        await h.frames(page, 2);
+        await h.touch(page, "touchEnd", []);
+        for (let i = 0; i < 300 && opened.length === 0; i++) await new Promise((done) => setTimeout(done, 100));
+        browser.off("targetcreated", seen);
+        assert.strictEqual(opened.length, 1, `${link.button} opened one tab`);
+        const tab = await opened[0].page();
+        await tab.waitForFunction(() => document.readyState === "complete");
+        assert.strictEqual(tab.url(), link.opens);
+        assert.deepStrictEqual(await tab.evaluate(() => ({ opener: window.opener, referrer: document.referrer })),
+          { opener: null, referrer: "" }, "the new tab cannot reach the game's page, nor is told its address");
+        await tab.close();
+        await page.bringToFront();
+      } else {
+        await h.tapControl(page, link.button);
+        await h.frames(page, 10);
+        await new Promise((done) => setTimeout(done, 1000));
+        browser.off("targetcreated", seen);
+        assert.deepStrictEqual(opened.map((t) => t.url()), [], `${link.button} opened nothing`);
+        assert.ok(page.logs.some((l) => l.includes(`browser: refused to open "${link.refused}`)),
+          `${link.button}: the refusal is logged`);
+      }
+      assert.strictEqual(page.url(), server.url + "?scene=link_buttons", "the game's page stays where it is");
+      assert.strictEqual(await page.title(), title, "nothing ran in the game's page");
+    }
+    // The first tap opened a link, which used up its permission; full screen came at the next.
+    assert.ok(await page.evaluate(() => !!document.fullscreenElement), "the page went full screen");
+    console.log(await h.shot(page, "phone-links"));
+    await noErrors(page);
+  } finally {
+    await h.close(browser);
+  }
+});
