@@ -13,3 +13,7 @@ void page_window_config(eng::WindowConfig& config);
 // phone locked, the tab closed) is the application going to the background and coming back,
 // and window.orbit answers the browser tests (dump(), rect(name)). The three outlive the page.
 void page_attach(eng::Engine& engine, eng::SdlInput& input, eng::Window& window);
+
+// The game has ended (it quit, or played the frames it was asked to) and its options are saved:
+// in a browser, where a page cannot close itself, the page says so and offers to play again.
+void page_ended();

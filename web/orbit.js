@@ -1,6 +1,7 @@
 // The page around the game: what the game is started with (the address's scene, seed and
 // record), the browser's lasting storage for the options, the page's lifecycle, a touch screen
-// that never scrolls or zooms the page, and window.orbit for the browser tests.
+// that never scrolls or zooms the page, the screen a game that has ended leaves, and
+// window.orbit for the browser tests.
 "use strict";
 (function () {
   const params = new URLSearchParams(window.location.search);
@@ -143,6 +144,20 @@
       if (path.startsWith("/orbit/config/")) store();
       else if (path.startsWith("/orbit/data/")) download(path);
     },
+    // The game has ended (it quit, with its options saved): a page cannot close itself, so it
+    // says so, in the browser's language, and offers to play again.
+    orbitEnded: () => {
+      attached = false;
+      const japanese = /^ja\b/i.test(navigator.language || "");
+      const ended = document.getElementById("ended");
+      ended.lang = japanese ? "ja" : "en";
+      document.getElementById("ended-text").textContent =
+        japanese ? "ゲームは終了しました。" : "The game has ended.";
+      const again = document.getElementById("play-again");
+      again.textContent = japanese ? "もう一度遊ぶ" : "Play again";
+      ended.classList.add("shown");
+      again.focus();
+    },
     orbitAttached: () => {
       attached = true;
       document.getElementById("loader").style.display = "none";
@@ -197,6 +212,8 @@
       if (ask) Promise.resolve(ask.call(root, { navigationUI: "hide" })).catch(() => { askedFullscreen = false; });
     });
   });
+
+  document.getElementById("play-again").addEventListener("click", () => window.location.reload());
 
   document.getElementById("record").addEventListener("click", () => {
     try { download(recordPath); } catch (e) { console.warn("orbit: no record yet"); }

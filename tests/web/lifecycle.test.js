@@ -1,8 +1,9 @@
 // The page's life in Debian's Chromium, as a phone's browser lives it: the browser killed
 // around a save of the options, the page reloaded or closed at once after a change, and really
-// hidden behind another tab or a minimised window and shown again; and links opened in a new
-// tab. Each test has a browser of its own: one is killed, another hides its pages, a third keeps
-// the popup blocker on. Run by tools/web_test.sh after tools/web.sh.
+// hidden behind another tab or a minimised window and shown again; links opened in a new tab;
+// and the screen a game that has quit leaves. Each test has a browser of its own: one is killed,
+// another hides its pages, a third keeps the popup blocker on. Run by tools/web_test.sh after
+// tools/web.sh.
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert");
@@ -342,3 +343,48 @@ test("a link opens in a new tab with no way back to the game; only http and http
     await h.close(browser);
   }
 });
+
+test("Escape quits: the page says the game has ended, in the browser's language, and plays again; the options were saved",
+  async () => {
+    const browser = await h.launch();
+    try {
+      const languages = [
+        { language: "en-US", text: "The game has ended.", button: "Play again" },
+        { language: "ja-JP", text: "ゲームは終了しました。", button: "もう一度遊ぶ" },
+      ];
+      for (const l of languages) {
+        const page = await h.open(browser, "desktop");
+        await page.evaluateOnNewDocument((language) => {
+          Object.defineProperty(navigator, "language", { get: () => language });
+          Object.defineProperty(navigator, "languages", { get: () => [language] });
+        }, l.language);
+        // From the start, as a player comes: the stored options are read on the way to the menu.
+        await page.goto(server.url);
+        await h.tapControl(page, "Stage_Launch_Button");
+        await h.until(page, () => JSON.parse(window.orbit.dump()).scene === "blue_marble" && window.orbit.rect("Options_Button"));
+        await toggle(page, "Log_Toggle");
+        const chosen = await options(page);
+        const before = await stored(page);
+        await page.keyboard.press("Escape");
+        await h.until(page, () => getComputedStyle(document.getElementById("ended")).display !== "none");
+        const shown = await page.evaluate(() => ({
+          text: document.getElementById("ended-text").textContent,
+          button: document.getElementById("play-again").textContent,
+          lang: document.getElementById("ended").lang,
+        }));
+        assert.deepStrictEqual(shown, { text: l.text, button: l.button, lang: l.language.slice(0, 2) });
+        await h.until(page, (n) => window.orbit.stored() > n, before);  // the options saved on quitting
+        console.log(`${l.language}: ${await h.shot(page, `desktop-ended-${l.language}`)}`);
+
+        // Playing again opens the game afresh, with the options as they were.
+        await Promise.all([page.waitForNavigation(), page.click("#play-again")]);
+        await h.waitFor(page, "Stage_Launch_Button");
+        assert.deepStrictEqual(await options(page), chosen);
+        assert.strictEqual(await page.evaluate(() => getComputedStyle(document.getElementById("ended")).display), "none");
+        await noErrors(page);
+        await page.close();
+      }
+    } finally {
+      await h.close(browser);
+    }
+  });
