@@ -16,3 +16,7 @@ void page_window_config(eng::WindowConfig& config);
 // (dump(), rect(name), rewinding()). The four outlive the page.
 void page_attach(eng::Engine& engine, eng::SdlInput& input, eng::Window& window,
                  eng::FrameRunner& runner);
+
+// The game has ended (it quit, or played the frames it was asked to) and its options are saved:
+// in a browser, where a page cannot close itself, the page says so and offers to play again.
+void page_ended();

@@ -43,6 +43,18 @@ void page_attach(eng::Engine& engine, eng::SdlInput& input, eng::Window& window,
     });
 }
 
+void page_ended() {
+    // The page being hidden or resized no longer reaches the game; window.orbit.dump() still
+    // answers with the state it ended in.
+    Page& p = page();
+    p.input = nullptr;
+    p.window = nullptr;
+    EM_ASM({
+        if (Module.orbitEnded)
+            Module.orbitEnded();
+    });
+}
+
 extern "C" {
 
 // The state as --dump writes it, as JSON text; valid until the next call.

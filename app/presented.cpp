@@ -229,6 +229,7 @@ int run_presented(eng::Engine& engine, const std::string& scene, eng::InputScrip
                             exitCode = finish_scene(engine, options.dump);
                             if (ui)
                                 ui->shutdown_graphics();
+                            page_ended();
                         });
     return exitCode;
 }

@@ -1,6 +1,7 @@
 // The page around the game: what the game is started with (the address's scene, seed and
 // record), the browser's lasting storage for the options, the page's lifecycle, a touch screen
-// that never scrolls or zooms the page, and window.orbit for the browser tests.
+// that never scrolls or zooms the page, the screen a game that has ended leaves, and
+// window.orbit for the browser tests.
 "use strict";
 (function () {
   const params = new URLSearchParams(window.location.search);
@@ -25,18 +26,67 @@
   const recordPath = "/orbit/data/record.txt";
   if (recording) args.push("--record", recordPath);
 
-  // One synchronisation of the stored folder at a time; a save during one is written after it.
-  // IDBFS writes a synchronisation in one IndexedDB transaction: a page ended in the middle
-  // leaves the stored folder as it was before it or as it is after it.
-  let syncing = false, again = false, stored = 0;
+  // The options folder's lasting copy, in IndexedDB through Emscripten's IDBFS. A save is
+  // stored at once, in the same task as the save itself: the page may be ended right after it
+  // (a reload, a closed tab, a phone ending a page in the background), and IDBFS's own
+  // synchronisation first reads back what IndexedDB holds, over several tasks, which a page
+  // being unloaded never finishes. So the page keeps what IndexedDB holds (IDBFS's "remote set":
+  // the entries it read at start, then those it stored) and hands IDBFS's reconcile the folder
+  // against that, which writes every changed file in one IndexedDB transaction, committed at
+  // once: a page ended at any moment leaves the stored folder as it was or as it is now.
+  const configFolder = "/orbit/config";
+  let known = null;      // IDBFS's entries of what IndexedDB holds, null while not known
+  let readable = false;  // whether the stored options were read at start
+  let stored = 0, refusedLogged = false;
+  function entries(set) {
+    const copy = {};
+    for (const path of Object.keys(set.entries)) copy[path] = set.entries[path];
+    return copy;
+  }
   function store() {
-    if (syncing) { again = true; return; }
-    syncing = true;
-    FS.syncfs(false, (error) => {
-      syncing = false;
-      if (error) console.warn("orbit: the options could not be stored:", error);
-      else if (!again) stored++;
-      if (again) { again = false; store(); }
+    // Options that could not be read are not written over with others.
+    if (!readable) {
+      if (!refusedLogged) console.warn("orbit: the stored options could not be read; they are not written over");
+      refusedLogged = true;
+      return;
+    }
+    const mount = FS.lookupPath(configFolder).node.mount;
+    // What IndexedDB holds is not known (a store failed): IDBFS reads it back first.
+    const resync = () => {
+      known = null;
+      FS.syncfs(false, (error) => {
+        if (error) return console.warn("orbit: the options could not be stored:", error);
+        IDBFS.getLocalSet(mount, (e, local) => { if (!e) known = entries(local); });
+        stored++;
+      });
+    };
+    const failed = (error) => {
+      console.warn("orbit: the options could not be stored:", error);
+      resync();
+    };
+    if (!known) return resync();
+    // The database is open since the options were read: IDBFS hands it over at once.
+    IDBFS.getDB(mount.mountpoint, (error, db) => {
+      if (error) return failed(error);
+      IDBFS.getLocalSet(mount, (error, local) => {
+        if (error) return failed(error);
+        let transaction = null, settled = false;
+        const settle = (error) => {
+          if (settled) return;
+          settled = true;
+          if (error) failed(error);
+          else stored++;
+        };
+        const remote = { type: "remote", entries: known, db: { transaction: (...args) => {
+          transaction = db.transaction(...args);
+          transaction.addEventListener("abort", () => settle(transaction.error || "the transaction was ended"));
+          return transaction;
+        } } };
+        known = entries(local);
+        IDBFS.reconcile(local, remote, settle);
+        // Every request is made by now: commit without waiting for the task to end.
+        if (transaction && transaction.commit) transaction.commit();
+      });
     });
   }
 
@@ -76,7 +126,15 @@
       }
       addRunDependency("orbit-stored-options");
       FS.syncfs(true, (error) => {
-        if (error) console.warn("orbit: the stored options could not be read:", error);
+        if (error) {
+          console.warn("orbit: the stored options could not be read:", error);
+        } else {
+          // The folder now holds what IndexedDB holds, with the same times.
+          readable = true;
+          IDBFS.getLocalSet(FS.lookupPath(configFolder).node.mount, (e, local) => {
+            if (!e) known = entries(local);
+          });
+        }
         removeRunDependency("orbit-stored-options");
       });
     }],
@@ -85,6 +143,20 @@
     orbitFileWritten: (path) => {
       if (path.startsWith("/orbit/config/")) store();
       else if (path.startsWith("/orbit/data/")) download(path);
+    },
+    // The game has ended (it quit, with its options saved): a page cannot close itself, so it
+    // says so, in the browser's language, and offers to play again.
+    orbitEnded: () => {
+      attached = false;
+      const japanese = /^ja\b/i.test(navigator.language || "");
+      const ended = document.getElementById("ended");
+      ended.lang = japanese ? "ja" : "en";
+      document.getElementById("ended-text").textContent =
+        japanese ? "ゲームは終了しました。" : "The game has ended.";
+      const again = document.getElementById("play-again");
+      again.textContent = japanese ? "もう一度遊ぶ" : "Play again";
+      ended.classList.add("shown");
+      again.focus();
     },
     orbitAttached: () => {
       attached = true;
@@ -127,15 +199,21 @@
   document.addEventListener("dblclick", stop);
   document.addEventListener("wheel", (e) => { if (e.ctrlKey) e.preventDefault(); }, { passive: false });
 
-  // Full screen on the first tap: browsers grant it only inside a gesture.
+  // Full screen on the first tap: browsers grant it only inside a gesture. Asked once the game
+  // has played the frame that handles the tap: asking uses up the tap's permission to open a
+  // window, and a tap on a link opens its tab first (full screen is asked again on the next tap).
   let askedFullscreen = false;
   document.addEventListener("touchend", () => {
     if (askedFullscreen) return;
     askedFullscreen = true;
-    const root = document.documentElement;
-    const ask = root.requestFullscreen || root.webkitRequestFullscreen;
-    if (ask) Promise.resolve(ask.call(root, { navigationUI: "hide" })).catch(() => {});
+    requestAnimationFrame(() => {
+      const root = document.documentElement;
+      const ask = root.requestFullscreen || root.webkitRequestFullscreen;
+      if (ask) Promise.resolve(ask.call(root, { navigationUI: "hide" })).catch(() => { askedFullscreen = false; });
+    });
   });
+
+  document.getElementById("play-again").addEventListener("click", () => window.location.reload());
 
   document.getElementById("record").addEventListener("click", () => {
     try { download(recordPath); } catch (e) { console.warn("orbit: no record yet"); }

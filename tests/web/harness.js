@@ -65,8 +65,10 @@ async function startServer(root = site) {
   });
 }
 
-async function launch() {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "orbit-chromium-"));
+// `options` go to puppeteer.launch as they are (ignoreDefaultArgs, say); a userDataDir given
+// is the browser's profile, removed by close() as a new one would be.
+async function launch(options = {}) {
+  const profile = options.userDataDir || fs.mkdtempSync(path.join(os.tmpdir(), "orbit-chromium-"));
   const args = ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist",
     "--autoplay-policy=no-user-gesture-required", "--no-first-run", "--disable-background-networking",
     "--disable-component-update", "--disable-sync", "--disable-quic", "--disable-features=Translate",
@@ -75,7 +77,7 @@ async function launch() {
   // Chromium refuses to start as root with its sandbox on; users are never root.
   if (process.getuid?.() === 0) args.push("--no-sandbox");
   const browser = await puppeteer.launch({ executablePath: chromium(), headless: true, args,
-    userDataDir: profile, protocolTimeout: 600000 });
+    userDataDir: profile, protocolTimeout: 600000, ...options });
   browser.profile = profile;
   return browser;
 }
