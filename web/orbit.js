@@ -159,7 +159,7 @@
       again.focus();
     },
     orbitAttached: () => {
-      attached = true;
+      attached = started = true;
       document.getElementById("loader").style.display = "none";
       if (recording) document.getElementById("record").style.display = "block";
     },
@@ -167,7 +167,9 @@
 
   // The page being hidden is the application going to the background, at once: a hidden page
   // plays no frames, and a phone may end it without telling.
-  let hidden = false, attached = false;
+  // Attached: the game takes the page's hiding and size; started: it answers window.orbit,
+  // also once it has ended.
+  let hidden = false, attached = false, started = false;
   function background(now) {
     if (now === hidden || !attached) return;
     hidden = now;
@@ -225,10 +227,10 @@
   window.orbit = {
     // How many times the options have reached lasting storage since the page opened.
     stored: () => stored,
-    dump: () => attached && Module._orbit_web_dump ? UTF8ToString(Module._orbit_web_dump()) : "",
+    dump: () => started && Module._orbit_web_dump ? UTF8ToString(Module._orbit_web_dump()) : "",
     // While a rewind plays the stage's frames again: how many it has played, of how many.
     rewinding: () => {
-      if (!attached || !Module._orbit_web_rewinding) return null;
+      if (!started || !Module._orbit_web_rewinding) return null;
       const out = Module._malloc(8);
       const on = Module._orbit_web_rewinding(out);
       const done = HEAP32[out >> 2], total = HEAP32[(out >> 2) + 1];
@@ -236,7 +238,7 @@
       return on ? { done, total } : null;
     },
     rect: (name) => {
-      if (!attached || !Module._orbit_web_rect) return null;
+      if (!started || !Module._orbit_web_rect) return null;
       const size = lengthBytesUTF8(name) + 1;
       const text = Module._malloc(size);
       const out = Module._malloc(16);
