@@ -5,6 +5,18 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 jobs=$(nproc)
+
+# The browser build's libraries (Debian's Emscripten, and SDL2, SDL2_mixer, Bullet, {fmt} and
+# Dear ImGui compiled from Debian's source packages; tools/web.sh) are made meanwhile, beside
+# the desktop builds: most of their time from scratch is SDL's configure checks, one compiler
+# run after another, and downloads, which leave the second core free. They are kept in
+# tools/web.sh's cache; its log is shown if they fail, and the run waits for them before the
+# browser build.
+web_libs_log=$(mktemp)
+setsid bash tools/web.sh libraries >"$web_libs_log" 2>&1 &
+web_libs=$!
+trap 'kill -- -"$web_libs" 2>/dev/null || true; rm -f "$web_libs_log"' EXIT
+
 # Every snapshot a test takes first looks through the program's globals for pointers into the
 # stage's memory that a snapshot put back would pull from under them, and stops naming them.
 export ORBIT_STAGE_CHECKS=1
@@ -36,6 +48,13 @@ if ! cmp build/determinism.txt build-sanitize/determinism.txt; then
   diff build/determinism.txt build-sanitize/determinism.txt | head -5 >&2
   exit 1
 fi
+
+if ! wait "$web_libs"; then
+  cat "$web_libs_log" >&2
+  echo "The browser build's libraries could not be made (tools/web.sh libraries, above)." >&2
+  exit 1
+fi
+grep '^web:' "$web_libs_log" >&2 || true
 
 # The browser build, from the same sources, played in Chromium as a phone, tablets and a desktop.
 bash tools/web_test.sh

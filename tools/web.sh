@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The game for web browsers (WebAssembly and WebGL 2), from the same sources as the desktop.
 #
-#   bash tools/web.sh          installs what is missing, builds the site, prints its folder last
-#   bash tools/web.sh serve    builds it, then serves it on 127.0.0.1 and prints the address
-#                              (ORBIT_WEB_PORT picks the port, ORBIT_WEB_HOST the address)
+#   bash tools/web.sh            installs what is missing, builds the site, prints its folder last
+#   bash tools/web.sh serve      builds it, then serves it on 127.0.0.1 and prints the address
+#                                (ORBIT_WEB_PORT picks the port, ORBIT_WEB_HOST the address)
+#   bash tools/web.sh libraries  installs what is missing and builds the libraries below only
+#                                (the test command makes them while the desktop builds compile)
 #
 # Everything comes from Debian: its Emscripten, and SDL2, SDL2_mixer, Bullet, {fmt} and Dear
 # ImGui compiled for the web from Debian's source packages. apt is given a private list of
@@ -194,6 +196,7 @@ for lib in sdl2 sdl2_mixer bullet fmt imgui; do
   touch "$prefix/$lib.done"
   say "$lib built in $(($(date +%s) - started)) s"
 done
+[ "$mode" = libraries ] && exit 0
 
 # --- The game ---------------------------------------------------------------------------------
 imgui_src=$(source_dir imgui)

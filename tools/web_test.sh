@@ -4,7 +4,6 @@
 # tablets and a desktop (tests/web/*.test.js). Screenshots go to build-web/web-test-shots/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-site=$(bash tools/web.sh | tail -1)
 
 if ! command -v chromium >/dev/null && [ -z "${CHROMIUM:-}" ]; then
   sudo_cmd=()
@@ -14,8 +13,13 @@ if ! command -v chromium >/dev/null && [ -z "${CHROMIUM:-}" ]; then
   "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends chromium
 fi
 
+# puppeteer-core brings no browser of its own; Debian's is used. It is fetched while the site
+# builds.
+(cd tests/web && npm ci --no-audit --no-fund --loglevel=error) &
+npm_ci=$!
+site=$(bash tools/web.sh | tail -1)
+wait "$npm_ci"
+
 cd tests/web
-# puppeteer-core brings no browser of its own; Debian's is used.
-npm ci --no-audit --no-fund --loglevel=error
 export ORBIT_WEB_SITE="$site"
 exec node --test --test-concurrency=1 --test-timeout=900000 --test-force-exit
