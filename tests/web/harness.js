@@ -82,6 +82,22 @@ async function launch(options = {}) {
   return browser;
 }
 
+// One server and one browser for the tests of a file: started before the first, ended after
+// the last. Their `url` and `browser` are read from the object it returns.
+function sharedBrowser(test) {
+  const shared = {};
+  test.before(async () => {
+    shared.server = await startServer();
+    shared.url = shared.server.url;
+    shared.browser = await launch();
+  });
+  test.after(async () => {
+    if (shared.browser) await close(shared.browser);
+    if (shared.server) await shared.server.stop();
+  });
+  return shared;
+}
+
 async function close(browser) {
   await browser.close();
   fs.rmSync(browser.profile, { recursive: true, force: true });
@@ -198,6 +214,6 @@ async function shot(page, name) {
   return file;
 }
 
-module.exports = { site, devices, startServer, launch, close, open, until, dump, rect, waitFor,
+module.exports = { site, devices, startServer, launch, sharedBrowser, close, open, until, dump, rect, waitFor,
   objects, moreObjects,
   touch, tap, tapControl, frames, shot };

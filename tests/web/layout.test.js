@@ -7,16 +7,7 @@ const test = require("node:test");
 const assert = require("node:assert");
 const h = require("./harness.js");
 
-let server, url, browser;
-test.before(async () => {
-  server = await h.startServer();
-  url = server.url;
-  browser = await h.launch();
-});
-test.after(async () => {
-  if (browser) await h.close(browser);
-  if (server) await server.stop();
-});
+const shared = h.sharedBrowser(test);
 
 // The screens looked at: the device emulated, and the page's size in CSS pixels when it is not
 // the device's own (the phone turned on its side, a desktop window made tall).
@@ -32,7 +23,7 @@ const screens = {
 // that language, at that address.
 async function visit(screen, address, language) {
   const { device, size } = screens[screen];
-  const context = await browser.createBrowserContext();
+  const context = await shared.browser.createBrowserContext();
   const page = await h.open(context, device);
   page.context = context;
   page.touchScreen = h.devices[device].viewport.hasTouch;
@@ -43,7 +34,7 @@ async function visit(screen, address, language) {
       Object.defineProperty(navigator, "languages", { get: () => [l] });
     }, language);
   }
-  await page.goto(url + address);
+  await page.goto(shared.url + address);
   return page;
 }
 async function leave(page) {

@@ -5,16 +5,7 @@ const test = require("node:test");
 const assert = require("node:assert");
 const h = require("./harness.js");
 
-let server, url, browser;
-test.before(async () => {
-  server = await h.startServer();
-  url = server.url;
-  browser = await h.launch();
-});
-test.after(async () => {
-  if (browser) await h.close(browser);
-  if (server) await server.stop();
-});
+const shared = h.sharedBrowser(test);
 
 const object = (d, path) => d.objects.find((o) => o.path === path);
 const text = (d, path) => d.texts[path];
@@ -33,7 +24,7 @@ async function noErrors(page) {
 
 test("phone: from the loader to the menu, a stage chosen with > and opened, LAUNCH, drag and pinch",
   async () => {
-    const page = await h.open(browser, "phone", url);
+    const page = await h.open(shared.browser, "phone", shared.url);
     const started = Date.now();
     await h.waitFor(page, "Stage_Launch_Button");
     const menuSeconds = (Date.now() - started) / 1000;
@@ -93,7 +84,7 @@ async function hide(page, hidden) {
 
 test("phone: the options panel; an option kept across the page being hidden and across a reload",
   async () => {
-    const page = await h.open(browser, "phone", url);
+    const page = await h.open(shared.browser, "phone", shared.url);
     await h.waitFor(page, "Stage_Launch_Button");
     await h.tapControl(page, "Stage_Launch_Button");
     await h.until(page, () => JSON.parse(window.orbit.dump()).scene === "blue_marble" && window.orbit.rect("Options_Button"));
@@ -121,7 +112,7 @@ test("phone: the options panel; an option kept across the page being hidden and 
     await noErrors(page);
     await page.close({ runBeforeUnload: false });
 
-    const again = await h.open(browser, "phone", url);
+    const again = await h.open(shared.browser, "phone", shared.url);
     await h.waitFor(again, "Stage_Launch_Button");
     assert.strictEqual((await h.dump(again)).options.Show_Log, !wasOn, "kept after the page was hidden and ended");
 
@@ -143,7 +134,7 @@ test("phone: the options panel; an option kept across the page being hidden and 
 test("tablets: the iPad's LAUNCH is scaled by the adjuster, another tablet's is not", async () => {
   const widths = {};
   for (const device of ["ipad", "ipadDesktop", "androidTablet"]) {
-    const page = await h.open(browser, device, url + "?scene=blue_marble&seed=3");
+    const page = await h.open(shared.browser, device, shared.url + "?scene=blue_marble&seed=3");
     await h.waitFor(page, "Launch_Button");
     await h.frames(page, 5);
     const r = await h.rect(page, "Launch_Button");  // as laid out once the stage has started
@@ -161,7 +152,7 @@ test("tablets: the iPad's LAUNCH is scaled by the adjuster, another tablet's is 
 });
 
 test("desktop: the mouse is a finger and the wheel zooms; the dump is the --dump JSON", async () => {
-  const page = await h.open(browser, "desktop", url + "?scene=blue_marble&seed=7");
+  const page = await h.open(shared.browser, "desktop", shared.url + "?scene=blue_marble&seed=7");
   await h.waitFor(page, "Launch_Button");
   await h.frames(page, 5);
   const r = await h.rect(page, "Launch_Button");
@@ -254,9 +245,9 @@ async function downloads(page) {
 test("desktop: O downloads a screenshot, ?record=1 offers the record, a Japanese browser reads Japanese",
   async () => {
     const fs = require("fs");
-    const page = await h.open(browser, "desktop");
+    const page = await h.open(shared.browser, "desktop");
     const files = await downloads(page);
-    await page.goto(url + "?scene=blue_marble&seed=9&record=1");
+    await page.goto(shared.url + "?scene=blue_marble&seed=9&record=1");
     await h.waitFor(page, "Launch_Button");
     await h.frames(page, 5);
     const r = await h.rect(page, "Launch_Button");
@@ -277,12 +268,12 @@ test("desktop: O downloads a screenshot, ?record=1 offers the record, a Japanese
     fs.rmSync(files.folder, { recursive: true, force: true });
 
     // The browser's language as the page reads it (Chromium takes its own from the system).
-    const japanese = await h.open(browser, "phone");
+    const japanese = await h.open(shared.browser, "phone");
     await japanese.evaluateOnNewDocument(() => {
       Object.defineProperty(navigator, "language", { get: () => "ja-JP" });
       Object.defineProperty(navigator, "languages", { get: () => ["ja-JP", "ja"] });
     });
-    await japanese.goto(url);
+    await japanese.goto(shared.url);
     await h.waitFor(japanese, "Stage_Launch_Button");
     await h.frames(japanese, 5);
     const d = await h.dump(japanese);
@@ -297,7 +288,7 @@ test("desktop: O downloads a screenshot, ?record=1 offers the record, a Japanese
 
 test("phone: turned to landscape and back, the HUD is laid out for each; frames ask GL for no state",
   async () => {
-    const page = await h.open(browser, "phone");
+    const page = await h.open(shared.browser, "phone");
     // Every question to WebGL that waits for the GPU process, counted.
     await page.evaluateOnNewDocument(() => {
       window.glQuestions = 0;
@@ -309,7 +300,7 @@ test("phone: turned to landscape and back, the HUD is laid out for each; frames 
         };
       }
     });
-    await page.goto(url + "?scene=blue_marble&seed=2");
+    await page.goto(shared.url + "?scene=blue_marble&seed=2");
     await h.waitFor(page, "Launch_Button");
     await h.frames(page, 10);
     const asked = await page.evaluate(() => window.glQuestions);
@@ -368,7 +359,7 @@ test("a new version of the site replaces the one the browser keeps", async () =>
 
 test("?record=1 writes a record that ?input= plays again exactly, in the same build", async () => {
   // The game as played: a stage for 240 frames, LAUNCH clicked twice.
-  const page = await h.open(browser, "desktop", url + "?scene=blue_marble&seed=4&record=1&frames=240");
+  const page = await h.open(shared.browser, "desktop", shared.url + "?scene=blue_marble&seed=4&record=1&frames=240");
   await h.waitFor(page, "Launch_Button");
   await h.frames(page, 5);
   const r = await h.rect(page, "Launch_Button");
@@ -394,14 +385,14 @@ test("?record=1 writes a record that ?input= plays again exactly, in the same bu
   await page.close();
 
   // The record, as a file of the site, played in a fresh page.
-  const replay = await h.open(browser, "desktop");
+  const replay = await h.open(shared.browser, "desktop");
   await replay.setBypassServiceWorker(true);  // the site's worker would fetch it from the server
   await replay.setRequestInterception(true);
   replay.on("request", (req) => {
     if (new URL(req.url()).pathname === "/record.txt") req.respond({ contentType: "text/plain", body: record });
     else req.continue();
   });
-  await replay.goto(url + "?input=record.txt");
+  await replay.goto(shared.url + "?input=record.txt");
   await h.until(replay, () => window.orbit && JSON.parse(window.orbit.dump() || "{}").frame >= 240);
   await h.frames(replay, 5);
   const again = await replay.evaluate(() => window.orbit.dump());

@@ -6,18 +6,10 @@ const test = require("node:test");
 const assert = require("node:assert");
 const h = require("./harness.js");
 
-let server, browser;
-test.before(async () => {
-  server = await h.startServer();
-  browser = await h.launch();
-});
-test.after(async () => {
-  if (browser) await h.close(browser);
-  if (server) await server.stop();
-});
+const shared = h.sharedBrowser(test);
 
 test("desktop: R takes the stage back ten seconds", async () => {
-  const page = await h.open(browser, "desktop", server.url + "?scene=blue_marble&seed=7");
+  const page = await h.open(shared.browser, "desktop", shared.url + "?scene=blue_marble&seed=7");
   await h.waitFor(page, "Launch_Button");
   await h.tapControl(page, "Launch_Button");
   // Past two snapshots (one every five seconds of play), then ten seconds back.
@@ -44,7 +36,7 @@ test("desktop: R takes the stage back ten seconds", async () => {
 // draws the page in software; played in one go, this ten-second rewind was one task of 300 to
 // 360 ms on the machine these tests were written on.
 test("desktop: the page keeps presenting frames while a rewind plays", async (t) => {
-  const page = await h.open(browser, "desktop", server.url + "?scene=blue_marble&seed=7");
+  const page = await h.open(shared.browser, "desktop", shared.url + "?scene=blue_marble&seed=7");
   await h.waitFor(page, "Launch_Button");
   // A sky worth playing again: the limit raised to 1,000 and LAUNCH (the right mouse button)
   // pressed every other frame for twenty-five seconds, which fills it.
